@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs one test executable with a fresh HOME, offscreen Qt and the named rigs.
+# Usage: run-test.sh <rig,rig,...> <test executable> [args...]
+# Rigs: keyring (a session bus with an unlocked gnome-keyring).
+# A rig that cannot start fails the test with the reason; it never skips.
+set -euo pipefail
+rigs=$1; shift
+
+tmp=$(mktemp -d /tmp/signer-test.XXXXXX)
+cleanup() { rm -rf "$tmp"; }
+trap cleanup EXIT
+mkdir -p "$tmp/home" "$tmp/runtime" "$tmp/config" "$tmp/data" "$tmp/cache"
+chmod 700 "$tmp/runtime"
+export HOME="$tmp/home"
+export XDG_RUNTIME_DIR="$tmp/runtime"
+export XDG_CONFIG_HOME="$tmp/config"
+export XDG_DATA_HOME="$tmp/data"
+export XDG_CACHE_HOME="$tmp/cache"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export SIGNER_TEST_TMP="$tmp"
+
+has_rig() { [[ ",$rigs," == *",$1,"* ]]; }
+
+if has_rig keyring; then
+  for tool in dbus-run-session gnome-keyring-daemon; do
+    command -v "$tool" >/dev/null || { echo "keyring rig: $tool is not installed" >&2; exit 1; }
+  done
+  # The inner shell unlocks a fresh keyring on a private session bus, then runs the test.
+  rc=0
+  dbus-run-session -- bash -c '
+    set -e
+    printf "testpw" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 ||
+      { echo "keyring rig: gnome-keyring-daemon did not start" >&2; exit 1; }
+    "$@"' keyring-rig "$@" || rc=$?
+  exit $rc
+fi
+
+"$@"
