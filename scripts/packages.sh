@@ -17,7 +17,7 @@ RUNTIME_PACKAGES=(
   qml6-module-qtquick-dialogs qml6-module-qt-labs-platform
   qml6-module-qtwebengine qml6-module-qtwebchannel
   qml6-module-qt5compat-graphicaleffects
-  pcscd gnome-keyring dbus libnss3-tools xdg-utils
+  libsecret-1-0 pcscd gnome-keyring dbus libnss3-tools xdg-utils
 )
 TEST_PACKAGES=(
   qml6-module-qttest softhsm2 opensc vsmartcard-vpcd libsecret-tools

@@ -12,6 +12,7 @@ ApplicationWindow {
     property bool firstRun: false
 
     function firstExecutionPreparation() {
+        console.info("First execution preparation")
         firstRun = true
     }
 

@@ -2,3 +2,29 @@
 list(APPEND SIGNER_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TestHome.cpp
 )
+
+# webclient: the fake signature server
+list(APPEND SIGNER_TEST_SUPPORT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/HttpFakeRequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpFakeReply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpFakeParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpFakeServer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpFakeSignatureCheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeSignatureServer.cpp
+)
+
+# crypto: test keys, certificates and PKCS#12 files made at run time
+list(APPEND SIGNER_TEST_SUPPORT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CertFactory.cpp
+)
+
+# utils: the recording dialog layer and the log capture
+list(APPEND SIGNER_TEST_SUPPORT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FakeUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogCapture.cpp
+)
+
+# core: a fresh HOME with the database and the settings
+list(APPEND SIGNER_TEST_SUPPORT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FreshDatabase.cpp
+)

@@ -1,0 +1,275 @@
+#pragma once
+
+#include "ConfigKeys.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+
+class OzmClient;
+class ConexaoModel;
+
+// The settings singleton over the configuration table. Created by the first
+// getInstance() on the GUI thread and never destroyed.
+class Config : public QObject, public ConfigKeys
+{
+    Q_OBJECT
+    Q_PROPERTY(QString politicaSenhaText READ politicaSenhaText WRITE setPoliticaSenhaText NOTIFY
+                   politicaSenhaTextChanged)
+    Q_PROPERTY(int politicaSenhaValue READ politicaSenhaValue WRITE setPoliticaSenhaValue NOTIFY
+                   politicaSenhaValueChanged)
+    Q_PROPERTY(QString historicoText READ historicoText WRITE setHistoricoText NOTIFY historicoTextChanged)
+    Q_PROPERTY(int historicoValue READ historicoValue WRITE setHistoricoValue NOTIFY historicoValueChanged)
+    Q_PROPERTY(QString host READ host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(QString updateOption READ updateOption WRITE setUpdateOption NOTIFY updateOptionChanged)
+    Q_PROPERTY(QString updateOptionText READ updateOptionText WRITE setUpdateOptionText NOTIFY
+                   updateOptionTextChanged)
+#if !defined(SIGNER_EARLIER_BUILD)
+    Q_PROPERTY(QString tempoConexaoText READ tempoConexaoText WRITE setTempoConexaoText NOTIFY
+                   tempoConexaoTextChanged)
+    Q_PROPERTY(int tempoConexaoValue READ tempoConexaoValue WRITE setTempoConexaoValue NOTIFY
+                   tempoConexaoValueChanged)
+    Q_PROPERTY(QString tempoOTPText READ tempoOTPText WRITE setTempoOTPText NOTIFY tempoOTPTextChanged)
+    Q_PROPERTY(int tempoOTPValue READ tempoOTPValue WRITE setTempoOTPValue NOTIFY tempoOTPValueChanged)
+    Q_PROPERTY(bool manualProxy READ manualProxy WRITE setManualProxy NOTIFY manualProxyChanged)
+    Q_PROPERTY(QString proxyHost READ proxyHost WRITE setProxyHost NOTIFY proxyHostChanged)
+    Q_PROPERTY(QString proxyPort READ proxyPort WRITE setProxyPort NOTIFY proxyPortChanged)
+    Q_PROPERTY(bool anonymousUser READ anonymousUser WRITE setAnonymousUser NOTIFY anonymousUserChanged)
+    Q_PROPERTY(QString proxyUsername READ proxyUsername WRITE setProxyUsername NOTIFY proxyUsernameChanged)
+    Q_PROPERTY(QString otpEnable READ otpEnable WRITE setOtpEnable NOTIFY otpEnableChanged)
+    Q_PROPERTY(QString signatureFolder READ signatureFolder WRITE setSignatureFolder NOTIFY
+                   signatureFolderChanged)
+    Q_PROPERTY(QString onboardingSavePoint READ onboardingSavePoint WRITE setOnboardingSavePoint)
+#endif
+
+public:
+    enum UpdateOption { Disabled = 0, Confirmation = 1, Automatic = 2 };
+    Q_ENUM(UpdateOption)
+
+    static Config* getInstance();
+    // The instance when getInstance() has already created it, else null; never
+    // creates it. Safe from any thread (the log handler uses it).
+    static Config* instanceIfCreated();
+
+    // Row access on the default connection.
+    static QVariant getConfigValue(const QString& key);
+    static bool deleteConfig(const QString& key);
+    static bool setConfigValue(const QString& key, const QString& value);
+
+    static UpdateOption stringToEnum(const QString& option);
+    static QString enumToString(UpdateOption option);
+
+    // Debug logging switch; read by the log handler from any thread.
+    bool logDebug() const;
+
+    QString politicaSenhaText() const;
+    void setPoliticaSenhaText(const QString& text);
+    int politicaSenhaValue() const;
+    void setPoliticaSenhaValue(int index);
+    void definePoliticaSenhaValueFromDB(int minutes);
+    int savePasswordDurationInMinutes() const;
+
+    QString historicoText() const;
+    void setHistoricoText(const QString& text);
+    int historicoValue() const;
+    void setHistoricoValue(int value);
+
+    QString host() const;
+    void setHost(const QString& host);
+
+    QString updateOption() const;
+    void setUpdateOption(const QString& option);
+    QString updateOptionText() const;
+    void setUpdateOptionText(const QString& text);
+
+    Q_INVOKABLE void definePoliticaSenhaText(int value);
+    Q_INVOKABLE void persistPasswordDurationValue();
+    Q_INVOKABLE void persistHistoricoValue();
+    Q_INVOKABLE bool getUsedBiometric();
+    void persistHost();
+    void persistUpdateOption();
+
+#if !defined(SIGNER_EARLIER_BUILD)
+    // Markers compared by the keychain store and the device signer flow.
+    static inline const QString expiredStatusText = QStringLiteral("Expirado");
+    static inline const QString keyUnavailableText = QStringLiteral("Chave Indisponível");
+
+    // Shared run-time state set and read by other parts of the program.
+    static inline QString pendingOtpSerial;
+    static inline OzmClient* redirectClient = nullptr;
+    static inline ConexaoModel* conexaoModel = nullptr;
+
+    QString tempoConexaoText() const;
+    void setTempoConexaoText(const QString& text);
+    int tempoConexaoValue() const;
+    void setTempoConexaoValue(int value);
+    QString tempoOTPText() const;
+    void setTempoOTPText(const QString& text);
+    int tempoOTPValue() const;
+    void setTempoOTPValue(int value);
+
+    bool manualProxy() const;
+    void setManualProxy(bool manual);
+    QString proxyHost() const;
+    void setProxyHost(const QString& host);
+    QString proxyPort() const;
+    void setProxyPort(const QString& port);
+    bool anonymousUser() const;
+    void setAnonymousUser(bool anonymous);
+    QString proxyUsername() const;
+    void setProxyUsername(const QString& username);
+    QString proxyPassword() const;
+    void setProxyPassword(const QString& password);
+    Q_INVOKABLE void setProxyUsernameAndPassword(const QString& username, const QString& password);
+
+    Q_INVOKABLE QString otpEnable() const;
+    Q_INVOKABLE void setOtpEnable(const QString& enable);
+
+    // The folder as a file URL text; see the .cpp for the fallback.
+    Q_INVOKABLE QString signatureFolder();
+    void setSignatureFolder(const QString& folder);
+
+    QString onboardingSavePoint() const;
+    Q_INVOKABLE void setOnboardingSavePoint(const QString& url);
+
+    QString SOPass() const;
+    void setSOPass(const QString& value);
+    QString machineId() const;
+    void setMachineId(const QString& id);
+    Q_INVOKABLE void setLogDebug(bool enabled);
+
+    // Connection-expiry timer of the connected certificate.
+    void startTimer();
+    void stopTimer();
+    void connectionVerification();
+    static int getSecondsCertificateConnection();
+    static int getSecondsOTP();
+
+    Q_INVOKABLE void persistTempoConexaoValue();
+    Q_INVOKABLE void persistTempoOTPValue();
+    void persistOnboardingSavePoint();
+    void persistManualProxy();
+    void persistProxyHost();
+    void persistProxyPort();
+    void persistAnonymousUser();
+    void persistProxyUsername();
+    // False when the keychain could not keep the password (the user is told).
+    bool persistProxyPassword();
+    void persistProxyUsernameAndPassword();
+    void persistSOPass();
+    void persistOtpEnable();
+    void persistSignatureFolder();
+    void persistMachineId();
+    void persistLogDebug();
+
+    // Applies the proxy members to the whole application.
+    void setApplicationProxy();
+
+    // One-time-password state: seed, creation time, lifetime, certificate, type, code.
+    void setTOTPInfos(const QString& seed, const QString& lifetime, const QString& certificate,
+                      const QString& type, const QString& code);
+    void persistTOTPInfos();
+    void loadTOTPInfos(const QString& seed, const QString& created, const QString& lifetime,
+                       const QString& certificate, const QString& type, const QString& code);
+    QString totpSeed() const;
+    QString totpTimeCreated() const;
+    QString totpLifetime() const;
+    QString totpCertificate() const;
+    QString totpType() const;
+    QString getTOTPCode() const;
+
+    // Maps any input to a stored time code: 0, 1, 2, 4, 8 or 10.
+    static int timeCode(int input);
+#endif
+
+    // Base name of the document whose signed PDF is awaited.
+    static void setFileName(const QString& name);
+    Q_INVOKABLE QString popFileName();
+
+#if !defined(SIGNER_EARLIER_BUILD)
+public slots:
+    void connectionVerificationSlot();
+#endif
+
+signals:
+    void politicaSenhaTextChanged();
+    void politicaSenhaValueChanged();
+    void historicoTextChanged();
+    void historicoValueChanged();
+    void hostChanged();
+    void updateOptionChanged();
+    void updateOptionTextChanged();
+    void resetBiometricConfig();
+#if !defined(SIGNER_EARLIER_BUILD)
+    void tempoConexaoTextChanged();
+    void tempoConexaoValueChanged();
+    void tempoOTPTextChanged();
+    void tempoOTPValueChanged();
+    void manualProxyChanged();
+    void proxyHostChanged();
+    void proxyPortChanged();
+    void anonymousUserChanged();
+    void proxyUsernameChanged();
+    void otpEnableChanged();
+    void signatureFolderChanged();
+    void machineIdChanged();
+    void logDebugChanged();
+    void SOPassChanged();
+    void OTPChanged();
+#endif
+
+private:
+    friend class ConfigTestAccess;
+
+    Config();
+    void defineUpdateOptionText(const QString& option);
+    void loadFromTable();
+#if !defined(SIGNER_EARLIER_BUILD)
+    void resetProxy();
+    void clearProxyCredentials();
+    void loadTOTPFromTable();
+    static void warnUser(const QString& message);
+#endif
+    static QVariant readTableValue(const QString& key);
+    static bool replaceRow(const QString& key, const QString& value);
+    static QVariant readKeychainValue(const QString& key);
+    static bool storeInKeychain(const QString& key, const QString& value);
+    static bool updateExistingRow(const QString& key, const QString& value);
+
+    static inline std::atomic<Config*> instance{nullptr};
+
+    QString m_politicaSenhaText;
+    int m_politicaSenhaValue = 0;
+    int m_savePasswordDurationInMinutes = 0;
+    QString m_historicoText;
+    int m_historicoValue = 0;
+    QString m_host;
+    QString m_updateOption;
+    QString m_updateOptionText;
+#if !defined(SIGNER_EARLIER_BUILD)
+    QString m_tempoConexaoText;
+    int m_tempoConexaoValue = 0;
+    QString m_tempoOTPText;
+    int m_tempoOTPValue = 0;
+    QString m_SOPass;
+    QString m_otpEnable;
+    bool m_manualProxy = false;
+    QString m_proxyHost;
+    QString m_proxyPort;
+    bool m_anonymousUser = false;
+    QString m_proxyUsername;
+    QString m_proxyPassword;
+    QString m_signatureFolder;
+    QString m_onboardingSavePoint;
+    QString m_machineId;
+    std::atomic<bool> m_logDebug{false};
+    QString m_totpSeed;
+    QString m_totpTimeCreated;
+    QString m_totpLifetime;
+    QString m_totpCertificate;
+    QString m_totpType;
+    QString m_totpCode;
+#endif
+};

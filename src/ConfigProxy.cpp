@@ -1,0 +1,172 @@
+#include "Config.h"
+
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+
+bool Config::manualProxy() const
+{
+    return m_manualProxy;
+}
+
+void Config::setManualProxy(bool manual)
+{
+    if (!manual)
+        resetProxy();
+    m_manualProxy = manual;
+    persistManualProxy();
+    emit manualProxyChanged();
+    setApplicationProxy();
+}
+
+void Config::resetProxy()
+{
+    m_proxyHost.clear();
+    persistProxyHost();
+    emit proxyHostChanged();
+    setApplicationProxy();
+    setProxyPort(QStringLiteral("443"));
+    setAnonymousUser(false);
+}
+
+QString Config::proxyHost() const
+{
+    return m_proxyHost;
+}
+
+void Config::setProxyHost(const QString& host)
+{
+    m_proxyHost = host;
+    persistProxyHost();
+    emit proxyHostChanged();
+    setApplicationProxy();
+}
+
+QString Config::proxyPort() const
+{
+    return m_proxyPort;
+}
+
+void Config::setProxyPort(const QString& port)
+{
+    m_proxyPort = port.isEmpty() ? QStringLiteral("443") : port;
+    persistProxyPort();
+    emit proxyPortChanged();
+    setApplicationProxy();
+}
+
+bool Config::anonymousUser() const
+{
+    return m_anonymousUser;
+}
+
+void Config::setAnonymousUser(bool anonymous)
+{
+    if (!anonymous)
+        clearProxyCredentials();
+    m_anonymousUser = anonymous;
+    persistAnonymousUser();
+    emit anonymousUserChanged();
+    setApplicationProxy();
+}
+
+void Config::clearProxyCredentials()
+{
+    m_proxyUsername.clear();
+    m_proxyPassword.clear();
+    persistProxyUsernameAndPassword();
+    emit proxyUsernameChanged();
+    setApplicationProxy();
+}
+
+QString Config::proxyUsername() const
+{
+    return m_proxyUsername;
+}
+
+void Config::setProxyUsername(const QString& username)
+{
+    m_proxyUsername = username;
+    persistProxyUsername();
+    emit proxyUsernameChanged();
+    setApplicationProxy();
+}
+
+QString Config::proxyPassword() const
+{
+    return m_proxyPassword;
+}
+
+void Config::setProxyPassword(const QString& password)
+{
+    m_proxyPassword = password;
+    persistProxyPassword();
+    setApplicationProxy();
+}
+
+void Config::setProxyUsernameAndPassword(const QString& username, const QString& password)
+{
+    m_proxyUsername = username;
+    m_proxyPassword = password;
+    persistProxyUsernameAndPassword();
+    emit proxyUsernameChanged();
+    setApplicationProxy();
+}
+
+void Config::persistManualProxy()
+{
+    setConfigValue(MANUAL_PROXY, m_manualProxy ? "true" : "false");
+}
+
+void Config::persistProxyHost()
+{
+    setConfigValue(PROXY_HOST, m_proxyHost);
+}
+
+void Config::persistProxyPort()
+{
+    setConfigValue(PROXY_PORT, m_proxyPort);
+}
+
+void Config::persistAnonymousUser()
+{
+    setConfigValue(ANONYMOUS_USER, m_anonymousUser ? "true" : "false");
+}
+
+void Config::persistProxyUsername()
+{
+    setConfigValue(USERNAME, m_proxyUsername);
+}
+
+bool Config::persistProxyPassword()
+{
+    if (setConfigValue(USER_PASSWORD, m_proxyPassword) || m_proxyPassword.isEmpty())
+        return true;
+    warnUser(QStringLiteral("Não foi possível guardar a senha do proxy no chaveiro do sistema. "
+                            "A senha vale apenas até o assinador ser fechado."));
+    return false;
+}
+
+void Config::persistProxyUsernameAndPassword()
+{
+    persistProxyUsername();
+    persistProxyPassword();
+}
+
+void Config::setApplicationProxy()
+{
+    if (m_proxyHost.isEmpty()) {
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        return;
+    }
+    QNetworkProxy proxy(QNetworkProxy::HttpProxy, m_proxyHost);
+    if (!m_proxyPort.isEmpty())
+        proxy.setPort(m_proxyPort.toUShort());
+    if (m_anonymousUser) {
+        if (!m_proxyUsername.isEmpty())
+            proxy.setUser(m_proxyUsername);
+        if (!m_proxyPassword.isEmpty())
+            proxy.setPassword(m_proxyPassword);
+    }
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    QNetworkProxy::setApplicationProxy(proxy);
+}

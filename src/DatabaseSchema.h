@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// The statements that create the client's tables, kept verbatim because
+// SQLite stores their text, and the rows a new database starts with.
+namespace DatabaseSchema {
+
+// Table names in creation order.
+QStringList tableNames();
+QString createStatement(const QString& table);
+QList<QPair<QString, QString>> defaultRows();
+
+} // namespace DatabaseSchema

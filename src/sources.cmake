@@ -1,0 +1,16 @@
+# Application core: settings and the database.
+list(APPEND SIGNER_SHARED_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SQLiteConnector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DatabaseSchema.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Config.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigKeys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigFileName.cpp
+)
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigProxy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigOtp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigConnectionTimer.cpp
+)

@@ -1,0 +1,6 @@
+#include "utils/DesktopUtils.h"
+
+DesktopUtils::DesktopUtils(QObject *parent)
+    : Utils(parent)
+{
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVector>
+
+class QQmlApplicationEngine;
+class CertificadoModel;
+#if !defined(SIGNER_EARLIER_BUILD)
+class ImportFlow;
+#endif
+
+// The dialog and platform interface. Every part of the client talks to the
+// user outside its own screens through this class, obtained from
+// UtilsFactory::getUtils(). A request that expects an answer names a receiver
+// and a slot string in the form of Qt's SLOT macro ("1selectCert(int)"); a null
+// receiver means no answer is wanted.
+//
+// This class is the in-window implementation: it drives the main window's
+// dialog objects, found by object name. It also carries the static services of
+// the signer home, the log files and the machine identity.
+// GUI thread only, except logOutput, which runs on whichever thread logs.
+class Utils : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Utils(QObject *parent = nullptr);
+    ~Utils() override;
+
+    // The virtual operations keep this exact declaration order.
+#if defined(SIGNER_EARLIER_BUILD)
+    virtual void createPasswordDialog(QObject *receiver, const char *slot, QString infoText,
+                                      bool biometryAvailable, QString title);
+    virtual void askPasswordDialog(QObject *receiver, const char *slot, QString infoText,
+                                   QString title);
+    virtual void passwordDialog(QObject *receiver, const char *slot, QString infoText,
+                                bool confirm, QString title, bool biometryAvailable);
+    virtual void showWarningDialog(QString message, bool error, QString title,
+                                   QObject *receiver = nullptr, const char *slot = nullptr);
+    virtual void showLoadingDialog(QString title, QString text);
+    virtual void loadingDialogUpdateText(QString text);
+    virtual void closeLoadingDialog();
+    virtual void showCertificadosDialog(QObject *receiver, const char *slot, QString title,
+                                        CertificadoModel *model);
+    Q_INVOKABLE virtual void saveFile(QByteArray content, QString originalDocumentName);
+
+public slots:
+    virtual void writeFile(QUrl fileUrl, QString sufix);
+
+public:
+    virtual void showExpiringWarningDialog(QString message, QString serial);
+#else
+    virtual void createPasswordDialog(QObject *receiver, const char *slot, QString infoText,
+                                      bool biometryAvailable, QString title);
+    virtual void askPasswordDialog(QObject *receiver, const char *slot, QString infoText,
+                                   QString title);
+    virtual void passwordDialog(QObject *receiver, const char *slot, QString infoText,
+                                bool confirm, QString title, bool biometryAvailable);
+    virtual void showWarningDialog(QString message, bool error, QString title,
+                                   QObject *receiver = nullptr, const char *acceptSlot = nullptr,
+                                   const char *rejectSlot = nullptr,
+                                   bool visibleButtonReject = true,
+                                   QString acceptText = QStringLiteral("Ok"),
+                                   QString rejectText = QStringLiteral("Cancelar"));
+    virtual void showWrongPasswordDialog(QString message, bool error, QString title,
+                                         QObject *receiver, const char *confirmSlot,
+                                         const char *rejectSlot, const char *tryAgainSlot);
+    Q_INVOKABLE virtual void showChooseCertAuth(QVector<QString> namesCerts,
+                                                QObject *receiverObj);
+    virtual void showLoadingDialog(QString title, QString text);
+    virtual void loadingDialogUpdateText(QString text);
+    virtual void closeLoadingDialog();
+    virtual void hideMainWindow();
+    virtual void OpenChooseCertType(ImportFlow *importFlow);
+    virtual void OpenChooseHSM(ImportFlow *importFlow);
+    virtual void showCertificadosDialog(QObject *receiver, const char *slot, QString title,
+                                        CertificadoModel *model);
+    virtual void resetMasterPassword();
+    Q_INVOKABLE virtual void saveFile(QByteArray content, QString originalDocumentName,
+                                      QString alias);
+    Q_INVOKABLE virtual void savePDF(QByteArray content, QString originalDocumentName,
+                                     QString alias);
+    virtual void webViewAuthorize(QString url, QObject *receiver, const char *doneSlot,
+                                  const char *closingSlot, bool onboarding);
+
+public slots:
+    virtual void closingLoadingDialog();
+    virtual void closingWebView();
+    virtual void doneWebView();
+    virtual void hidingMainWindow();
+    virtual void writeFile(QUrl fileUrl, QString sufix);
+    virtual void writePDF(QUrl fileUrl, QString sufix);
+    virtual void deleteWarningDialog();
+    virtual void deleteWrongPasswordDialog(QObject *dialog);
+    virtual void deletePasswordDialog();
+    virtual void deleteCertificadosDialog();
+    virtual void deleteExpiringWarningDialog();
+
+public:
+    virtual void showExpiringWarningDialog(QString message, QString serial);
+#endif
+
+public slots:
+    // Answer of the expiring warning: switches the warning off for the
+    // certificate when asked to, then shows the next one of the queue.
+    void expiringWarningClosed(QString serial, bool warnExpiring);
+
+public:
+    void stackViewPush(QString page);
+    void chooseCertToImport(QObject *receiver, const char *slot);
+    void showNextExpiringWarning();
+    void checkExpireSoon();
+    void setEngine(QQmlApplicationEngine *engine);
+    QQmlApplicationEngine *engine() const { return m_engine; }
+
+    static bool runningOnDesktop() { return true; }
+
+    // Text of the warning about a certificate whose validity (shown form,
+    // "dd/MM/yyyy hh:mm:ss") ends soon, counted in whole days from now.
+    static QString expiringWarningMessage(const QString &type, const QString &name,
+                                          const QString &validity,
+                                          const QDateTime &now = QDateTime::currentDateTime());
+
+    // Signer home, logs and machine identity.
+    static QString logDir;
+    static QString getSignerHome();
+    static QString getSignerHomeMacOS();
+    static void createLogDir();
+    static void removeOldLog();
+    static void removeOldLog(const QDateTime &now);
+    static void logOutput(QtMsgType type, const QMessageLogContext &context,
+                          const QString &message);
+    static QString machineID();
+    Q_INVOKABLE QString getComponentsVersion();
+    bool validMasterKey(QString password);
+
+    // Whether a decrypted master-password checker is "text:base64(sha256(text))".
+    static bool checkerMatches(const QString &decryptedChecker);
+
+protected:
+    // The main window's named dialog object, or null.
+    QObject *findWindowObject(const char *objectName) const;
+    QObject *mainWindow() const;
+
+private:
+    static void connectAnswer(QObject *dialog, const char *signal, QObject *receiver,
+                              const char *slot);
+    static void invoke(QObject *object, const char *method);
+    static void invoke(QObject *object, const char *method, const QVariant &argument);
+
+    QQmlApplicationEngine *m_engine = nullptr;
+    CertificadoModel *m_expiringQueue = nullptr;
+};

@@ -1,0 +1,55 @@
+#include "utils/Utils.h"
+
+#include "dao/CertificateTransaction.h"
+
+#if !defined(SIGNER_EARLIER_BUILD)
+#include "Config.h"
+#endif
+
+#include <QDebug>
+
+namespace {
+
+const QString kShownDateFormat = QStringLiteral("dd/MM/yyyy hh:mm:ss");
+
+QString expiryEnding(qint64 days)
+{
+    if (days == 0)
+        return QStringLiteral("hoje.");
+    if (days == 1)
+        return QStringLiteral("em 1 dia.");
+    return QStringLiteral("em ") + QString::number(days) + QStringLiteral(" dias.");
+}
+
+} // namespace
+
+QString Utils::expiringWarningMessage(const QString &type, const QString &name,
+                                      const QString &validity, const QDateTime &now)
+{
+    const QDateTime expiry = QDateTime::fromString(validity, kShownDateFormat);
+    return QStringLiteral("O certificado ") + type + QStringLiteral(" de ") + name
+           + QStringLiteral(" expirará ") + expiryEnding(now.daysTo(expiry));
+}
+
+void Utils::showNextExpiringWarning() {}
+
+void Utils::checkExpireSoon()
+{
+    showNextExpiringWarning();
+}
+
+void Utils::expiringWarningClosed(QString serial, bool warnExpiring)
+{
+    qDebug().noquote() << "Expiring warning closed for certificate" << serial
+                       << (warnExpiring ? "(not to be warned again)" : "");
+    if (warnExpiring)
+        CertificateTransaction::dontShowExpiringWaring(serial);
+    showNextExpiringWarning();
+}
+
+#if !defined(SIGNER_EARLIER_BUILD)
+void Utils::resetMasterPassword()
+{
+    Config::setConfigValue(Config::PASSWORD_CHECKER, QStringLiteral(""));
+}
+#endif

@@ -1,0 +1,51 @@
+#include "utils/UtilsFactory.h"
+
+#include "utils/DesktopUtils.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+DesktopUtils *desktopUtils = nullptr;
+Utils *plainUtils = nullptr;
+Utils *utilsForTesting = nullptr;
+
+void destroyUtils()
+{
+    delete desktopUtils;
+    desktopUtils = nullptr;
+    delete plainUtils;
+    plainUtils = nullptr;
+}
+
+void createUtils()
+{
+    if (desktopUtils)
+        return;
+    desktopUtils = new DesktopUtils;
+    plainUtils = new Utils;
+    if (QCoreApplication::instance())
+        qAddPostRoutine(destroyUtils);
+}
+
+} // namespace
+
+void UtilsFactory::initializeUtils(QQmlApplicationEngine *engine)
+{
+    createUtils();
+    desktopUtils->setEngine(engine);
+    plainUtils->setEngine(engine);
+}
+
+Utils *UtilsFactory::getUtils()
+{
+    if (utilsForTesting)
+        return utilsForTesting;
+    createUtils();
+    return desktopUtils;
+}
+
+void UtilsFactory::setUtilsForTesting(Utils *utils)
+{
+    utilsForTesting = utils;
+}

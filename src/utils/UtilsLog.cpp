@@ -1,0 +1,145 @@
+#include "utils/Utils.h"
+
+#if !defined(SIGNER_EARLIER_BUILD)
+#include "Config.h"
+#endif
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStandardPaths>
+
+#include <cstdlib>
+
+namespace {
+
+const QFileDevice::Permissions kOwnerOnlyDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ExeOwner;
+const QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void makePrivateDir(const QString &path)
+{
+    if (!QDir(path).exists())
+        QDir().mkdir(path, kOwnerOnlyDir);
+}
+
+bool droppedByDebugSetting(QtMsgType type)
+{
+#if defined(SIGNER_EARLIER_BUILD)
+    Q_UNUSED(type)
+    return false;
+#else
+    if (type != QtDebugMsg && type != QtWarningMsg)
+        return false;
+    const Config *config = Config::instanceIfCreated();
+    return config && !QLibraryInfo::isDebugBuild() && !config->logDebug();
+#endif
+}
+
+QString levelText(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return QStringLiteral("Debug: ");
+    case QtWarningMsg:
+        return QStringLiteral("Warning: ");
+    case QtCriticalMsg:
+        return QStringLiteral("Critical: ");
+    case QtFatalMsg:
+        return QStringLiteral("Fatal: ");
+    case QtInfoMsg:
+        break;
+    }
+    return QStringLiteral("Info: ");
+}
+
+QString logFilePath()
+{
+    return Utils::logDir + QStringLiteral("/logFile.")
+           + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+}
+
+QMutex &logMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// Appends one line; a file that cannot be opened loses the line silently.
+void appendLine(const QString &line)
+{
+    QMutexLocker locker(&logMutex());
+    QFile file(logFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, kOwnerOnlyFile))
+        return;
+    file.write(line.toUtf8());
+    file.write("\n");
+    file.flush();
+    file.close();
+}
+
+} // namespace
+
+QString Utils::logDir = Utils::getSignerHome() + QStringLiteral("/logs");
+
+QString Utils::getSignerHome()
+{
+#if defined(SIGNER_EARLIER_BUILD)
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation)
+           + QStringLiteral("/.signer-ozm");
+#else
+    const QString home = QDir::homePath() + QStringLiteral("/.signer-ozm");
+    makePrivateDir(home);
+    return home;
+#endif
+}
+
+QString Utils::getSignerHomeMacOS()
+{
+    return QDir::homePath();
+}
+
+void Utils::createLogDir()
+{
+    if (QDir(logDir).exists())
+        return;
+    makePrivateDir(QFileInfo(logDir).absolutePath());
+    makePrivateDir(logDir);
+}
+
+void Utils::removeOldLog()
+{
+    removeOldLog(QDateTime::currentDateTime());
+}
+
+void Utils::removeOldLog(const QDateTime &now)
+{
+    const QString limit = QStringLiteral("logFile.")
+                          + now.addMonths(-1).toString(QStringLiteral("yyyy-MM-dd"))
+                          + QStringLiteral(".log");
+    QDir dir(logDir);
+    dir.setFilter(QDir::Files | QDir::CaseSensitive);
+    dir.setNameFilters({QStringLiteral("*.log")});
+    for (const QString &name : dir.entryList()) {
+        if (name < limit)
+            dir.remove(name);
+    }
+}
+
+void Utils::logOutput(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    Q_UNUSED(context)
+    if (droppedByDebugSetting(type))
+        return;
+    const QString line = QLatin1Char('[')
+                         + QDateTime::currentDateTime().toString(
+                             QStringLiteral("yyyy.MM.dd hh:mm:ss"))
+                         + QStringLiteral("] ") + levelText(type) + message;
+    appendLine(line);
+    if (type == QtFatalMsg)
+        std::abort();
+}

@@ -1,0 +1,9 @@
+# Dialog layer, logging, signer home and machine identity.
+list(APPEND SIGNER_SHARED_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Utils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UtilsLog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UtilsPlatform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UtilsExpiring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UtilsFactory.cpp
+)

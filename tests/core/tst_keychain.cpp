@@ -1,0 +1,183 @@
+#include "Config.h"
+#include "FreshDatabase.h"
+#include "LogCapture.h"
+#include "platform/SecretServiceKeychain.h"
+
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+// Whether any table row holds the text, under any key.
+bool tableHolds(const QString& text)
+{
+    for (const auto& row : FreshDatabase::configurationRows()) {
+        if (row.second.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// The Secret Service seen from outside the program, through libsecret's tool.
+QString lookUpOutside(const QString& key)
+{
+    QProcess tool;
+    tool.start("secret-tool", {"lookup", "server", "Valmorinde", "user", key});
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestKeychain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readWriteRemove();
+    void writeIfAbsentKeepsExisting();
+    void entryIsInTheSecretService();
+    void proxyPasswordStaysOutOfTable();
+    void totpSeedStaysOutOfTable();
+    void cleartextSeedMovesIntoKeychain();
+    void cleartextSeedInKeychainAlreadyIsBlanked();
+    void emptyPasswordRemovesEntry();
+
+private:
+    SecretServiceKeychain m_keychain;
+};
+
+void TestKeychain::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "the keyring rig gives no session bus");
+    QVERIFY2(!QStandardPaths::findExecutable("secret-tool").isEmpty(), "secret-tool is not installed");
+}
+
+void TestKeychain::readWriteRemove()
+{
+    const QString key = "test_read_write";
+    QCOMPARE(m_keychain.read(key).status, Keychain::Status::Absent);
+    QVERIFY(m_keychain.write(key, "primeiro valor ção"));
+    Keychain::Entry entry = m_keychain.read(key);
+    QCOMPARE(entry.status, Keychain::Status::Found);
+    QCOMPARE(entry.value, QString("primeiro valor ção"));
+    QVERIFY(m_keychain.write(key, "segundo"));
+    QCOMPARE(m_keychain.read(key).value, QString("segundo"));
+    QVERIFY(m_keychain.remove(key));
+    QCOMPARE(m_keychain.read(key).status, Keychain::Status::Absent);
+    QVERIFY(m_keychain.remove(key));
+}
+
+void TestKeychain::writeIfAbsentKeepsExisting()
+{
+    const QString key = "test_add_only";
+    QVERIFY(m_keychain.writeIfAbsent(key, "first"));
+    QVERIFY(m_keychain.writeIfAbsent(key, "second"));
+    QCOMPARE(m_keychain.read(key).value, QString("first"));
+    QVERIFY(m_keychain.remove(key));
+}
+
+void TestKeychain::entryIsInTheSecretService()
+{
+    QVERIFY(Keychain::system().write("test_outside", "visto de fora"));
+    QCOMPARE(lookUpOutside("test_outside"), QString("visto de fora"));
+    QVERIFY(Keychain::system().remove("test_outside"));
+    QCOMPARE(lookUpOutside("test_outside"), QString());
+}
+
+void TestKeychain::proxyPasswordStaysOutOfTable()
+{
+    FreshDatabase db;
+    const QString secret = "proxy-Senha-71c2";
+    LogCapture log;
+    db.config()->setManualProxy(true);
+    db.config()->setProxyHost("proxy.local");
+    db.config()->setAnonymousUser(true);
+    db.config()->setProxyUsernameAndPassword("ana", secret);
+    QCOMPARE(FreshDatabase::valuesOf("username"), QStringList{"ana"});
+    QVERIFY(FreshDatabase::valuesOf("user_password").isEmpty());
+    QVERIFY(!tableHolds(secret));
+    QCOMPARE(Config::getConfigValue(Config::USER_PASSWORD).toString(), secret);
+    QCOMPARE(lookUpOutside("user_password"), secret);
+    QCOMPARE(QNetworkProxy::applicationProxy().password(), secret);
+
+    db.config()->setProxyPassword("outra-" + secret);
+    QCOMPARE(lookUpOutside("user_password"), "outra-" + secret);
+    QCOMPARE(db.utils().count("showWarningDialog"), 0);
+    for (const QString& line : log.lines())
+        QVERIFY2(!line.contains(secret), qPrintable(line));
+}
+
+void TestKeychain::totpSeedStaysOutOfTable()
+{
+    FreshDatabase db;
+    const QString seed = "JBSWY3DPEHPK3PXP";
+    LogCapture log;
+    db.config()->setTOTPInfos(seed, "1800", "Y2VydA==", "A1", "code-1");
+    QVERIFY(FreshDatabase::valuesOf("totp_seed").isEmpty());
+    QVERIFY(!tableHolds(seed));
+    QCOMPARE(FreshDatabase::valuesOf("totp_lifetime"), QStringList{"1800"});
+    QCOMPARE(FreshDatabase::valuesOf("totp_type"), QStringList{"A1"});
+    QCOMPARE(lookUpOutside("totp_seed"), seed);
+
+    Config* restarted = db.startConfig();
+    QCOMPARE(restarted->totpSeed(), seed);
+    QCOMPARE(restarted->totpLifetime(), QString("1800"));
+    QCOMPARE(restarted->totpCertificate(), QString("Y2VydA=="));
+    QCOMPARE(restarted->totpType(), QString("A1"));
+    QCOMPARE(restarted->getTOTPCode(), QString("code-1"));
+    QVERIFY(!restarted->totpTimeCreated().isEmpty());
+
+    restarted->setTOTPInfos({}, {}, {}, {}, {});
+    QCOMPARE(Keychain::system().read("totp_seed").status, Keychain::Status::Absent);
+    QVERIFY(db.startConfig()->totpSeed().isEmpty());
+    for (const QString& line : log.lines())
+        QVERIFY2(!line.contains(seed), qPrintable(line));
+}
+
+void TestKeychain::cleartextSeedMovesIntoKeychain()
+{
+    FreshDatabase db(FreshDatabase::Start::DatabaseOnly);
+    const QString seed = "GEZDGNBVGY3TQOJQ";
+    QSqlQuery insert;
+    QVERIFY(insert.exec("INSERT INTO configuration VALUES ('totp_seed', '" + seed + "')"));
+    LogCapture log;
+    QCOMPARE(db.startConfig()->totpSeed(), seed);
+    QCOMPARE(FreshDatabase::valuesOf("totp_seed"), QStringList{""});
+    QCOMPARE(lookUpOutside("totp_seed"), seed);
+    QCOMPARE(db.startConfig()->totpSeed(), seed);
+    for (const QString& line : log.lines())
+        QVERIFY2(!line.contains(seed), qPrintable(line));
+    QVERIFY(Keychain::system().remove("totp_seed"));
+}
+
+void TestKeychain::cleartextSeedInKeychainAlreadyIsBlanked()
+{
+    FreshDatabase db(FreshDatabase::Start::DatabaseOnly);
+    QVERIFY(Keychain::system().write("totp_seed", "NEWERSEED234567A"));
+    QSqlQuery insert;
+    QVERIFY(insert.exec("INSERT INTO configuration VALUES ('totp_seed', 'OLDERSEED234567A')"));
+    QCOMPARE(db.startConfig()->totpSeed(), QString("NEWERSEED234567A"));
+    db.config()->persistTOTPInfos();
+    QVERIFY(!tableHolds("OLDERSEED234567A"));
+    QVERIFY(Keychain::system().remove("totp_seed"));
+}
+
+void TestKeychain::emptyPasswordRemovesEntry()
+{
+    FreshDatabase db;
+    db.config()->setManualProxy(true);
+    db.config()->setAnonymousUser(true);
+    db.config()->setProxyPassword("apagar-me");
+    QCOMPARE(lookUpOutside("user_password"), QString("apagar-me"));
+    db.config()->setAnonymousUser(false);
+    QCOMPARE(Keychain::system().read("user_password").status, Keychain::Status::Absent);
+    QVERIFY(db.config()->proxyPassword().isEmpty());
+}
+
+QTEST_MAIN(TestKeychain)
+#include "tst_keychain.moc"
