@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <openssl/types.h>
+
+// Key and IV for AES-256-CBC from a password and the first 8 bytes of a salt.
+// The password length counts UTF-16 code units, as stored checkers expect.
+void initAES(const QString &password, const QString &salt, unsigned char *key, unsigned char *iv);
+
+// Signs server-prepared digests with an RSA key and protects short texts under a password.
+class RSAEncryption
+{
+public:
+    RSAEncryption();
+
+    int private_encrypt(const QString &base64Hash, EVP_PKEY *key, QString &output);
+    QByteArray encrypt_with_password(const QString &plainText, const QString &password,
+                                     const QString &salt);
+    QString dencrypt_with_password(const QByteArray &cipherText, const QString &password,
+                                   const QString &salt);
+    QString getRandomString(int minLength, int maxLength);
+
+private:
+    QRandomGenerator m_random;
+};
