@@ -1,0 +1,25 @@
+#include "ConnectionDAO.h"
+
+#include "Sql.h"
+
+#include <QDebug>
+
+ConnectionDAO::ConnectionDAO(QDateTime validity, QString code, QString access_token)
+    : created(QDateTime::currentDateTime())
+    , validity(std::move(validity))
+    , code(std::move(code))
+    , access_token(std::move(access_token))
+{
+}
+
+QString ConnectionDAO::getCreatedAsString() const
+{
+    qDebug() << created;
+    return Sql::utc(created);
+}
+
+QString ConnectionDAO::getValidityAsString() const
+{
+    qDebug() << validity;
+    return Sql::utc(validity);
+}

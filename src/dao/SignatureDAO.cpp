@@ -1,0 +1,9 @@
+#include "SignatureDAO.h"
+
+SignatureDAO::SignatureDAO(QString company, QString file_type, QString details)
+    : file_type(std::move(file_type))
+    , company(std::move(company))
+    , details(std::move(details))
+    , sign_date(QDateTime::currentDateTime())
+{
+}

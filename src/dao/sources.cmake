@@ -1,0 +1,20 @@
+# Local records and tables.
+list(APPEND SIGNER_SHARED_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CertificateDAO.cpp
+)
+# Certificate, token, connection and signature tables; connected certificate.
+list(APPEND SIGNER_SHARED_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CertificateTransaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DaoWarning.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TokenDAO.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TokenTransaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SignatureDAO.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SignatureTransaction.cpp
+)
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/KeychainCertificateSource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SmartCardCertificateSource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConnectionDAO.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConnectionTransaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConnectionExpiryTimer.cpp
+)
