@@ -1,0 +1,175 @@
+#include "OzmClient.h"
+
+#include "Config.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+const QString OzmClient::outdatedVersionText = QStringLiteral(
+    "Não é possível executar a ação porque a versão deste aplicativo está muito antiga. "
+    "Por favor, atualize para a mais atual e repita o procedimento.");
+
+const QByteArray OzmClient::signaturePolicyLocation = "politicas.icpbrasil.gov.br/PA_AD_RB_v2_2.der";
+
+OzmClient::OzmClient(QString host, QObject *parent)
+    : QObject(parent)
+    , host(host.isEmpty() ? Config::getInstance()->host() : host)
+    , manager(std::make_unique<QNetworkAccessManager>())
+{
+    manager->setTransferTimeout(s_defaultTransferTimeout);
+#if !defined(SIGNER_EARLIER_BUILD)
+    connect(Config::getInstance(), &Config::hostChanged, this, &OzmClient::updateHost);
+#endif
+}
+
+OzmClient::~OzmClient() = default;
+
+void OzmClient::setDefaultTransferTimeout(int milliseconds)
+{
+    s_defaultTransferTimeout = milliseconds;
+}
+
+int OzmClient::defaultTransferTimeout()
+{
+    return s_defaultTransferTimeout;
+}
+
+void OzmClient::setTransferTimeout(int milliseconds)
+{
+    manager->setTransferTimeout(milliseconds);
+}
+
+void OzmClient::updateHost()
+{
+    host = Config::getInstance()->host();
+}
+
+status OzmClient::parseStatus(const QJsonObject &object)
+{
+    status record;
+    record.code = object.value(QStringLiteral("code")).toInt(0);
+    record.name = object.value(QStringLiteral("name")).toString();
+    record.detail = object.value(QStringLiteral("detail")).toString();
+    return record;
+}
+
+signatureResponse OzmClient::parseSignatureResponse(const QJsonObject &object)
+{
+    signatureResponse response;
+    response.status = parseStatus(object.value(QStringLiteral("status")).toObject());
+    const QJsonObject first = object.value(QStringLiteral("signatures")).toArray().first().toObject();
+    response.raw_signature = first.value(QStringLiteral("raw_signature")).toString();
+    response.transaction = first.value(QStringLiteral("transaction")).toInt(0);
+    return response;
+}
+
+#if defined(SIGNER_EARLIER_BUILD)
+PscEnum OzmClient::pscEnum(const QString &name)
+{
+    return name.compare(QLatin1String("BIRDID"), Qt::CaseInsensitive) == 0 ? BIRDID : QUARTOX;
+}
+
+QString OzmClient::pscName(PscEnum psc)
+{
+    return psc == BIRDID ? QStringLiteral("BIRDID") : QStringLiteral("QUARTOX");
+}
+
+QString OzmClient::scopeName(ScopeEnum)
+{
+    return QStringLiteral("signature_session");
+}
+#else
+PscEnum OzmClient::pscEnum(const QString &name)
+{
+    static const QList<QPair<QString, PscEnum>> names{
+        {"BIRDID", BIRDID}, {"SERPROID", NEOID}, {"NEOID", NEOID},       {"SAFEID", SAFEID},
+        {"VIDAAS", VIDAAS}, {"REMOTEID", REMOTEID}, {"DSCLOUD", DSCLOUD}, {"SYN", SYN}};
+    for (const auto &entry : names) {
+        if (name.compare(entry.first, Qt::CaseInsensitive) == 0)
+            return entry.second;
+    }
+    return NOT_SUPPORTED;
+}
+
+QString OzmClient::pscName(PscEnum psc)
+{
+    static const QStringList names{"BIRDID", "NEOID", "SAFEID", "VIDAAS", "REMOTEID", "DSCLOUD", "SYN"};
+    const int index = int(psc);
+    return index >= 0 && index < names.size() ? names.at(index) : QStringLiteral("NOT_SUPPORTED");
+}
+
+QString OzmClient::scopeName(ScopeEnum scope)
+{
+    switch (int(scope)) {
+    case SINGLE_SIGNATURE:
+        return QStringLiteral("single_signature");
+    case SIGNATURE_SESSION:
+        return QStringLiteral("signature_session");
+    default:
+        return QStringLiteral("multi_signature");
+    }
+}
+#endif
+
+QString OzmClient::signatureStandardName(SignatureStandard standard)
+{
+    switch (int(standard)) {
+    case RAW:
+        return QStringLiteral("RAW");
+    case CADES:
+        return QStringLiteral("CADES");
+    case PADES:
+        return QStringLiteral("PADES");
+    default:
+        return QStringLiteral("Unknown");
+    }
+}
+
+void OzmClient::detach()
+{
+    manager->disconnect();
+}
+
+void OzmClient::attach(void (OzmClient::*slot)(QNetworkReply *))
+{
+    detach();
+    connect(manager.get(), &QNetworkAccessManager::finished, this, slot);
+}
+
+QUrl OzmClient::endpoint(const QString &root, const QString &path) const
+{
+    return QUrl(host + root + path);
+}
+
+QByteArray OzmClient::formBody(const QList<QPair<QString, QString>> &items)
+{
+    QByteArray body;
+    for (const auto &item : items) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(item.first) + '=' + QUrl::toPercentEncoding(item.second);
+    }
+    return body;
+}
+
+OzmClient::ServerReply OzmClient::readReply(QNetworkReply *reply)
+{
+    ServerReply read;
+    read.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->isOpen())
+        read.body = reply->readAll();
+    read.json = QJsonDocument::fromJson(read.body).object();
+    read.errorText = reply->errorString();
+    read.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    if (read.reason.isEmpty())
+        read.reason = read.errorText;
+    return read;
+}
+
+void OzmClient::failLater(int httpCode, const status &record)
+{
+    QTimer::singleShot(0, this, [this, httpCode, record] { emit error(httpCode, record); });
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "OzmEnums.h"
+#include "OzmRecords.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// REST client of the signature server. One request at a time: every call
+// detaches all receivers of the network manager and attaches its own reply
+// slot, so callers never overlap calls on one object. Failures go out
+// through error(int, Status); nothing is thrown. GUI thread only.
+class OzmClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit OzmClient(QString host = QString(), QObject *parent = nullptr);
+    ~OzmClient() override;
+
+    static const QString outdatedVersionText;
+    // Location of the ICP-Brasil AD-RB v2.2 policy inside a CAdES result.
+    static const QByteArray signaturePolicyLocation;
+
+    // Every request gives up after this long without progress and then takes
+    // its status-0 path. The default applies to objects made afterwards.
+    static void setDefaultTransferTimeout(int milliseconds);
+    static int defaultTransferTimeout();
+    void setTransferTimeout(int milliseconds);
+
+    QString getHost() const { return host; }
+
+    static status parseStatus(const QJsonObject &object);
+    static signatureResponse parseSignatureResponse(const QJsonObject &object);
+    static PscEnum pscEnum(const QString &name);
+    static QString pscName(PscEnum psc);
+    static QString scopeName(ScopeEnum scope);
+    static QString signatureStandardName(SignatureStandard standard);
+
+    // Two-phase signing.
+    void phase1(QString code, QString certificatePem);
+    void phase2(QString code, QList<signature> signatures);
+    void syncPhase2(QString code, QList<signature> signatures);
+#if defined(SIGNER_EARLIER_BUILD)
+    void sign(QString code, QString accessToken);
+    void syncSign(QString code, QString accessToken);
+    void downloadSignature(QString code, int transaction);
+#else
+    void sign(QString code, QString accessToken, bool driverSign);
+    void syncSign(QString code, QString accessToken, bool driverSign);
+    void downloadSignature(QString code, QString hash);
+    void downloadByTrasaction(QString code, int transaction);
+#endif
+    QNetworkRequest buildPhase2Request(QString path, QString code);
+    QJsonObject buildPhase2Body(QList<signature> signatures);
+    QNetworkRequest buildSignRequest(QString path, QString code, QString accessToken);
+
+    // Document preparation.
+#if defined(SIGNER_EARLIER_BUILD)
+    void getClientToken();
+    void uploadDocument(QString token, QUrl file);
+    void prepareSigner(QString token, QString signer, QString hash);
+#else
+    void getClientToken(QString psc);
+    void uploadDocument(QString token, QUrl file, QString signer, QString hash,
+                        SignatureStandard standard);
+    void prepareSigner(QString token, QString signer, QString hash, SignatureStandard standard);
+#endif
+
+    // The multipart file name of a local path: its base name, with line
+    // breaks removed and backslashes and quotes escaped.
+    static QByteArray uploadFileName(const QString &localPath);
+
+public slots:
+    void updateHost();
+    void phase1Finished(QNetworkReply *reply);
+    void signFinished(QNetworkReply *reply);
+    void syncSignFinished(QNetworkReply *reply);
+    void downloadSignatureFinished(QNetworkReply *reply);
+    void getClientTokenFinished(QNetworkReply *reply);
+    void uploadDocumentFinished(QNetworkReply *reply);
+    void prepareSignerFinished(QNetworkReply *reply);
+    void closeDevice(QFile *file);
+
+signals:
+    void phase1Finished(QList<Hash> hashes, Status status);
+    void signFinished(SignatureResponse signatureResponse);
+    void getClientTokenFinished(QString accessToken);
+    void uploadDocumentFinished(QString documentHash);
+    void prepareSignerFinished(QString registeredLink);
+    void downloadSignatureFinished(QByteArray signature);
+    void error(int httpCode, Status status);
+
+private:
+    struct ServerReply
+    {
+        int httpStatus = 0;
+        QByteArray body;
+        QJsonObject json;
+        QString errorText;
+        QString reason; // reason phrase, or the error text when there is none
+        bool isSuccess() const { return httpStatus >= 200 && httpStatus <= 299; }
+        bool isClientError() const { return httpStatus >= 400 && httpStatus <= 499; }
+    };
+
+    static ServerReply readReply(QNetworkReply *reply);
+    static QByteArray formBody(const QList<QPair<QString, QString>> &items);
+    void attach(void (OzmClient::*slot)(QNetworkReply *));
+    void detach();
+    QUrl endpoint(const QString &root, const QString &path) const;
+    void failLater(int httpCode, const status &record);
+    bool missingSignature(const ServerReply &reply, const signatureResponse &response);
+
+    QString host;
+    bool driverSign = true;
+    QString uploadToken;
+    QString uploadSigner;
+    QString uploadHash;
+    SignatureStandard uploadStandard = RAW;
+    QString signCode;
+    QString signerSubject;
+    QPointer<QFile> uploadFile;
+    std::unique_ptr<QNetworkAccessManager> manager;
+
+    static inline int s_defaultTransferTimeout = 60000;
+};

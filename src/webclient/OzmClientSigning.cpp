@@ -1,0 +1,271 @@
+#include "OzmClient.h"
+
+#include "LogRedaction.h"
+#include "PendingFileName.h"
+
+#if !defined(SIGNER_EARLIER_BUILD)
+#include "utils/Utils.h"
+#include "utils/UtilsFactory.h"
+#endif
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+namespace {
+
+const QString signerRoot = QStringLiteral("/ozm/signer");
+
+} // namespace
+
+QNetworkRequest OzmClient::buildPhase2Request(QString path, QString code)
+{
+    QNetworkRequest request(QUrl(host + path));
+    request.setRawHeader("code", code.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    return request;
+}
+
+QJsonObject OzmClient::buildPhase2Body(QList<signature> signatures)
+{
+    QJsonArray array;
+    for (const signature &item : std::as_const(signatures)) {
+        array.append(QJsonObject{{QStringLiteral("transaction_id"), item.transaction_id},
+                                 {QStringLiteral("raw_signature"), item.raw_signature}});
+    }
+    const QJsonObject body{{QStringLiteral("signatures"), array}};
+    qInfo().noquote() << "Phase2 body: " + QString::fromUtf8(QJsonDocument(body).toJson());
+    return body;
+}
+
+QNetworkRequest OzmClient::buildSignRequest(QString path, QString code, QString accessToken)
+{
+    qInfo() << "Construindo requisição de assinatura";
+    QNetworkRequest request(QUrl(host + path));
+    request.setRawHeader("code", code.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader("authorization", "Bearer " + accessToken.toUtf8());
+    qInfo().noquote() << "Sign request to " + LogRedaction::url(request.url());
+    return request;
+}
+
+void OzmClient::phase1(QString code, QString certificatePem)
+{
+    qInfo().noquote() << "Assinatura: fase 1: " + LogRedaction::codeDigest(code);
+    attach(qOverload<QNetworkReply *>(&OzmClient::phase1Finished));
+    QUrl url = endpoint(signerRoot, QStringLiteral("/phase1"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("certificate"),
+                       QString::fromLatin1(certificatePem.toUtf8().toBase64(QByteArray::Base64UrlEncoding)));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setRawHeader("code", code.toUtf8());
+    manager->get(request);
+}
+
+void OzmClient::phase1Finished(QNetworkReply *reply)
+{
+    const ServerReply read = readReply(reply);
+    if (read.isSuccess()) {
+        QList<Hash> hashes;
+        for (const QJsonValue &value : read.json.value(QStringLiteral("hashes")).toArray()) {
+            const QJsonObject object = value.toObject();
+            hashes.append({object.value(QStringLiteral("id")).toString(),
+                           object.value(QStringLiteral("alias")).toString(),
+                           object.value(QStringLiteral("hash")).toString(),
+                           object.value(QStringLiteral("transaction_id")).toString(),
+                           object.value(QStringLiteral("document_hash")).toString()});
+        }
+        emit phase1Finished(hashes, parseStatus(read.json.value(QStringLiteral("status")).toObject()));
+    } else {
+        qInfo().noquote() << "pashe 1 error: " + read.reason;
+        emit error(read.httpStatus, read.isClientError()
+                                        ? parseStatus(read.json.value(QStringLiteral("status")).toObject())
+                                        : status());
+    }
+    reply->deleteLater();
+}
+
+void OzmClient::phase2(QString code, QList<signature> signatures)
+{
+    qInfo() << "Assinatura: fase 2";
+    attach(qOverload<QNetworkReply *>(&OzmClient::signFinished));
+    const QByteArray body = QJsonDocument(buildPhase2Body(signatures)).toJson(QJsonDocument::Indented);
+    manager->post(buildPhase2Request(signerRoot + QStringLiteral("/phase2"), code), body);
+}
+
+void OzmClient::syncPhase2(QString code, QList<signature> signatures)
+{
+    qInfo() << "Assinatura: fase 2 (síncrona)";
+    signCode = code;
+    attach(qOverload<QNetworkReply *>(&OzmClient::syncSignFinished));
+    const QByteArray body = QJsonDocument(buildPhase2Body(signatures)).toJson(QJsonDocument::Indented);
+    manager->post(buildPhase2Request(signerRoot + QStringLiteral("/syncphase2"), code), body);
+}
+
+#if defined(SIGNER_EARLIER_BUILD)
+void OzmClient::sign(QString code, QString accessToken)
+{
+    const QNetworkRequest request = buildSignRequest(signerRoot + QStringLiteral("/sign"), code, accessToken);
+    attach(qOverload<QNetworkReply *>(&OzmClient::signFinished));
+    manager->post(request, QByteArray());
+}
+
+void OzmClient::syncSign(QString code, QString accessToken)
+{
+    const QNetworkRequest request = buildSignRequest(signerRoot + QStringLiteral("/syncSign"), code, accessToken);
+    signCode = code;
+    attach(qOverload<QNetworkReply *>(&OzmClient::syncSignFinished));
+    manager->post(request, QByteArray());
+}
+#else
+void OzmClient::sign(QString code, QString accessToken, bool driverSign)
+{
+    const QNetworkRequest request = buildSignRequest(signerRoot + QStringLiteral("/sign"), code, accessToken);
+    this->driverSign = driverSign;
+    attach(qOverload<QNetworkReply *>(&OzmClient::signFinished));
+    manager->post(request, QByteArray());
+}
+
+void OzmClient::syncSign(QString code, QString accessToken, bool driverSign)
+{
+    const QNetworkRequest request = buildSignRequest(signerRoot + QStringLiteral("/syncSign"), code, accessToken);
+    this->driverSign = driverSign;
+    signCode = code;
+    attach(qOverload<QNetworkReply *>(&OzmClient::syncSignFinished));
+    manager->post(request, QByteArray());
+}
+#endif
+
+void OzmClient::signFinished(QNetworkReply *reply)
+{
+    const ServerReply read = readReply(reply);
+    qDebug().noquote() << LogRedaction::body(read.body);
+    if (read.isSuccess()) {
+        qInfo() << "Assinatura finalizada";
+        emit signFinished(signatureResponse());
+    } else {
+        qInfo().noquote() << "sign error: " + read.reason;
+        emit error(read.httpStatus, read.isClientError() ? parseStatus(read.json) : status());
+    }
+    reply->deleteLater();
+}
+
+bool OzmClient::missingSignature(const ServerReply &read, const signatureResponse &response)
+{
+    if (!QByteArray::fromBase64(response.raw_signature.toLatin1()).isEmpty())
+        return false;
+    qWarning() << "sign error: resposta sem assinatura";
+    emit error(read.httpStatus,
+               {999, QString(), QStringLiteral("O servidor não devolveu a assinatura do documento.")});
+    return true;
+}
+
+void OzmClient::syncSignFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const ServerReply read = readReply(reply);
+    if (!read.isSuccess()) {
+        qInfo().noquote() << "sign error: " + read.reason;
+        emit error(read.httpStatus, read.isClientError()
+                                        ? parseStatus(read.json.value(QStringLiteral("status")).toObject())
+                                        : status());
+        return;
+    }
+    qInfo() << "Assinatura síncrona finalizada";
+    const signatureResponse response = parseSignatureResponse(read.json);
+    qInfo().noquote() << "Signature Response Status:"
+                      << QString::fromUtf8(QJsonDocument(read.json.value(QStringLiteral("status")).toObject())
+                                               .toJson(QJsonDocument::Compact));
+#if !defined(SIGNER_EARLIER_BUILD)
+    const QJsonObject first = read.json.value(QStringLiteral("signatures")).toArray().first().toObject();
+    const QJsonObject firstStatus = first.value(QStringLiteral("status")).toObject();
+    const QString detail = firstStatus.value(QStringLiteral("detail")).toString();
+    if (firstStatus.value(QStringLiteral("name")).toString() == QLatin1String("SIGNATURE_INVALID")) {
+        qInfo().noquote() << "sign error: " + read.reason;
+        emit error(read.httpStatus, {999, QString(), detail});
+        return;
+    }
+#endif
+    if (missingSignature(read, response))
+        return;
+#if !defined(SIGNER_EARLIER_BUILD)
+    signerSubject = read.json.value(QStringLiteral("signer_certificate"))
+                        .toObject()
+                        .value(QStringLiteral("subject_dn"))
+                        .toString();
+    const QByteArray decoded = QByteArray::fromBase64(response.raw_signature.toLatin1());
+    if (!decoded.contains(signaturePolicyLocation) && driverSign)
+        downloadSignature(signCode, detail);
+#endif
+    emit signFinished(response);
+}
+
+#if defined(SIGNER_EARLIER_BUILD)
+void OzmClient::downloadSignature(QString code, int transaction)
+{
+    qInfo().noquote() << "Iniciando download de assinatura. Code: " + LogRedaction::codeDigest(code)
+                             + " - Transaction: " + QString::number(transaction);
+    attach(qOverload<QNetworkReply *>(&OzmClient::downloadSignatureFinished));
+    QNetworkRequest request(endpoint(signerRoot, QStringLiteral("/download/") + QString::number(transaction)));
+    request.setRawHeader("code", code.toUtf8());
+    manager->get(request);
+}
+
+void OzmClient::downloadSignatureFinished(QNetworkReply *reply)
+{
+    const ServerReply read = readReply(reply);
+    if (read.httpStatus == 200) {
+        emit downloadSignatureFinished(read.body);
+    } else {
+        qInfo().noquote() << "error: " + read.errorText;
+        emit error(read.httpStatus, {read.httpStatus, QString(), read.errorText});
+    }
+    reply->deleteLater();
+}
+#else
+void OzmClient::downloadSignature(QString code, QString hash)
+{
+    qInfo().noquote() << "Iniciando download de assinatura. Code: " + LogRedaction::codeDigest(code)
+                             + " - Hash: " + hash;
+    detach();
+    if (hash.isEmpty()) {
+        qInfo() << "Hash is empty, skipping download";
+        return;
+    }
+    attach(qOverload<QNetworkReply *>(&OzmClient::downloadSignatureFinished));
+    QNetworkRequest request(endpoint(signerRoot, QStringLiteral("/document")));
+    request.setRawHeader("code", code.toUtf8());
+    request.setRawHeader("hash", hash.toUtf8());
+    qDebug().noquote() << "downloadSignature request to " + LogRedaction::url(request.url());
+    manager->get(request);
+}
+
+void OzmClient::downloadSignatureFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const ServerReply read = readReply(reply);
+    if (read.httpStatus != 200) {
+        qInfo().noquote() << "error: " + read.errorText;
+        emit error(read.httpStatus, {read.httpStatus, QString(), read.errorText});
+        return;
+    }
+    const QString name = PendingFileName::pop();
+    qInfo().noquote() << "Download de assinatura finalizado - document name: " + name + ".pdf";
+    UtilsFactory::getUtils()->savePDF(read.body, name, signerSubject);
+    emit downloadSignatureFinished(read.body);
+}
+
+void OzmClient::downloadByTrasaction(QString code, int transaction)
+{
+    qInfo().noquote() << "Iniciando download de assinatura. Code: " + LogRedaction::codeDigest(code)
+                             + " - Transaction: " + QString::number(transaction);
+    detach();
+    QNetworkRequest request(endpoint(signerRoot, QStringLiteral("/download/") + QString::number(transaction)));
+    request.setRawHeader("code", code.toUtf8());
+    QNetworkReply *reply = manager->get(request);
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+#endif

@@ -1,0 +1,170 @@
+#include "ClientFixture.h"
+
+#include "Config.h"
+#include "signer_build_settings.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+// The calls as the earlier build makes them.
+class TestOzmClientEarlier : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void clientTokenRequest();
+    void clientTokenHasNoOutdatedCase();
+    void uploadGoesToDocumentAndDoesNotAnnounce();
+    void prepareSignerSendsThreeFields();
+    void signRequest();
+    void syncReplyOnlyParses();
+    void syncReplyWithoutSignatureFails();
+    void downloadByTransaction();
+    void hostIsReadOnce();
+
+private:
+    std::unique_ptr<ClientFixture> f;
+};
+
+void TestOzmClientEarlier::init()
+{
+    f = std::make_unique<ClientFixture>();
+    QVERIFY(f->start());
+}
+
+void TestOzmClientEarlier::cleanup()
+{
+    f.reset();
+}
+
+void TestOzmClientEarlier::clientTokenRequest()
+{
+    f->http().script("POST", "/ozm/restful/application/oauth/client_token",
+                     HttpFakeReply::json(200, {{"access_token", "tk"}}));
+    QSignalSpy token(f->client.get(), qOverload<QString>(&OzmClient::getClientTokenFinished));
+    f->client->getClientToken();
+    QVERIFY(waitForAny({&token}));
+    QCOMPARE(token.first().at(0).toString(), QString("tk"));
+    const HttpFakeRequest request = f->http().lastRequest();
+    QCOMPARE(request.path, QString("/ozm/restful/application/oauth/client_token"));
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(request.formItems, (HttpFakeItems{{"grant_type", "client_credentials"},
+                                               {"client_id", SIGNER_OZM_CLIENT_ID},
+                                               {"client_secret", SIGNER_OZM_CLIENT_SECRET}}));
+}
+
+void TestOzmClientEarlier::clientTokenHasNoOutdatedCase()
+{
+    f->http().script("POST", "/ozm/restful/application/oauth/client_token", HttpFakeReply::json(426, {}));
+    QSignalSpy errors(f->client.get(), &OzmClient::error);
+    f->client->getClientToken();
+    QVERIFY(waitForAny({&errors}));
+    QCOMPARE(errors.first().at(0).toInt(), 426);
+    const auto record = errors.first().at(1).value<Status>();
+    QCOMPARE(record.code, 426);
+    QVERIFY(record.detail != OzmClient::outdatedVersionText);
+}
+
+void TestOzmClientEarlier::uploadGoesToDocumentAndDoesNotAnnounce()
+{
+    QTemporaryDir dir;
+    QFile file(dir.path() + "/a.pdf");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF");
+    file.close();
+    f->http().script("POST", "/ozm/restful/application/oauth/document",
+                     HttpFakeReply::json(200, {{"document_hash", "ZGg="}}));
+    QSignalSpy uploaded(f->client.get(), qOverload<QString>(&OzmClient::uploadDocumentFinished));
+    f->client->uploadDocument("tok", QUrl::fromLocalFile(file.fileName()));
+    QVERIFY(waitForAny({&uploaded}));
+    QCOMPARE(uploaded.first().at(0).toString(), QString("ZGg="));
+    QTest::qWait(30);
+    QCOMPARE(f->http().requestCount(), 1);
+    const HttpFakeRequest request = f->http().lastRequest();
+    QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
+    QCOMPARE(request.parts.size(), 1);
+    QCOMPARE(request.parts[0].fileName, QString("a.pdf"));
+    QCOMPARE(request.parts[0].body, QByteArray("%PDF"));
+}
+
+void TestOzmClientEarlier::prepareSignerSendsThreeFields()
+{
+    f->http().script("POST", "/ozm/restful/application/oauth/prepare_signer",
+                     HttpFakeReply::json(200, {{"registered_link", "ozm://h/s?code=1"}}));
+    QSignalSpy prepared(f->client.get(), qOverload<QString>(&OzmClient::prepareSignerFinished));
+    f->client->prepareSigner("tok", "52998224725", "aGFzaA==");
+    QVERIFY(waitForAny({&prepared}));
+    const QJsonObject expected{{"hashes", QJsonArray{QJsonObject{{"hash", "aGFzaA=="}}}},
+                               {"signer", "52998224725"},
+                               {"callback_uri", "."}};
+    QCOMPARE(f->http().lastRequest().body, QJsonDocument(expected).toJson(QJsonDocument::Indented));
+}
+
+void TestOzmClientEarlier::signRequest()
+{
+    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
+    f->http().script("POST", "/ozm/signer/sign", HttpFakeReply::json(200, {}));
+    f->client->sign("c", "psc");
+    QVERIFY(waitForAny({&signedSpy}));
+    QCOMPARE(f->http().lastRequest().header("authorization"), QByteArray("Bearer psc"));
+    QCOMPARE(signedSpy.first().at(0).value<SignatureResponse>().status.code, -1);
+}
+
+void TestOzmClientEarlier::syncReplyOnlyParses()
+{
+    const QJsonObject body{{"status", QJsonObject{{"code", 1}}},
+                           {"signatures", QJsonArray{QJsonObject{{"raw_signature", "cmF3"},
+                                                                 {"transaction", 9},
+                                                                 {"status", QJsonObject{{"name", "SIGNATURE_INVALID"},
+                                                                                        {"detail", "h"}}}}}}};
+    f->http().script("POST", "/ozm/signer/syncSign", HttpFakeReply::json(200, body));
+    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
+    f->client->syncSign("c", "psc");
+    QVERIFY(waitForAny({&signedSpy}));
+    QTest::qWait(30);
+    QCOMPARE(f->http().requestCount(), 1);
+    const auto response = signedSpy.first().at(0).value<SignatureResponse>();
+    QCOMPARE(response.transaction, 9);
+    QCOMPARE(response.status.code, 1);
+}
+
+void TestOzmClientEarlier::syncReplyWithoutSignatureFails()
+{
+    f->http().script("POST", "/ozm/signer/syncphase2", HttpFakeReply::json(200, {{"status", QJsonObject()}}));
+    QSignalSpy errors(f->client.get(), &OzmClient::error);
+    f->client->syncPhase2("c", {});
+    QVERIFY(waitForAny({&errors}));
+    QCOMPARE(errors.first().at(1).value<Status>().code, 999);
+}
+
+void TestOzmClientEarlier::downloadByTransaction()
+{
+    f->http().script("GET", "/ozm/signer/download/7", HttpFakeReply::raw(200, "signed bytes"));
+    QSignalSpy downloaded(f->client.get(), qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
+    f->client->downloadSignature("c-7", 7);
+    QVERIFY(waitForAny({&downloaded}));
+    QCOMPARE(downloaded.first().at(0).toByteArray(), QByteArray("signed bytes"));
+    QCOMPARE(f->http().lastRequest().header("code"), QByteArray("c-7"));
+    QCOMPARE(f->utils().count("saveFile"), 0);
+
+    f->http().script("GET", "/ozm/signer/download/8", HttpFakeReply::raw(404, "no"));
+    QSignalSpy errors(f->client.get(), &OzmClient::error);
+    f->client->downloadSignature("c-8", 8);
+    QVERIFY(waitForAny({&errors}));
+    QCOMPARE(errors.first().at(1).value<Status>().code, 404);
+}
+
+void TestOzmClientEarlier::hostIsReadOnce()
+{
+    Config::getInstance()->setHost(f->server->baseUrl());
+    OzmClient client;
+    Config::getInstance()->setHost("http://127.0.0.1:1");
+    QCOMPARE(client.getHost(), f->server->baseUrl());
+}
+
+QTEST_GUILESS_MAIN(TestOzmClientEarlier)
+#include "tst_ozm_client_earlier.moc"
