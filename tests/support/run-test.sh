@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs one test executable with a fresh HOME, offscreen Qt and the named rigs.
 # Usage: run-test.sh <rig,rig,...> <test executable> [args...]
-# Rigs: keyring (a session bus with an unlocked gnome-keyring).
+# Rigs: keyring (a session bus with an unlocked gnome-keyring);
+#       pcsc, pcsc-empty, pcsc-none (a private pcscd with the vpcd reader, with
+#       no reader, or no PC/SC service at all: see pcsc-rig.sh).
 # A rig that cannot start fails the test with the reason; it never skips.
 set -euo pipefail
 rigs=$1; shift
@@ -21,6 +23,15 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 export SIGNER_TEST_TMP="$tmp"
 
 has_rig() { [[ ",$rigs," == *",$1,"* ]]; }
+
+pcsc_rig="$(dirname "$0")/pcsc-rig.sh"
+if has_rig pcsc; then
+  set -- "$pcsc_rig" reader "$@"
+elif has_rig pcsc-empty; then
+  set -- "$pcsc_rig" empty "$@"
+elif has_rig pcsc-none; then
+  set -- "$pcsc_rig" none "$@"
+fi
 
 if has_rig keyring; then
   for tool in dbus-run-session gnome-keyring-daemon; do
