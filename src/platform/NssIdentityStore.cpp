@@ -1,0 +1,302 @@
+// NSS headers first: one of their structures has a member named like a Qt keyword.
+#include <cert.h>
+#include <cryptohi.h>
+#include <keyhi.h>
+#include <nss.h>
+#include <p12.h>
+#include <pk11pub.h>
+#include <prerror.h>
+#include <secerr.h>
+#include <secoid.h>
+
+#include "NssIdentityStore.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+namespace {
+
+// Token label of the database when this process opens it first.
+const char kTokenDescription[] = "Valmorinde Identities";
+
+struct CertDeleter
+{
+    void operator()(CERTCertificate *cert) const { CERT_DestroyCertificate(cert); }
+};
+struct CertListDeleter
+{
+    void operator()(CERTCertList *list) const { CERT_DestroyCertList(list); }
+};
+struct KeyDeleter
+{
+    void operator()(SECKEYPrivateKey *key) const { SECKEY_DestroyPrivateKey(key); }
+};
+struct DecoderDeleter
+{
+    void operator()(SEC_PKCS12DecoderContext *context) const { SEC_PKCS12DecoderFinish(context); }
+};
+using CertPtr = std::unique_ptr<CERTCertificate, CertDeleter>;
+using CertListPtr = std::unique_ptr<CERTCertList, CertListDeleter>;
+using KeyPtr = std::unique_ptr<SECKEYPrivateKey, KeyDeleter>;
+using DecoderPtr = std::unique_ptr<SEC_PKCS12DecoderContext, DecoderDeleter>;
+
+SECItem itemOf(const QByteArray &bytes)
+{
+    SECItem item;
+    item.type = siBuffer;
+    item.data = reinterpret_cast<unsigned char *>(const_cast<char *>(bytes.constData()));
+    item.len = static_cast<unsigned int>(bytes.size());
+    return item;
+}
+
+QByteArray bytesOf(const SECItem &item)
+{
+    return QByteArray(reinterpret_cast<const char *>(item.data), int(item.len));
+}
+
+QByteArray withoutLeadingZeros(QByteArray number)
+{
+    while (number.size() > 1 && number.at(0) == '\0')
+        number.remove(0, 1);
+    return number;
+}
+
+// The PKCS#12 password as the decoder takes it: UCS-2 big-endian with a
+// terminating zero character.
+QByteArray ucs2Password(const QString &password)
+{
+    QByteArray bytes;
+    bytes.reserve((password.size() + 1) * 2);
+    for (const QChar c : password) {
+        bytes.append(char(c.unicode() >> 8));
+        bytes.append(char(c.unicode() & 0xff));
+    }
+    bytes.append('\0');
+    bytes.append('\0');
+    return bytes;
+}
+
+void wipe(QByteArray &bytes)
+{
+    bytes.fill('\0');
+    bytes.clear();
+}
+
+// A nickname for a certificate the file names none for, or one already taken.
+SECItem *nicknameCollision(SECItem *oldNickname, PRBool *cancel, void *arg)
+{
+    auto *cert = static_cast<CERTCertificate *>(arg);
+    if (!cancel || !cert)
+        return nullptr;
+    *cancel = PR_FALSE;
+    char *nickname = CERT_MakeCANickname(cert);
+    if (!nickname)
+        return nullptr;
+    const size_t length = strlen(nickname);
+    if (oldNickname && oldNickname->data && oldNickname->len == length
+        && strncmp(reinterpret_cast<const char *>(oldNickname->data), nickname, length) == 0) {
+        PORT_Free(nickname);
+        PORT_SetError(SEC_ERROR_IO);
+        return nullptr;
+    }
+    SECItem *result = PORT_ZNew(SECItem);
+    if (!result) {
+        PORT_Free(nickname);
+        return nullptr;
+    }
+    result->data = reinterpret_cast<unsigned char *>(nickname);
+    result->len = static_cast<unsigned int>(length);
+    return result;
+}
+
+QString nssError()
+{
+    const PRErrorCode code = PORT_GetError();
+    const char *name = PR_ErrorToName(code);
+    return QString::number(code) + QLatin1Char(' ') + QString::fromLatin1(name ? name : "");
+}
+
+bool ensureFolder(const QString &path)
+{
+    if (QDir(path).exists())
+        return true;
+    if (!QDir().mkpath(path))
+        return false;
+    return QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+NssIdentityStore::NssIdentityStore(const QString &databaseDir)
+{
+    if (!open(databaseDir.isEmpty() ? defaultDirectory() : databaseDir))
+        qWarning().noquote() << "Identity store unavailable:" << nssError();
+}
+
+NssIdentityStore::~NssIdentityStore()
+{
+    if (m_slot)
+        PK11_FreeSlot(m_slot);
+    if (m_context && NSS_ShutdownContext(m_context) != SECSuccess)
+        qDebug().noquote() << "Identity store still in use at shutdown:" << nssError();
+}
+
+QString NssIdentityStore::defaultDirectory()
+{
+    return QDir::homePath() + QStringLiteral("/.pki/nssdb");
+}
+
+bool NssIdentityStore::open(const QString &databaseDir)
+{
+    if (!ensureFolder(databaseDir))
+        return false;
+    NSSInitParameters parameters = {};
+    parameters.length = sizeof(parameters);
+    parameters.dbTokenDescription = const_cast<char *>(kTokenDescription);
+    const QByteArray config = QStringLiteral("sql:%1").arg(databaseDir).toUtf8();
+    m_context = NSS_InitContext(config.constData(), "", "", "", &parameters, NSS_INIT_NOROOTINIT);
+    if (!m_context)
+        return false;
+    m_slot = PK11_FindSlotByName(kTokenDescription);
+    if (!m_slot)
+        m_slot = PK11_GetInternalKeySlot();
+    if (m_slot && PK11_NeedUserInit(m_slot) && PK11_InitPin(m_slot, nullptr, "") != SECSuccess)
+        qDebug().noquote() << "Identity store password not set:" << nssError();
+    return m_slot != nullptr;
+}
+
+bool NssIdentityStore::isOpen() const
+{
+    return m_slot != nullptr;
+}
+
+bool NssIdentityStore::needsLogin()
+{
+    return m_slot && PK11_NeedLogin(m_slot) && !PK11_IsLoggedIn(m_slot, nullptr);
+}
+
+bool NssIdentityStore::login(const QString &password)
+{
+    if (!m_slot)
+        return false;
+    QByteArray utf8 = password.toUtf8();
+    const bool ok = PK11_CheckUserPassword(m_slot, utf8.constData()) == SECSuccess;
+    wipe(utf8);
+    return ok;
+}
+
+bool NssIdentityStore::hasKey(CERTCertificate *cert)
+{
+    if (needsLogin())
+        return CERT_IsUserCert(cert);
+    KeyPtr key(PK11_FindPrivateKeyFromCert(m_slot, cert, nullptr));
+    return key != nullptr;
+}
+
+QList<QByteArray> NssIdentityStore::identities()
+{
+    QList<QByteArray> result;
+    if (!m_slot)
+        return result;
+    CertListPtr list(PK11_ListCertsInSlot(m_slot));
+    if (!list)
+        return result;
+    for (CERTCertListNode *node = CERT_LIST_HEAD(list.get()); !CERT_LIST_END(node, list.get());
+         node = CERT_LIST_NEXT(node)) {
+        if (hasKey(node->cert))
+            result.append(bytesOf(node->cert->derCert));
+    }
+    return result;
+}
+
+QList<QByteArray> NssIdentityStore::findBySerial(const QByteArray &serialNumber)
+{
+    QList<QByteArray> result;
+    const QByteArray wanted = withoutLeadingZeros(serialNumber);
+    for (const QByteArray &der : identities()) {
+        CertPtr cert(findCertificate(der));
+        if (cert && withoutLeadingZeros(bytesOf(cert->serialNumber)) == wanted)
+            result.append(der);
+    }
+    return result;
+}
+
+bool NssIdentityStore::contains(const QByteArray &certificateDer)
+{
+    CertPtr cert(findCertificate(certificateDer));
+    return cert && hasKey(cert.get());
+}
+
+CERTCertificate *NssIdentityStore::findCertificate(const QByteArray &der)
+{
+    if (!m_slot || der.isEmpty())
+        return nullptr;
+    const SECItem item = itemOf(der);
+    return PK11_FindCertFromDERCertItem(m_slot, &item, nullptr);
+}
+
+IdentityStore::SignResult NssIdentityStore::signDigest(const QByteArray &certificateDer,
+                                                       const QByteArray &sha256,
+                                                       QByteArray *signature)
+{
+    CertPtr cert(findCertificate(certificateDer));
+    if (!cert || needsLogin())
+        return SignResult::NoKey;
+    KeyPtr key(PK11_FindPrivateKeyFromCert(m_slot, cert.get(), nullptr));
+    if (!key)
+        return SignResult::NoKey;
+    if (SECKEY_GetPrivateKeyType(key.get()) != rsaKey)
+        return SignResult::Unsupported;
+    if (sha256.size() != 32)
+        return SignResult::Failed;
+    SECItem digest = itemOf(sha256);
+    SECItem result = {siBuffer, nullptr, 0};
+    if (SGN_Digest(key.get(), SEC_OID_SHA256, &result, &digest) != SECSuccess) {
+        qDebug().noquote() << "error:" << nssError();
+        return SignResult::Failed;
+    }
+    if (signature)
+        *signature = bytesOf(result);
+    SECITEM_FreeItem(&result, PR_FALSE);
+    return SignResult::Signed;
+}
+
+IdentityStore::ImportResult NssIdentityStore::importPkcs12(const QByteArray &pkcs12,
+                                                           const QString &password)
+{
+    if (!m_slot || pkcs12.isEmpty())
+        return ImportResult::Failed;
+    if (needsLogin())
+        return ImportResult::Locked;
+    QByteArray secret = ucs2Password(password);
+    SECItem passwordItem = itemOf(secret);
+    DecoderPtr decoder(SEC_PKCS12DecoderStart(&passwordItem, m_slot, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr));
+    ImportResult result = ImportResult::Failed;
+    if (decoder) {
+        SECItem data = itemOf(pkcs12);
+        if (SEC_PKCS12DecoderUpdate(decoder.get(), data.data, data.len) != SECSuccess
+            || SEC_PKCS12DecoderVerify(decoder.get()) != SECSuccess) {
+            if (PORT_GetError() == SEC_ERROR_BAD_PASSWORD)
+                result = ImportResult::WrongPassword;
+        } else if (SEC_PKCS12DecoderValidateBags(decoder.get(), nicknameCollision) == SECSuccess
+                   && SEC_PKCS12DecoderImportBags(decoder.get()) == SECSuccess) {
+            result = ImportResult::Imported;
+        }
+        if (result != ImportResult::Imported)
+            qDebug().noquote() << "PKCS#12 import failed:" << nssError();
+    }
+    decoder.reset();
+    wipe(secret);
+    return result;
+}
+
+IdentityStore &IdentityStore::system()
+{
+    static NssIdentityStore store;
+    return store;
+}

@@ -1,0 +1,472 @@
+#include "CertFactory.h"
+#include "FreshDatabase.h"
+#include "KeychainStoreTestSupport.h"
+#include "LogCapture.h"
+
+#include "Config.h"
+#include "dao/CertificateTransaction.h"
+#include "dao/KeychainCertificateSource.h"
+#include "dao/SOCertificateDao.h"
+#include "dao/SmartCardCertificateSource.h"
+#include "platform/NssIdentityStore.h"
+
+#include <QCryptographicHash>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+using namespace KeychainStoreTestSupport;
+
+namespace {
+
+// A store whose one identity cannot produce a signature.
+class FailingStore : public IdentityStore
+{
+public:
+    explicit FailingStore(const QByteArray &der) : m_der(der) { }
+    bool isOpen() const override { return true; }
+    QList<QByteArray> identities() override { return {m_der}; }
+    QList<QByteArray> findBySerial(const QByteArray &) override { return {m_der}; }
+    bool contains(const QByteArray &der) override { return der == m_der; }
+    SignResult signDigest(const QByteArray &, const QByteArray &, QByteArray *) override
+    {
+        return SignResult::Failed;
+    }
+    ImportResult importPkcs12(const QByteArray &, const QString &) override
+    {
+        return ImportResult::Failed;
+    }
+    bool needsLogin() override { return false; }
+    bool login(const QString &) override { return true; }
+
+private:
+    QByteArray m_der;
+};
+
+CertSpec certSpec(const QString &commonName, const QByteArray &serial)
+{
+    CertSpec result;
+    result.commonName = commonName;
+    result.serial = serial;
+    return result;
+}
+
+class CardCertificates : public SmartCardCertificateSource
+{
+public:
+    QList<CertificateDAO> getCertListSC() override { return certificates; }
+    QList<CertificateDAO> certificates;
+};
+
+QStringList serialsOf(const QList<CertificateDAO> &certs)
+{
+    QStringList serials;
+    for (const CertificateDAO &cert : certs)
+        serials.append(cert.serial);
+    return serials;
+}
+
+QString fileUrl(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString();
+}
+
+} // namespace
+
+// Keychain identities in an NSS database without password, filled with the
+// NSS tools before the store opens it.
+class KeychainStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void listsIcpIdentitiesOnly();
+    void expiredIdentityIsMarked();
+    void recordFieldsFromCertificate_data();
+    void recordFieldsFromCertificate();
+    void reachesTheCertificateLists();
+    void cardCertificateListedOnce();
+    void findBySerial_data();
+    void findBySerial();
+    void signatureEqualsOpenSsl();
+    void nonRsaKeyCannotSign();
+    void failedSignatureWarns();
+    void storeFindsIdentities();
+    void signingWithoutUsableKey_data();
+    void signingWithoutUsableKey();
+    void importIsListedByNssTools_data();
+    void importIsListedByNssTools();
+    void secondImportLeavesOneCopy();
+    void wrongPasswordImportsNothing_data();
+    void wrongPasswordImportsNothing();
+    void unreadableFileImportsNothing_data();
+    void unreadableFileImportsNothing();
+    void passwordNeverLogged();
+
+private:
+    QString writeP12(const TestIdentity &identity, const QString &name, const QString &password,
+                     TestIdentity::P12Kind kind = TestIdentity::P12Kind::Modern);
+
+    FreshDatabase m_db;
+    std::unique_ptr<TestIdentity> m_valid;
+    std::unique_ptr<TestIdentity> m_expired;
+    std::unique_ptr<TestIdentity> m_ca;
+    std::unique_ptr<TestIdentity> m_foreign;
+    std::unique_ptr<TestIdentity> m_colonName;
+    std::unique_ptr<TestIdentity> m_noKey;
+    std::unique_ptr<TestIdentity> m_ecKey;
+    std::unique_ptr<NssIdentityStore> m_store;
+    std::unique_ptr<SOCertificateDao> m_dao;
+    CardCertificates m_cards;
+};
+
+QString KeychainStoreTest::writeP12(const TestIdentity &identity, const QString &name,
+                                    const QString &password, TestIdentity::P12Kind kind)
+{
+    return identity.writeP12(m_db.homePath(), name, password, kind);
+}
+
+void KeychainStoreTest::initTestCase()
+{
+    QVERIFY(createDatabase());
+    m_valid = std::make_unique<TestIdentity>(
+            certSpec(QStringLiteral("FULANO DE TAL:52998224725"), QByteArray::fromHex("0A1B2C3D4E")));
+    CertSpec expired
+            = certSpec(QStringLiteral("VENCIDO DA SILVA:11144477735"), QByteArray::fromHex("0B01"));
+    expired.notBefore = QDateTime::currentDateTimeUtc().addYears(-2);
+    expired.notAfter = QDateTime::currentDateTimeUtc().addDays(-1);
+    m_expired = std::make_unique<TestIdentity>(expired);
+    m_ca = std::make_unique<TestIdentity>(
+            certSpec(QStringLiteral("AC RAIZ TESTE"), QByteArray::fromHex("0C01")));
+    reshape(*m_ca, QStringLiteral("ICP-Brasil"), true);
+    m_foreign = std::make_unique<TestIdentity>(
+            certSpec(QStringLiteral("OUTRA PESSOA:39053344705"), QByteArray::fromHex("0D01")));
+    reshape(*m_foreign, QStringLiteral("Outra Organizacao"), false);
+    CertSpec colon
+            = certSpec(QStringLiteral("NOME SOBRENOME:12345678901"), QByteArray::fromHex("0E01"));
+    colon.cpfField.clear();
+    colon.email = QStringLiteral("nome@example.com");
+    m_colonName = std::make_unique<TestIdentity>(colon);
+    CertSpec ec = certSpec(QStringLiteral("CHAVE EC:52998224725"), QByteArray::fromHex("0E02"));
+    ec.keyType = CertSpec::KeyType::Ec;
+    m_ecKey = std::make_unique<TestIdentity>(ec);
+    CertSpec noKey = certSpec(QStringLiteral("SEM CHAVE:98765432100"), QByteArray::fromHex("0F01"));
+    noKey.freshKey = true;
+    m_noKey = std::make_unique<TestIdentity>(noKey);
+
+    const QString password = QStringLiteral("fixture-pw");
+    int index = 0;
+    for (const TestIdentity *identity : {m_valid.get(), m_expired.get(), m_ca.get(),
+                                         m_foreign.get(), m_colonName.get(), m_ecKey.get()}) {
+        const QString path
+                = writeP12(*identity, QStringLiteral("fixture%1.p12").arg(index++), password);
+        QVERIFY(!path.isEmpty());
+        const ToolResult imported = importWithTool(path, password);
+        QVERIFY2(imported.exitCode == 0, qPrintable(imported.output));
+    }
+    QVERIFY(addCertificateOnly(*m_noKey, QStringLiteral("sem-chave")));
+
+    m_store = std::make_unique<NssIdentityStore>();
+    QVERIFY(m_store->isOpen());
+    QVERIFY(!m_store->needsLogin());
+    m_dao = std::make_unique<SOCertificateDao>(m_store.get());
+}
+
+void KeychainStoreTest::init()
+{
+    m_db.utils().clear();
+    m_cards.certificates.clear();
+    SmartCardCertificateSource::install(&m_cards);
+}
+
+void KeychainStoreTest::cleanupTestCase()
+{
+    SmartCardCertificateSource::install(nullptr);
+    KeychainCertificateSource::install(nullptr);
+    m_dao.reset();
+    m_store.reset();
+}
+
+void KeychainStoreTest::listsIcpIdentitiesOnly()
+{
+    const QStringList serials = serialsOf(m_dao->findSOCertificates());
+    QCOMPARE(serials.size(), 4);
+    QVERIFY(serials.contains(QStringLiteral("0E02")));
+    QVERIFY(serials.contains(QStringLiteral("0A1B2C3D4E")));
+    QVERIFY(serials.contains(QStringLiteral("0B01")));
+    QVERIFY(serials.contains(QStringLiteral("0E01")));
+}
+
+void KeychainStoreTest::expiredIdentityIsMarked()
+{
+    for (const CertificateDAO &cert : m_dao->findSOCertificates()) {
+        QCOMPARE(cert.type, QStringLiteral("A1"));
+        QCOMPARE(cert.statusDescription,
+                 cert.serial == QStringLiteral("0B01") ? Config::expiredStatusText : QString());
+    }
+}
+
+void KeychainStoreTest::recordFieldsFromCertificate_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("commonName");
+    QTest::addColumn<QString>("identifier");
+    QTest::newRow("cpf other-name") << "0A1B2C3D4E"
+                                    << "FULANO DE TAL"
+                                    << "52998224725";
+    QTest::newRow("number after colon") << "0E01"
+                                        << "NOME SOBRENOME"
+                                        << "12345678901";
+}
+
+void KeychainStoreTest::recordFieldsFromCertificate()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, commonName);
+    QFETCH(QString, identifier);
+    const CertificateDAO cert = m_dao->findCertificateBySerial(serial);
+    QCOMPARE(cert.serial, serial);
+    QCOMPARE(cert.common_name, commonName);
+    QCOMPARE(cert.identifier, identifier);
+    QCOMPARE(cert.issuer, QStringLiteral("AC TESTE VALMORINDE"));
+    QVERIFY(cert.certificate.startsWith(QStringLiteral("-----BEGIN CERTIFICATE-----")));
+    QVERIFY(cert.pkey.isEmpty());
+    QVERIFY(cert.validity > QDateTime::currentDateTimeUtc());
+}
+
+void KeychainStoreTest::reachesTheCertificateLists()
+{
+    KeychainCertificateSource::install(m_dao.get());
+    const QStringList all = serialsOf(CertificateTransaction::getCertList());
+    const QStringList valid = serialsOf(CertificateTransaction::getValidCertList());
+    KeychainCertificateSource::install(nullptr);
+    QVERIFY(all.contains(QStringLiteral("0A1B2C3D4E")));
+    QVERIFY(all.contains(QStringLiteral("0B01")));
+    QVERIFY(valid.contains(QStringLiteral("0A1B2C3D4E")));
+    QVERIFY(!valid.contains(QStringLiteral("0B01")));
+    QVERIFY(!all.contains(QStringLiteral("0C01")));
+    QVERIFY(!all.contains(QStringLiteral("0D01")));
+}
+
+void KeychainStoreTest::cardCertificateListedOnce()
+{
+    CertificateDAO onCard = m_dao->findCertificateBySerial(QStringLiteral("0A1B2C3D4E"));
+    onCard.type = QStringLiteral("A3");
+    m_cards.certificates.append(onCard);
+    KeychainCertificateSource::install(m_dao.get());
+    const QList<CertificateDAO> listed = CertificateTransaction::getCertList();
+    KeychainCertificateSource::install(nullptr);
+    QCOMPARE(serialsOf(listed).count(QStringLiteral("0A1B2C3D4E")), 1);
+    for (const CertificateDAO &cert : listed) {
+        if (cert.serial == QStringLiteral("0A1B2C3D4E"))
+            QCOMPARE(cert.type, QStringLiteral("A3"));
+    }
+}
+
+void KeychainStoreTest::findBySerial_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("valid") << "0A1B2C3D4E" << true;
+    QTest::newRow("expired") << "0B01" << false;
+    QTest::newRow("not ICP-Brasil") << "0D01" << false;
+    QTest::newRow("certificate without key") << "0F01" << false;
+    QTest::newRow("lower case") << "0a1b2c3d4e" << false;
+    QTest::newRow("unknown") << "ABCDEF" << false;
+}
+
+void KeychainStoreTest::findBySerial()
+{
+    QFETCH(QString, serial);
+    QFETCH(bool, found);
+    LogCapture log;
+    QCOMPARE(m_dao->findCertificateBySerial(serial).serial, found ? serial : QString());
+    QVERIFY(log.contains(QStringLiteral("Find SO certificate by serial: ") + serial));
+    QCOMPARE(log.contains(QStringLiteral("Signature with SO certificate")), found);
+}
+
+void KeychainStoreTest::signatureEqualsOpenSsl()
+{
+    const QByteArray digest = QCryptographicHash::hash("documento", QCryptographicHash::Sha256);
+    LogCapture log;
+    const QString signature
+            = m_dao->SOSign(QString::fromLatin1(digest.toBase64()), QStringLiteral("0A1B2C3D4E"));
+    const QByteArray raw = QByteArray::fromBase64(signature.toLatin1());
+    QVERIFY(!raw.isEmpty());
+    QCOMPARE(raw, opensslSignature(m_valid->key(), digest));
+    QVERIFY(opensslVerifies(m_valid->cert(), digest, raw));
+    QVERIFY(log.contains(QStringLiteral("Success in SO signature")));
+    QCOMPARE(m_db.utils().calls().size(), 0);
+    QCOMPARE(m_dao->sign(QString::fromLatin1(digest.toBase64()), QStringLiteral("0A1B2C3D4E")),
+             signature);
+}
+
+void KeychainStoreTest::nonRsaKeyCannotSign()
+{
+    const QByteArray digest = QCryptographicHash::hash("x", QCryptographicHash::Sha256);
+    LogCapture log;
+    QCOMPARE(m_dao->SOSign(QString::fromLatin1(digest.toBase64()), QStringLiteral("0E02")),
+             QString());
+    QVERIFY(log.contains(QStringLiteral("Signature not possible")));
+    QCOMPARE(m_db.utils().calls().size(), 0);
+}
+
+void KeychainStoreTest::failedSignatureWarns()
+{
+    FailingStore store(m_valid->certDer());
+    SOCertificateDao dao(&store);
+    const QByteArray digest = QCryptographicHash::hash("x", QCryptographicHash::Sha256);
+    QCOMPARE(dao.SOSign(QString::fromLatin1(digest.toBase64()), QStringLiteral("0A1B2C3D4E")),
+             QString());
+    QCOMPARE(m_db.utils().count(QStringLiteral("showWarningDialog")), 1);
+    const QVariantList arguments = m_db.utils().last(QStringLiteral("showWarningDialog")).arguments;
+    QCOMPARE(
+            arguments.value(0).toString(),
+            QStringLiteral(
+                    "Erro ao fazer a assinatura utilizando o certificado do sistema operacional."));
+    QCOMPARE(arguments.value(1).toBool(), true);
+    QCOMPARE(arguments.value(2).toString(), QStringLiteral("Assinatura Local"));
+}
+
+void KeychainStoreTest::storeFindsIdentities()
+{
+    QCOMPARE(m_store->findBySerial(QByteArray::fromHex("0A1B2C3D4E")),
+             QList<QByteArray> {m_valid->certDer()});
+    QCOMPARE(m_store->findBySerial(QByteArray::fromHex("000A1B2C3D4E")).size(), 1);
+    QVERIFY(m_store->findBySerial(QByteArray::fromHex("0F01")).isEmpty());
+    QVERIFY(m_store->contains(m_valid->certDer()));
+    QVERIFY(!m_store->contains(m_noKey->certDer()));
+    QVERIFY(!m_store->contains(QByteArray("not a certificate")));
+}
+
+void KeychainStoreTest::signingWithoutUsableKey_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("expired") << "0B01";
+    QTest::newRow("not ICP-Brasil") << "0D01";
+    QTest::newRow("certificate without key") << "0F01";
+    QTest::newRow("unknown") << "ABCDEF";
+}
+
+void KeychainStoreTest::signingWithoutUsableKey()
+{
+    QFETCH(QString, serial);
+    const QByteArray digest = QCryptographicHash::hash("x", QCryptographicHash::Sha256);
+    LogCapture log;
+    QCOMPARE(m_dao->SOSign(QString::fromLatin1(digest.toBase64()), serial),
+             Config::keyUnavailableText);
+    QVERIFY(log.contains(QStringLiteral("Failed to obtain private key.")));
+    QCOMPARE(m_db.utils().calls().size(), 0);
+}
+
+void KeychainStoreTest::importIsListedByNssTools_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("modern") << int(TestIdentity::P12Kind::Modern) << "1A01";
+    QTest::newRow("legacy") << int(TestIdentity::P12Kind::Legacy) << "1A02";
+}
+
+void KeychainStoreTest::importIsListedByNssTools()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, serial);
+    CertSpec imported = certSpec(QStringLiteral("IMPORTADO %1:52998224725").arg(serial),
+                             QByteArray::fromHex(serial.toLatin1()));
+    imported.freshKey = true;
+    const TestIdentity identity(imported);
+    const QString keysBefore = listKeys();
+    const QString path = writeP12(identity, serial + QStringLiteral(".p12"),
+                                  QStringLiteral("senha-p12"), TestIdentity::P12Kind(kind));
+    QVERIFY(m_dao->saveCertificateInKeyStore(fileUrl(path), QStringLiteral("senha-p12")));
+    QVERIFY(listCertificates().contains(QStringLiteral("IMPORTADO ") + serial));
+    QCOMPARE(listKeys().count(QLatin1Char('\n')), keysBefore.count(QLatin1Char('\n')) + 1);
+    QVERIFY(serialsOf(m_dao->findSOCertificates()).contains(serial));
+
+    const QByteArray digest
+            = QCryptographicHash::hash(serial.toLatin1(), QCryptographicHash::Sha256);
+    const QString signature = m_dao->SOSign(QString::fromLatin1(digest.toBase64()), serial);
+    QCOMPARE(QByteArray::fromBase64(signature.toLatin1()),
+             opensslSignature(identity.key(), digest));
+}
+
+void KeychainStoreTest::secondImportLeavesOneCopy()
+{
+    CertSpec twice = certSpec(QStringLiteral("DUAS VEZES:52998224725"), QByteArray::fromHex("1B01"));
+    twice.freshKey = true;
+    const TestIdentity identity(twice);
+    const QString path = writeP12(identity, QStringLiteral("twice.p12"), QStringLiteral("pw"));
+    QVERIFY(m_dao->saveCertificateInKeyStore(fileUrl(path), QStringLiteral("pw")));
+    const QString certs = listCertificates();
+    const QString keys = listKeys();
+    QVERIFY(m_dao->saveCertificateInKeyStore(fileUrl(path), QStringLiteral("pw")));
+    QCOMPARE(listCertificates(), certs);
+    QCOMPARE(listKeys(), keys);
+    QCOMPARE(serialsOf(m_dao->findSOCertificates()).count(QStringLiteral("1B01")), 1);
+}
+
+void KeychainStoreTest::wrongPasswordImportsNothing_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("wrong") << "senha-errada";
+    QTest::newRow("empty") << "";
+    QTest::newRow("prefix") << "senha-cert";
+}
+
+void KeychainStoreTest::wrongPasswordImportsNothing()
+{
+    QFETCH(QString, password);
+    CertSpec wrong = certSpec(QStringLiteral("SENHA ERRADA:52998224725"), QByteArray::fromHex("1C01"));
+    wrong.freshKey = true;
+    const TestIdentity identity(wrong);
+    const QString path
+            = writeP12(identity, QStringLiteral("wrong.p12"), QStringLiteral("senha-certa"));
+    const QString certs = listCertificates();
+    const QString keys = listKeys();
+    QVERIFY(!m_dao->saveCertificateInKeyStore(fileUrl(path), password));
+    QCOMPARE(listCertificates(), certs);
+    QCOMPARE(listKeys(), keys);
+    QVERIFY(!serialsOf(m_dao->findSOCertificates()).contains(QStringLiteral("1C01")));
+    QCOMPARE(m_db.utils().calls().size(), 0);
+}
+
+void KeychainStoreTest::unreadableFileImportsNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("missing file") << "missing.p12" << QByteArray();
+    QTest::newRow("not a PKCS#12") << "garbage.p12" << QByteArray("not a pkcs12 file");
+    QTest::newRow("empty file") << "empty.p12" << QByteArray("");
+}
+
+void KeychainStoreTest::unreadableFileImportsNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QString path = QDir(m_db.homePath()).filePath(name);
+    if (!content.isNull())
+        QVERIFY(!CertFactory::writeFile(m_db.homePath(), name, content).isEmpty());
+    const QString certs = listCertificates();
+    QVERIFY(!m_dao->saveCertificateInKeyStore(fileUrl(path), QStringLiteral("pw")));
+    QCOMPARE(listCertificates(), certs);
+}
+
+void KeychainStoreTest::passwordNeverLogged()
+{
+    const QString secret = QStringLiteral("Segredo-P12-7781");
+    CertSpec logged = certSpec(QStringLiteral("LOG TESTE:52998224725"), QByteArray::fromHex("1D01"));
+    const TestIdentity identity(logged);
+    const QString path = writeP12(identity, QStringLiteral("logged.p12"), secret);
+    LogCapture log;
+    QVERIFY(!m_dao->saveCertificateInKeyStore(fileUrl(path), secret + QStringLiteral("x")));
+    QVERIFY(m_dao->saveCertificateInKeyStore(fileUrl(path), secret));
+    QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("Segredo-P12")));
+}
+
+QTEST_MAIN(KeychainStoreTest)
+#include "tst_keychain_store.moc"
