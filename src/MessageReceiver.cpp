@@ -1,0 +1,155 @@
+#include "MessageReceiver.h"
+
+#include "Config.h"
+#include "utils/UtilsFactory.h"
+#include "webclient/ConexaoModel.h"
+
+#include "signer_build_settings.h"
+
+#include <QList>
+#include <QUrlQuery>
+
+namespace {
+
+QUrl strictUrl(const QByteArray &word)
+{
+    return QUrl(QString::fromLatin1(word), QUrl::StrictMode);
+}
+
+QString queryItem(const QUrl &url, const QString &name)
+{
+    return QUrlQuery(url.query(QUrl::FullyEncoded)).queryItemValue(name, QUrl::FullyDecoded);
+}
+
+} // namespace
+
+MessageReceiver::MessageReceiver(ConexaoModel *model, QObject *parent)
+    : QObject(parent), m_model(model), m_linkHost(QStringLiteral(SIGNER_LINK_HOST))
+{
+}
+
+MessageReceiver::Route MessageReceiver::routeOf(const QByteArray &word) const
+{
+    if (!word.startsWith("ozm://"))
+        return Route::None;
+    const QUrl url = strictUrl(word);
+    if (!url.isValid() || url.scheme() != QLatin1String("ozm") || url.host() != m_linkHost
+        || url.port() != -1 || !url.userInfo().isEmpty() || url.hasFragment())
+        return Route::None;
+    const QString path = url.path();
+    if ((path.isEmpty() || path == QLatin1String("/")) && QUrlQuery(url).hasQueryItem("token"))
+        return Route::LogRequest;
+    if (path == QLatin1String("/import"))
+        return Route::Import;
+    if (path == QLatin1String("/psc_cloud_import"))
+        return Route::CloudImportRedirect;
+    if (path == QLatin1String("/psc_cloud_signer"))
+        return Route::CloudSignerRedirect;
+    if (path == QLatin1String("/oauth/authorize"))
+        return Route::Gateway;
+    return Route::None;
+}
+
+void MessageReceiver::receivedMessage(quint32 instanceId, QByteArray message)
+{
+    qDebug().noquote() << "Received message from instance: " + QString::number(instanceId);
+    const QList<QByteArray> words = message.split(' ');
+    qDebug().noquote() << "Message Text: " + QString::number(words.size());
+    for (const QByteArray &word : words) {
+        if (route(word))
+            return;
+    }
+}
+
+bool MessageReceiver::route(const QByteArray &word)
+{
+    const QUrl url = strictUrl(word);
+    switch (routeOf(word)) {
+    case Route::LogRequest:
+        requestLogs(url);
+        return true;
+    case Route::Import:
+        importLink(url);
+        return false;
+    case Route::CloudImportRedirect:
+    case Route::CloudSignerRedirect:
+        qInfo().noquote() << "Redirecionamento de nuvem recusado: " + url.path();
+        return false;
+    case Route::Gateway:
+        openGatewaySession(QString::fromLatin1(word));
+        return true;
+    case Route::None:
+        if (word.contains("ozm://"))
+            qInfo().noquote() << "Link recusado";
+        return false;
+    }
+    return false;
+}
+
+void MessageReceiver::requestLogs(const QUrl &url)
+{
+    const QString token = queryItem(url, QStringLiteral("token"));
+    bool ok = false;
+    const int days = queryItem(url, QStringLiteral("lastDays")).toInt(&ok);
+    qDebug().noquote() << "lastDays:" << days;
+    if (!ok || days < 1 || days > maximumLogDays || token.isEmpty()) {
+        qInfo().noquote() << "Pedido de logs recusado: número de dias inválido";
+        return;
+    }
+    m_pendingToken = token;
+    m_pendingDays = days;
+    UtilsFactory::getUtils()->showWarningDialog(
+        QStringLiteral("Enviar os logs dos últimos %1 dias para o suporte?").arg(days), false,
+        QStringLiteral("Envio de log"), this, "1confirmLogUpload()", "1rejectLogUpload()", true,
+        QStringLiteral("Ok"), QStringLiteral("Cancelar"));
+}
+
+void MessageReceiver::confirmLogUpload()
+{
+    if (m_pendingToken.isEmpty())
+        return;
+    const QString token = m_pendingToken;
+    const int days = m_pendingDays;
+    m_pendingToken.clear();
+    Utils *utils = UtilsFactory::getUtils();
+    utils->showLoadingDialog(QStringLiteral("Processando"),
+                             QStringLiteral("Enviando arquivos de log para o servidor..."));
+    Config::getInstance()->sendLogs(Utils::getSignerHome() + QStringLiteral("/logs"), days, token);
+    utils->closeLoadingDialog();
+}
+
+void MessageReceiver::rejectLogUpload()
+{
+    m_pendingToken.clear();
+    qInfo().noquote() << "Envio de logs recusado pelo usuário";
+}
+
+void MessageReceiver::importLink(const QUrl &url)
+{
+    const QString type = queryItem(url, QStringLiteral("type"));
+    Utils *utils = UtilsFactory::getUtils();
+    if (type == QLatin1String("A1")) {
+        utils->showWarningDialog(
+            QStringLiteral("Certificados em arquivo não precisam ser importados ou excluídos pelo "
+                           "Valmorinde,  basta cadastrá-los ou removê-los em seu sistema "
+                           "operacional para que sejam reconhecidos."),
+            false, QStringLiteral("Importação Certificado em Arquivo"));
+    } else if (type == QLatin1String("A3")) {
+        utils->showWarningDialog(
+            QStringLiteral("Certificados em Token ou SmartCard não precisam ser importados, basta "
+                           "inseri-los para que sejam reconhecidos."),
+            false, QStringLiteral("Importação Token ou SmartCard"));
+    } else if (type == QLatin1String("HSM")) {
+        qInfo().noquote() << "Importação de certificado em nuvem recusada";
+    }
+}
+
+void MessageReceiver::openGatewaySession(const QString &link)
+{
+    Utils *utils = UtilsFactory::getUtils();
+    utils->showLoadingDialog(QStringLiteral("Criando Conexão"), QStringLiteral("Conectando..."));
+    if (m_model)
+        m_model->createSocket(link);
+    qInfo().noquote() << "Conexão finalizada";
+    utils->closeLoadingDialog();
+}

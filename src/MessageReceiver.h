@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class ConexaoModel;
+
+// Routes the links that a later launch of the program hands over: log
+// requests, certificate-import links and gateway authorisation links. Each
+// word is read strictly as an "ozm" URL of the link host with a known path;
+// nothing of a link's query reaches the log.
+class MessageReceiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Route { None, LogRequest, Import, CloudImportRedirect, CloudSignerRedirect, Gateway };
+    Q_ENUM(Route)
+
+    MessageReceiver(ConexaoModel *model, QObject *parent = nullptr);
+
+    // The link host the routes accept (the build's link host by default).
+    void setLinkHost(const QString &host) { m_linkHost = host; }
+    QString linkHost() const { return m_linkHost; }
+    Route routeOf(const QByteArray &word) const;
+
+    static constexpr int maximumLogDays = 31;
+
+public slots:
+    void receivedMessage(quint32 instanceId, QByteArray message);
+    void confirmLogUpload();
+    void rejectLogUpload();
+
+private:
+    // True when the word ends the processing of the message.
+    bool route(const QByteArray &word);
+    void requestLogs(const QUrl &url);
+    void importLink(const QUrl &url);
+    void openGatewaySession(const QString &link);
+
+    ConexaoModel *m_model;
+    QString m_linkHost;
+    QString m_pendingToken;
+    int m_pendingDays = 0;
+};

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "webclient/AuthorizeDao.h"
+#include "webclient/GatewayStatus.h"
+
+#include <QAbstractSocket>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSslError>
+#include <QString>
+
+class CertificateDAO;
+class GatewayCertificateChoice;
+class GatewayEnvironment;
+class QTimer;
+class QWebSocket;
+
+// The client's end of one authorisation link: a WebSocket session with the
+// server's gateway that identifies the link, has a certificate chosen,
+// authorises the link and answers the requester's token, certificate and
+// signature requests until the session ends.
+class SlotSocket : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SlotSocket(QObject *parent = nullptr);
+    ~SlotSocket() override;
+
+    // Not owned; the standard environment when never set.
+    void setEnvironment(GatewayEnvironment *environment);
+    GatewayEnvironment *environment() const { return m_environment; }
+    // Sessions a link started make the user confirm who asks; the
+    // one-time-password page's sessions keep the automatic choice.
+    void setUserConfirmation(bool confirm) { m_userConfirmation = confirm; }
+
+    // Starts the session for a link; false when the link is refused.
+    bool requestUrl(const QString &link, const QString &code);
+    void socketConnect();
+    // The gateway URL of the link, through the environment's resolver.
+    QString getWsHost() const;
+    void send(const QJsonObject &object);
+
+    void identificationRequest();
+    void authorizeRequest();
+    void reconnectRequest();
+    void disconnectRequest(const QString &reason = QStringLiteral("user_denied"));
+    void disconnectDone();
+    void disconnectedFromGateway();
+    void tryReconnect();
+    void reconnectDone();
+    void authorizeDone();
+    void authorizeDonePluginToken();
+    void identificationDone() { authorizeDone(); }
+    void identificationDonePluginToken() { authorizeDonePluginToken(); }
+
+    const AuthorizeDao &getAuthorizeDao() const { return m_dao; }
+    QDateTime getLifetime() const { return m_end; }
+    void setLifetime(const QDateTime &end) { m_end = end; }
+    QString getAccessToken() const { return m_accessToken; }
+    bool hasAccessToken() const { return !m_accessToken.isEmpty(); }
+    bool checkSessionValidity() const;
+    QDateTime now() const;
+
+    bool isClosed() const { return m_closed; }
+    bool hasSigned() const { return m_signed; }
+    bool isA3Only() const { return m_a3Only; }
+    int reconnectAttempts() const { return m_reconnectAttempts; }
+    bool isReconnecting() const;
+    GatewayCertificateChoice *certificateChoice() const { return m_choice; }
+    // A name for log lines that does not reveal the session code.
+    QString logName() const;
+
+    static QString generateRandomString();
+    static QString cryptographicHash(const QByteArray &text);
+    static QString codeGenerate();
+    static QJsonObject createStatusPayload(StatusEnum status, const QString &detail = QString());
+    static QJsonObject formatCertificate(const QString &certificate, const QString &alias);
+    void insertAuthorizedId(QJsonObject *payload) const;
+
+    void oauthToken(const QJsonObject &payload, QJsonObject reply);
+    void signature(const QJsonObject &payload, QJsonObject reply);
+    void certificateDiscovery(const QJsonObject &payload, QJsonObject reply);
+
+signals:
+    void connected(SlotSocket *slotSocket);
+    void authorized(SlotSocket *slotSocket);
+    void disconnected(QString code);
+    void tokenized(QString code, QString accessToken);
+    // A reconnect step was taken: its number and the timer's interval.
+    void reconnectScheduled(int attempt, int intervalMs);
+
+public slots:
+    void onTextMessageReceived(const QString &message);
+    void onSocketStateChanged(QAbstractSocket::SocketState socketState);
+    void onSslErrors(const QList<QSslError> &errors);
+    void onSocketConnected();
+    void onSlotLoaded();
+    void callNotifications();
+    void onCancel();
+    void insertedToken();
+    void onNoA1A3();
+    void onOnlyA1();
+    void onNoA1A3PluginToken();
+    void onSocketError(QAbstractSocket::SocketError error);
+    void onDisconnected();
+    void ping();
+    void onPong(qulonglong elapsedTime);
+    void reconnectSocket();
+    void checkAndDisconnectExpiredConnection();
+    void warningTimeout();
+
+private:
+    void handleReply(const QJsonObject &message, const QString &requestId);
+    void handleAccepted(const QString &requestId);
+    void dispatchRequest(const QJsonObject &message, const QString &name, const QString &requestId);
+    void incomingDisconnect(QJsonObject reply);
+    void sendStatus(QJsonObject reply, StatusEnum status, const QString &detail = QString());
+    bool sessionCertificate(const QString &alias, CertificateDAO &certificate, QString &error) const;
+    bool signEntry(const QJsonObject &entry, const QString &alias, QJsonArray &signatures,
+                   QJsonObject &reply);
+    void emptySignatureFailure(QJsonObject &reply);
+    void startChoice(bool first);
+    void connectionLost();
+    void stopTimers();
+    void forgetSession();
+    void showWarning(const QString &message, bool error, const char *acceptSlot = nullptr,
+                     const char *rejectSlot = nullptr);
+
+    GatewayEnvironment *m_environment = nullptr;
+    QWebSocket *m_socket = nullptr;
+    AuthorizeDao m_dao;
+    QString m_link;
+    QDateTime m_end;
+    QString m_accessToken;
+    GatewayCertificateChoice *m_choice = nullptr;
+    QString m_identificationId;
+    QString m_authorizeId;
+    QString m_reconnectId;
+    QString m_disconnectId;
+    bool m_authorizeSent = false;
+    int m_reconnectAttempts = 0;
+    bool m_connectionUp = false;
+    bool m_closed = false;
+    bool m_a3Only = false;
+    bool m_signed = false;
+    bool m_userConfirmation = true;
+    QString m_cancelText = QStringLiteral("Conexão cancelada.");
+    QTimer *m_pingTimer = nullptr;
+    QTimer *m_expiryTimer = nullptr;
+    QTimer *m_reconnectTimer = nullptr;
+};

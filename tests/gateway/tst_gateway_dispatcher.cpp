@@ -1,0 +1,234 @@
+#include "GatewayRig.h"
+#include "dao/ConnectionTransaction.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+// How a session answers what the gateway relays: one table of messages and
+// the status each one gets, in the order the session checks them.
+class TestGatewayDispatcher : public QObject
+{
+    Q_OBJECT
+
+private:
+    using Fault = FakeCertificateChoice::KeyFault;
+
+    static QByteArray compact(const QJsonObject &object)
+    {
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
+
+    // Sends the row's message; returns the first frame the client sends back.
+    static QJsonObject exchange(GatewayRig &rig, const QString &kind, const QString &token,
+                                QString &sentId)
+    {
+        FakeGateway &gateway = rig.gateway;
+        const QString code = gateway.sessionCode();
+        const QJsonObject tokenTop{{"access_token", token}};
+        const QJsonArray oneHash{QJsonObject{{"id", "a"}, {"hash", GatewayRig::hashOf("a")}}};
+        const QJsonArray twoHashes{oneHash.first(),
+                                   QJsonObject{{"id", "b"}, {"hash", GatewayRig::hashOf("b")}}};
+        const QString otherAlias(64, QLatin1Char('a'));
+        const auto tokenPayload = [](const QString &value, const QString &verifier,
+                                     const QString &redirect) {
+            return QJsonObject{{"code", QJsonObject{{"value", value}, {"verifier", verifier}}},
+                               {"redirect_uri", redirect}};
+        };
+        if (kind == "garbage")
+            gateway.sendRaw("this is not json");
+        else if (kind == "no id")
+            gateway.sendRaw(compact({{"request", "/token"}, {"payload", QJsonObject()}}));
+        else if (kind == "id not text")
+            gateway.sendRaw(compact({{"request", "/token"}, {"request_id", 12}}));
+        else if (kind == "unknown reply id")
+            gateway.sendReply("nope", 910);
+        else if (kind == "unknown request")
+            sentId = gateway.sendRequest("/bogus", QJsonObject());
+        else if (kind == "expired") {
+            rig.environment.offsetSeconds = 100000;
+            sentId = gateway.sendRequest("/certificate-discovery", QJsonObject(), tokenTop);
+        } else if (kind == "signature without token")
+            sentId = gateway.sendRequest("/signature", {{"hashes", oneHash}});
+        else if (kind == "discovery with another token")
+            sentId = gateway.sendRequest("/certificate-discovery", QJsonObject(),
+                                         {{"access_token", "another"}});
+        else if (kind == "two hashes")
+            sentId = gateway.sendRequest("/signature", {{"hashes", twoHashes}}, tokenTop);
+        else if (kind == "one hash")
+            sentId = gateway.sendRequest("/signature", {{"hashes", oneHash}}, tokenTop);
+        else if (kind == "no hashes")
+            sentId = gateway.sendRequest("/signature", {{"hashes", QJsonArray()}}, tokenTop);
+        else if (kind == "signature other alias")
+            sentId = gateway.sendRequest("/signature",
+                                         {{"hashes", oneHash}, {"certificate_alias", otherAlias}},
+                                         tokenTop);
+        else if (kind == "discovery other alias")
+            sentId = gateway.sendRequest("/certificate-discovery",
+                                         {{"certificate_alias", otherAlias}}, tokenTop);
+        else if (kind == "token wrong code and verifier")
+            sentId = gateway.sendRequest("/token", tokenPayload("wrong", "wrong", GatewayRig::redirect));
+        else if (kind == "token redirect case")
+            sentId = gateway.sendRequest("/token", tokenPayload(code, rig.pkce.verifier,
+                                                                GatewayRig::redirect.toUpper()));
+        else if (kind == "token wrong verifier")
+            sentId = gateway.sendRequest("/token", tokenPayload(code, "wrong", GatewayRig::redirect));
+        else if (kind == "token")
+            sentId = gateway.sendRequest("/token", tokenPayload(code, rig.pkce.verifier,
+                                                                GatewayRig::redirect));
+        return gateway.waitForFrame();
+    }
+
+private slots:
+    void requests_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("badIdentifier");
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("hasId");
+        const int none = int(Fault::None);
+        const QString multi = QStringLiteral("multi_signature");
+        QTest::newRow("918 not json") << "garbage" << multi << none << false << true << 918 << "Invalid json format" << false;
+        QTest::newRow("918 no request id") << "no id" << multi << none << false << true << 918 << "Invalid json format" << false;
+        QTest::newRow("918 request id not text") << "id not text" << multi << none << false << true << 918 << "Invalid json format" << false;
+        QTest::newRow("918 unknown reply id") << "unknown reply id" << multi << none << false << true << 918 << "RequestId nope not found" << false;
+        QTest::newRow("918 unknown request") << "unknown request" << multi << none << false << true << 918 << "Request doesnt exists" << false;
+        QTest::newRow("925 after the end") << "expired" << multi << none << false << true << 925 << "Session expired at: " << false;
+        QTest::newRow("911 no token") << "signature without token" << multi << none << false << true << 911 << "" << true;
+        QTest::newRow("911 another token") << "discovery with another token" << multi << none << false << true << 911 << "" << true;
+        QTest::newRow("912 two hashes, single") << "two hashes" << "single_signature" << none << false << true << 912 << "Access token is single_signature and the request has multiples hash to sign" << true;
+        QTest::newRow("910 two hashes, multi") << "two hashes" << multi << none << false << true << 910 << "" << true;
+        QTest::newRow("910 no hashes") << "no hashes" << multi << none << false << true << 910 << "" << true;
+        QTest::newRow("913 password error") << "one hash" << multi << int(Fault::Password) << false << true << 913 << "Senha incorreta" << true;
+        QTest::newRow("913 certificate error") << "one hash" << multi << int(Fault::Certificate) << false << true << 913 << "Chave indisponível" << true;
+        QTest::newRow("913 certificate not chosen") << "signature other alias" << multi << none << false << true << 913 << "The certificate was not chosen for this session" << true;
+        QTest::newRow("914 token error") << "one hash" << multi << int(Fault::Token) << false << true << 914 << "Token removido DEBUG " << true;
+        QTest::newRow("914 empty signature") << "one hash" << multi << int(Fault::NoKey) << false << true << 914 << "Signature generation failed: empty or encryption error" << true;
+        QTest::newRow("915 wrong code first") << "token wrong code and verifier" << multi << none << false << false << 915 << "code param is invalid" << true;
+        QTest::newRow("916 redirect case") << "token redirect case" << multi << none << false << false << 916 << "redirect_uri param is invalid" << true;
+        QTest::newRow("917 wrong verifier") << "token wrong verifier" << multi << none << false << false << 917 << "code_verifier param is invalid" << true;
+        QTest::newRow("915 invalid identifier") << "token" << multi << none << true << false << 915 << "Invalid CPF or CNPJ" << true;
+        QTest::newRow("919 certificate not chosen") << "discovery other alias" << multi << none << false << true << 919 << "Certificate error: The certificate was not chosen for this session" << true;
+    }
+    void requests()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, scope);
+        QFETCH(int, fault);
+        QFETCH(bool, badIdentifier);
+        QFETCH(bool, withToken);
+        QFETCH(int, code);
+        QFETCH(QString, detail);
+        QFETCH(bool, hasId);
+        CertSpec spec;
+        if (badIdentifier)
+            spec.cpfField = "01011990" "11111111111" "00000000000" "00000000000";
+        GatewayRig rig(spec);
+        rig.environment.keyFault = Fault(fault);
+        SlotSocket *session = rig.authorize(rig.link(scope));
+        QVERIFY(session);
+        QString token;
+        if (withToken) {
+            token = rig.token();
+            QVERIFY(!token.isEmpty());
+        }
+        rig.gateway.clearFrames();
+        QString sentId;
+        const QJsonObject reply = exchange(rig, kind, token, sentId);
+        const QJsonObject status = reply.value("status").toObject();
+        QCOMPARE(status.value("code").toInt(), code);
+        QVERIFY2(status.value("detail").toString().startsWith(detail),
+                 qPrintable(status.value("detail").toString()));
+        QCOMPARE(reply.contains("request_id"), hasId);
+        if (hasId)
+            QCOMPARE(reply.value("request_id").toString(), sentId);
+        QVERIFY(!status.value("name").toString().isEmpty());
+        if (code != 910)
+            QVERIFY(!reply.contains("payload"));
+        if (kind == "token")
+            QVERIFY(!session->hasAccessToken());
+        if (kind == "no hashes") {
+            QVERIFY(reply.value("payload").toObject().value("signatures").toArray().isEmpty());
+            QVERIFY(session->hasSigned());
+        }
+        if (code == 911 || code == 912 || code == 913 || code == 914)
+            QCOMPARE(FakeCertificateChoice::keyLoads, fault == int(Fault::None) ? 0 : 1);
+        // No failure ends the session.
+        QTest::qWait(20);
+        QCOMPARE(rig.model.rowCount(), 1);
+        QVERIFY(!session->isClosed());
+    }
+
+    void emptySignatureWarns()
+    {
+        GatewayRig rig;
+        rig.environment.keyFault = Fault::NoKey;
+        QVERIFY(rig.authorize(rig.link()));
+        const QJsonObject reply = rig.sign(rig.token(), {{"h", GatewayRig::hashOf("doc")}});
+        QCOMPARE(GatewayRig::statusOf(reply), 914);
+        const FakeUtils::Call warning = rig.database.utils().last("showWarningDialog");
+        QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Erro ao realizar assinatura"));
+        QCOMPARE(warning.arguments.value(1).toBool(), true);
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<bool>("choiceStarts");
+        QTest::newRow("426 outdated") << 426 << "Não é possível executar a ação porque a versão deste aplicativo está muito antiga. Por favor, atualize para a mais atual e repita o procedimento." << true << false;
+        QTest::newRow("926 challenge used") << 926 << "Campo code_challenge do request de authorize deve ser único" << false << false;
+        QTest::newRow("921 not accepted") << 921 << QString() << false << false;
+        QTest::newRow("910 accepted") << 910 << QString() << false << true;
+    }
+    void replies()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, warning);
+        QFETCH(bool, ends);
+        QFETCH(bool, choiceStarts);
+        GatewayRig rig;
+        rig.gateway.setAnswer("/identification", code);
+        rig.gateway.setAnswer("/disconnect", 0);
+        QVERIFY(rig.handOver(rig.link()));
+        if (code == 910) {
+            QVERIFY(rig.gateway.waitForRequest("/authorize"));
+        } else {
+            QVERIFY(rig.gateway.waitForRequest("/disconnect"));
+            QCOMPARE(rig.gateway.requestsNamed("/disconnect").first().value("error").toString(),
+                     QStringLiteral("user_denied"));
+        }
+        QCOMPARE(FakeCertificateChoice::starts, choiceStarts ? 1 : 0);
+        QTRY_COMPARE(rig.model.rowCount(), ends ? 0 : 1);
+        if (!warning.isEmpty())
+            QCOMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
+                     warning);
+        QTest::qWait(30);
+        QCOMPARE(rig.gateway.requestsNamed("/disconnect").size(), code == 910 ? 0 : 1);
+    }
+
+    void repeatedAcceptanceIsUnknown()
+    {
+        GatewayRig rig;
+        SlotSocket *session = rig.authorize(rig.link());
+        QVERIFY(session);
+        const QString identificationId =
+            rig.gateway.requestsNamed("/identification").first().value("request_id").toString();
+        const QString authorizeId =
+            rig.gateway.requestsNamed("/authorize").first().value("request_id").toString();
+        rig.gateway.clearFrames();
+        rig.gateway.sendReply(identificationId, 910);
+        const QJsonObject reply = rig.gateway.waitForFrame();
+        QCOMPARE(GatewayRig::statusOf(reply), 918);
+        QCOMPARE(FakeCertificateChoice::starts, 1);
+        rig.gateway.sendReply(authorizeId, 910);
+        QCOMPARE(GatewayRig::statusOf(rig.gateway.waitForFrame()), 918);
+    }
+};
+
+QTEST_MAIN(TestGatewayDispatcher)
+#include "tst_gateway_dispatcher.moc"

@@ -1,0 +1,107 @@
+#include "GatewayRig.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// Losing the gateway connection: back-off steps, cancellation after the
+// sixth, and what the session sends once the connection is back.
+class TestGatewayReconnect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void backOffThenCancel()
+    {
+        GatewayRig rig;
+        SlotSocket *session = rig.authorize(rig.link());
+        QVERIFY(session);
+        QSignalSpy steps(session, &SlotSocket::reconnectScheduled);
+        rig.gateway.setDropOn("/reconnect", true);
+        rig.gateway.drop();
+        QTRY_COMPARE(steps.size(), 6);
+        QList<int> intervals;
+        for (int i = 0; i < steps.size(); ++i) {
+            QCOMPARE(steps.at(i).at(0).toInt(), i + 1);
+            intervals.append(steps.at(i).at(1).toInt());
+        }
+        // The base step is 1 ms here; the program's is 5000 ms (10 s to 160 s).
+        QCOMPARE(intervals, (QList<int>{2, 4, 8, 16, 32, 64}));
+        QVERIFY(!session->isReconnecting());
+        QTest::qWait(150);
+        QCOMPARE(steps.size(), 6);
+        QCOMPARE(rig.gateway.connectionCount(), 6);
+        QCOMPARE(rig.gateway.requestsNamed("/reconnect").size(), 5);
+        for (const QJsonObject &frame : rig.gateway.requestsNamed("/reconnect"))
+            QCOMPARE(frame.value("payload").toObject().value("reconnect_token").toString(),
+                     rig.gateway.sessionCode());
+        QCOMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
+                 QStringLiteral("Comunicação com o servidor interrompida, conexão cancelada"));
+        QVERIFY(!rig.database.utils().loadingVisible());
+        // Cancelled, but still listed until the user removes it.
+        QCOMPARE(rig.model.rowCount(), 1);
+        QVERIFY(!session->isClosed());
+    }
+
+    void reconnection_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<bool>("tokenAsReconnectToken");
+        QTest::addColumn<int>("identifications");
+        QTest::addColumn<int>("authorizations");
+        QTest::newRow("identification unanswered") << "identifying" << false << 2 << 0;
+        QTest::newRow("choosing") << "choosing" << false << 1 << 0;
+        QTest::newRow("authorized") << "authorized" << false << 1 << 2;
+        QTest::newRow("tokenized") << "tokenized" << true << 1 << 1;
+    }
+    void reconnection()
+    {
+        QFETCH(QString, stage);
+        QFETCH(bool, tokenAsReconnectToken);
+        QFETCH(int, identifications);
+        QFETCH(int, authorizations);
+        GatewayRig rig;
+        if (stage == "identifying")
+            rig.gateway.setAnswer("/identification", 0);
+        if (stage == "choosing")
+            rig.environment.outcome = FakeCertificateChoice::Outcome::Wait;
+        SlotSocket *session = rig.open(rig.link());
+        QVERIFY(session);
+        if (stage == "choosing")
+            QTRY_COMPARE(FakeCertificateChoice::starts, 1);
+        if (stage == "authorized" || stage == "tokenized")
+            QVERIFY(rig.gateway.waitForRequest("/authorize"));
+        const QString token = stage == "tokenized" ? rig.token() : QString();
+        QSignalSpy steps(session, &SlotSocket::reconnectScheduled);
+        rig.gateway.drop();
+        QVERIFY(rig.gateway.waitForRequest("/reconnect"));
+        QCOMPARE(steps.size(), 1);
+        const QString reconnectToken = rig.gateway.requestsNamed("/reconnect")
+                                           .first().value("payload").toObject()
+                                           .value("reconnect_token").toString();
+        QCOMPARE(reconnectToken, tokenAsReconnectToken ? token : session->getAuthorizeDao().code);
+        QTRY_COMPARE(session->reconnectAttempts(), 0);
+        QVERIFY(!session->isReconnecting());
+        QTRY_COMPARE(rig.gateway.requestsNamed("/identification").size(), identifications);
+        QTRY_COMPARE(rig.gateway.requestsNamed("/authorize").size(), authorizations);
+        QTest::qWait(30);
+        QCOMPARE(rig.gateway.requestsNamed("/identification").size(), identifications);
+        QCOMPARE(rig.gateway.requestsNamed("/authorize").size(), authorizations);
+        QVERIFY(rig.database.utils().count("showLoadingDialog") >= 1);
+        QCOMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
+                 QStringLiteral("Comunicação com o servidor restabelecida"));
+        QCOMPARE(rig.model.rowCount(), 1);
+        QVERIFY(rig.gateway.problems().isEmpty());
+    }
+
+    void unreachableGatewayTakesNoStep()
+    {
+        GatewayRig rig;
+        rig.environment.address = QUrl("ws://127.0.0.1:1");
+        rig.receiver.receivedMessage(1, rig.link());
+        QTest::qWait(100);
+        QCOMPARE(rig.model.rowCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestGatewayReconnect)
+#include "tst_gateway_reconnect.moc"
