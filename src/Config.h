@@ -138,6 +138,8 @@ public:
     void setSOPass(const QString& value);
     QString machineId() const;
     void setMachineId(const QString& id);
+    // Made once per database and stable from then on.
+    Q_INVOKABLE QString getMachineId();
     Q_INVOKABLE void setLogDebug(bool enabled);
 
     // Connection-expiry timer of the connected certificate.
@@ -182,6 +184,9 @@ public:
 
     // Maps any input to a stored time code: 0, 1, 2, 4, 8 or 10.
     static int timeCode(int input);
+
+    // Uploads the log files of the last days, merged, with the support token.
+    void sendLogs(const QString& logsDir, int days, const QString& token);
 #endif
 
     // Base name of the document whose signed PDF is awaited.

@@ -1,4 +1,6 @@
+#include "CertificadoModel.h"
 #include "Config.h"
+#include "HistoricoModel.h"
 #include "SQLiteConnector.h"
 #include "StartupArguments.h"
 #include "crypto/OpenSslProviders.h"
@@ -17,6 +19,15 @@
 #include <QTimer>
 
 #if defined(SIGNER_VALMORINDE)
+#include "MessageReceiver.h"
+#include "NotificationTimer.h"
+#include "RetrySingleton.h"
+#include "SignatureController.h"
+#include "dao/SOCertificateDao.h"
+#include "signer_flows/KeychainSigner.h"
+#include "signer_flows/TokenManager.h"
+#include "webclient/ConexaoModel.h"
+
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #endif
 
@@ -63,37 +74,60 @@ void loadFonts()
 int run(QApplication& app, const StartupArguments& args, SingleInstance& instance)
 {
     OpenSslProviders::load();
-#if defined(SIGNER_VALMORINDE)
-    QtWebEngineQuick::initialize();
-#endif
     SQLiteConnector database = SQLiteConnector::getInstance();
     const bool firstRun = database.open();
     Config* config = Config::getInstance();
+#if defined(SIGNER_VALMORINDE)
+    // The user's identity store; opened on first use.
+    SOCertificateDao keychainStore;
+    KeychainCertificateSource::install(&keychainStore);
+    KeychainSigner::install(&keychainStore);
+#endif
 
 #if defined(SIGNER_EARLIER_BUILD)
     loadFonts();
 #endif
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("configModel"), config);
-
+    QQmlContext* context = engine.rootContext();
+    context->setContextProperty(QStringLiteral("configModel"), config);
     const QUrl mainUrl(QStringLiteral("qrc:/qml/main.qml"));
+
 #if defined(SIGNER_EARLIER_BUILD)
     qInfo() << "Loading main qml";
-#endif
     engine.load(mainUrl);
+    qInfo() << "Starting models";
+    CertificadoModel certificates;
+    auto* history = new HistoricoModel(&engine);
+    CertificadoModel filteredCertificates;
+    certificates.loadAll();
+    filteredCertificates.loadAll();
+    context->setContextProperty(QStringLiteral("historicoModel"), history);
+    context->setContextProperty(QStringLiteral("certificadoFilteredModel"), &filteredCertificates);
+    context->setContextProperty(QStringLiteral("certificadoModel"), &certificates);
+    qInfo() << "Models loaded";
+#else
+    CertificadoModel certificates;
+    HistoricoModel history;
+    CertificadoModel filteredCertificates;
+    certificates.loadAll();
+    certificates.stopTimer();
+    filteredCertificates.loadAll();
+    filteredCertificates.stopTimer();
+    context->setContextProperty(QStringLiteral("historicoModel"), &history);
+    context->setContextProperty(QStringLiteral("certificadoFilteredModel"), &filteredCertificates);
+    context->setContextProperty(QStringLiteral("certificadoModel"), &certificates);
+    engine.load(mainUrl);
+#endif
     if (engine.rootObjects().isEmpty()) {
         qCritical() << "Main window could not be loaded";
         return 1;
     }
     QObject* root = engine.rootObjects().constFirst();
-#if defined(SIGNER_VALMORINDE)
     UtilsFactory::initializeUtils(&engine);
     Utils* utils = UtilsFactory::getUtils();
+#if defined(SIGNER_VALMORINDE)
     setTrayTooltip(root, utils->getComponentsVersion());
     bringToFront(root);
-#else
-    UtilsFactory::initializeUtils(&engine);
-    Utils* utils = UtilsFactory::getUtils();
 #endif
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreated, &app,
@@ -106,13 +140,27 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
         Qt::QueuedConnection);
 
 #if defined(SIGNER_VALMORINDE)
-    engine.rootContext()->setContextProperty(QStringLiteral("utils"), utils);
+    ConexaoModel conexaoModel(&engine);
+    Config::conexaoModel = &conexaoModel;
+    CertificadoModel importChoices;
+    context->setContextProperty(QStringLiteral("utils"), utils);
+    SignatureController signatureController(&filteredCertificates);
+    QObject::connect(utils, SIGNAL(signatureToSaveNew(QString, QString)), &history,
+                     SLOT(signatureSave(QString, QString)));
+    context->setContextProperty(QStringLiteral("chooseCertToImportPopupModel"), &importChoices);
+    context->setContextProperty(QStringLiteral("conexaoModel"), &conexaoModel);
+    context->setContextProperty(QStringLiteral("signatureController"), &signatureController);
+    context->setContextProperty(QStringLiteral("certificadoModel"), &certificates);
+    RetrySingleton::getInstance()->setController(&signatureController);
 #endif
     if (!database.openErrorMessage().isEmpty())
         utils->showWarningDialog(database.openErrorMessage(), true, QStringLiteral("Valmorinde"));
 
     if (firstRun)
         QMetaObject::invokeMethod(root, "firstExecutionPreparation");
+#if defined(SIGNER_VALMORINDE)
+    context->setContextProperty(QStringLiteral("tokenManager"), TokenManager::getInstance());
+#endif
 
     QObject::connect(&instance, &SingleInstance::receivedMessage, root, [root](quint32, const QByteArray&) {
         qInfo() << "Forwarded launch received";
@@ -128,16 +176,36 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
         qInfo().noquote() << "Url selected. Signature flow starting... " + linkForLog(args.link);
 #endif
     }
+#if defined(SIGNER_VALMORINDE)
+    MessageReceiver messageReceiver(&conexaoModel, root);
+    // The command-line link passes the same strict check as a forwarded one.
+    if (!args.link.isEmpty()
+        && messageReceiver.routeOf(args.link.toUtf8()) == MessageReceiver::Route::Gateway)
+        conexaoModel.createSocket(args.link);
+    QObject::connect(&instance, &SingleInstance::receivedMessage, &messageReceiver,
+                     &MessageReceiver::receivedMessage);
+#endif
 
 #if defined(SIGNER_EARLIER_BUILD)
+    qInfo() << "Checking certificates soon to expire...";
+    utils->checkExpireSoon();
     if (!Utils::runningOnDesktop() || args.count == 0)
         root->setProperty("visible", true);
 #else
     if (!Utils::runningOnDesktop() || args.show)
         root->setProperty("visible", true);
     qInfo() << "Starting app...";
+    NotificationTimer notifications;
+    notifications.start();
 #endif
-    return app.exec();
+    const int result = app.exec();
+#if defined(SIGNER_VALMORINDE)
+    RetrySingleton::getInstance()->setController(nullptr);
+    Config::conexaoModel = nullptr;
+    KeychainSigner::install(nullptr);
+    KeychainCertificateSource::install(nullptr);
+#endif
+    return result;
 }
 
 } // namespace
@@ -163,6 +231,10 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral(SIGNER_PRODUCT_DOMAIN));
 #endif
 
+#if defined(SIGNER_VALMORINDE)
+    // Qt 6 needs the web engine set up before the application object exists.
+    QtWebEngineQuick::initialize();
+#endif
     QApplication app(argc, argv);
     const StartupArguments args = StartupArguments::parse(app.arguments());
 #if defined(SIGNER_VALMORINDE)

@@ -14,3 +14,23 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConfigOtp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigConnectionTimer.cpp
 )
+# List models: certificates and signature history.
+list(APPEND SIGNER_SHARED_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CertificadoModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoricoModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StorageModel.cpp
+)
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigMachineId.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotificationTimer.cpp
+)
+# Links from later launches and the log upload they start.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/MessageReceiver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigLogUpload.cpp
+)
+# Signing controller and its retry record.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SignatureController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RetrySingleton.cpp
+)

@@ -41,6 +41,13 @@ public:
     static QList<CertificateDAO> getCertListSoonToExpire();
     static CertificateDAO makeCertificate(const QSqlQuery &query, const QSqlRecord &record);
 
+    // Fresh lists assembled from the table, the connected certificate, the
+    // keychain and the inserted cards.
+    static QList<CertificateDAO> getCertList();
+    static QList<CertificateDAO> getValidCertList();
+    static QList<CertificateDAO> getValidCertListByIdentifier(const QString &identifier);
+    static QList<CertificateDAO> getCertListByIdentifier(const QString &identifier);
+
 #if !defined(SIGNER_EARLIER_BUILD)
     static bool existsCertificate(const QString &serial);
 

@@ -5,6 +5,7 @@ list(APPEND SIGNER_SHARED_SOURCES
 # Certificate, token, connection and signature tables; connected certificate.
 list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CertificateTransaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CertificateTransactionLists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DaoWarning.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TokenDAO.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TokenTransaction.cpp
@@ -17,4 +18,9 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConnectionDAO.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConnectionTransaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConnectionExpiryTimer.cpp
+)
+# Keychain identities as A1 certificates.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SOCertificateDao.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SOCertificateDetails.cpp
 )

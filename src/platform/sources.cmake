@@ -4,3 +4,9 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.h
   ${CMAKE_CURRENT_LIST_DIR}/LocalSocketSingleInstance.cpp
 )
+# Driver libraries: search in the system's module folders.
+list(APPEND SIGNER_SHARED_SOURCES ${CMAKE_CURRENT_LIST_DIR}/LinuxModuleLocator.cpp)
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/LinuxModuleLocator.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "SIGNER_MULTIARCH=\"${CMAKE_LIBRARY_ARCHITECTURE}\"")
+# Identities in the user's NSS shared database.
+list(APPEND SIGNER_VALMORINDE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/NssIdentityStore.cpp)

@@ -1,5 +1,6 @@
 #include "utils/Utils.h"
 
+#include "CertificadoModel.h"
 #include "dao/CertificateTransaction.h"
 
 #if !defined(SIGNER_EARLIER_BUILD)
@@ -31,10 +32,24 @@ QString Utils::expiringWarningMessage(const QString &type, const QString &name,
            + QStringLiteral(" expirará ") + expiryEnding(now.daysTo(expiry));
 }
 
-void Utils::showNextExpiringWarning() {}
+void Utils::showNextExpiringWarning()
+{
+    if (!m_expiringQueue || m_expiringQueue->getLength() == 0)
+        return;
+    const QVariantMap first = m_expiringQueue->get(0);
+    const QString serial = first.value(QStringLiteral("serial")).toString();
+    showExpiringWarningDialog(expiringWarningMessage(first.value(QStringLiteral("type")).toString(),
+                                                     first.value(QStringLiteral("name")).toString(),
+                                                     first.value(QStringLiteral("validity")).toString()),
+                              serial);
+    m_expiringQueue->popOnlyFromMemory(0);
+}
 
 void Utils::checkExpireSoon()
 {
+    if (!m_expiringQueue)
+        m_expiringQueue = new CertificadoModel(this);
+    m_expiringQueue->loadSoonToExpire();
     showNextExpiringWarning();
 }
 
@@ -51,5 +66,8 @@ void Utils::expiringWarningClosed(QString serial, bool warnExpiring)
 void Utils::resetMasterPassword()
 {
     Config::setConfigValue(Config::PASSWORD_CHECKER, QStringLiteral(""));
+    CertificadoModel stored;
+    stored.loadAll();
+    stored.deleteAll();
 }
 #endif

@@ -7,3 +7,14 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DesktopUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsFactory.cpp
 )
+
+# Desktop pop-up windows and saving of signed files.
+list(APPEND SIGNER_SHARED_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/QuickView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopPopup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopPopupWindows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopUtilsSave.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopUtilsSaveDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopUtilsSavePopup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopUtilsPopups.cpp
+)

@@ -4,6 +4,7 @@
 #include "OzmRecords.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QNetworkRequest>
@@ -83,6 +84,15 @@ public:
     // breaks removed and backslashes and quotes escaped.
     static QByteArray uploadFileName(const QString &localPath);
 
+#if !defined(SIGNER_EARLIER_BUILD)
+    // Notifications and credits.
+    static QString getNamePlatform();
+    void getAmountCredits(QString identifier);
+    // A client of its own that fetches once and goes away after the user
+    // answered the last notification.
+    static OzmClient *showNotificationsOnce(QString host);
+#endif
+
 public slots:
     void updateHost();
     void phase1Finished(QNetworkReply *reply);
@@ -93,6 +103,17 @@ public slots:
     void uploadDocumentFinished(QNetworkReply *reply);
     void prepareSignerFinished(QNetworkReply *reply);
     void closeDevice(QFile *file);
+#if !defined(SIGNER_EARLIER_BUILD)
+    void getNotification();
+    void nextNotification();
+    void notificationFinished(QNetworkReply *reply);
+    void askReleaseCredit(QString identifier, bool driverSign = false);
+    void releaseCredit();
+    void releaseCreditFinished(QNetworkReply *reply);
+    void doRetrySignature(bool removeSerial = false);
+    void creditDeclined();
+    void getAmountCreditsFinished(QNetworkReply *reply);
+#endif
 
 signals:
     void phase1Finished(QList<Hash> hashes, Status status);
@@ -102,6 +123,14 @@ signals:
     void prepareSignerFinished(QString registeredLink);
     void downloadSignatureFinished(QByteArray signature);
     void error(int httpCode, Status status);
+#if !defined(SIGNER_EARLIER_BUILD)
+    void getAmountCreditsFinished(bool hasCredit);
+    void driverReleaseCredit(bool hasCredit);
+    // No notification dialog is open and none is left to show.
+    void notificationsDone();
+    // The credit dialogs are over: declined, failed or the retry started.
+    void creditFinished();
+#endif
 
 private:
     struct ServerReply
@@ -133,6 +162,16 @@ private:
     QString signerSubject;
     QPointer<QFile> uploadFile;
     std::unique_ptr<QNetworkAccessManager> manager;
+#if !defined(SIGNER_EARLIER_BUILD)
+    void showNotification();
+    void showCreditFailure(const QString &reason);
+    QJsonArray notifications;
+    qint32 notificationIndex = 0;
+    bool notificationOpen = false;
+    bool notificationsReplaced = false;
+    QString creditIdentifier;
+    bool creditFromDriver = false;
+#endif
 
     static inline int s_defaultTransferTimeout = 60000;
 };

@@ -7,3 +7,23 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PendingFileName.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GatewayStatus.cpp
 )
+# Gateway sessions (Valmorinde only).
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GatewayCrypto.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GatewayIdentifiers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GatewayHost.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GatewayEnvironment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GatewayCertificateChoice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GatewaySessionRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AuthorizeDao.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SlotSocket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SlotSocketChoice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SlotSocketMessages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SlotSocketReconnect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SlotSocketRequests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConexaoModel.cpp
+)
+# Notifications and credits.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/OzmClientNotifications.cpp
+)

@@ -68,6 +68,8 @@ HttpFakeReply FakeSignatureServer::route(const HttpFakeRequest &request)
     const bool post = request.method == "POST";
     if (post && path == signerRoot + "/client_token_app")
         return clientToken(request);
+    if (post && path == QLatin1String("/ozm/maintenance/upload_log"))
+        return HttpFakeReply::json(request.hasHeader("token") ? 200 : 401, QJsonObject());
     if (post && path == signerRoot + "/document/upload")
         return upload(request);
     if (post && path == applicationRoot + "/oauth/prepare_signer")
@@ -82,7 +84,19 @@ HttpFakeReply FakeSignatureServer::route(const HttpFakeRequest &request)
         return document(request);
     if (request.method == "GET" && path.startsWith(signerRoot + "/download/"))
         return download(request);
+    if (request.method == "GET" && path == signerRoot + "/notification")
+        return HttpFakeReply::json(200, QJsonObject{{"notifications", m_notifications}});
+    if (post && path == signerRoot + "/request_credit")
+        return requestCredit(request);
     return failure(404, "NOT_FOUND", "Rota desconhecida: " + path);
+}
+
+HttpFakeReply FakeSignatureServer::requestCredit(const HttpFakeRequest &request)
+{
+    m_creditIdentifiers.append(request.form("identifier"));
+    if (m_creditRefused)
+        return failure(403, "CREDIT_REFUSED", "Créditos não liberados");
+    return HttpFakeReply::json(200, QJsonObject{{"identifier", request.form("identifier")}});
 }
 
 bool FakeSignatureServer::authorized(const HttpFakeRequest &request) const

@@ -4,6 +4,7 @@
 #include "HttpFakeSignatureCheck.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
@@ -62,6 +63,11 @@ public:
     QList<Check> checks() const { return m_checks; }
     static QByteArray signedDocument(const QByteArray &document);
 
+    // Notifications handed to every machine; credit requests granted unless refused.
+    void setNotifications(const QJsonArray &notifications) { m_notifications = notifications; }
+    void setCreditRefused(bool refused) { m_creditRefused = refused; }
+    QStringList creditIdentifiers() const { return m_creditIdentifiers; }
+
 private:
     HttpFakeReply route(const HttpFakeRequest &request);
     HttpFakeReply clientToken(const HttpFakeRequest &request);
@@ -72,6 +78,7 @@ private:
     HttpFakeReply cloudSign(const HttpFakeRequest &request, bool synchronous);
     HttpFakeReply document(const HttpFakeRequest &request);
     HttpFakeReply download(const HttpFakeRequest &request);
+    HttpFakeReply requestCredit(const HttpFakeRequest &request);
 
     bool authorized(const HttpFakeRequest &request) const;
     QJsonObject signedElement(const Transaction &transaction, const QString &transactionId,
@@ -89,4 +96,7 @@ private:
     QHash<QString, Transaction> m_transactions;
     QString m_lastCode;
     QList<Check> m_checks;
+    QJsonArray m_notifications;
+    bool m_creditRefused = false;
+    QStringList m_creditIdentifiers;
 };

@@ -28,3 +28,15 @@ list(APPEND SIGNER_TEST_SUPPORT_SOURCES
 list(APPEND SIGNER_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FreshDatabase.cpp
 )
+
+# p11: the virtual card of the PC/SC rig and the SoftHSM2 token
+list(APPEND SIGNER_TEST_SUPPORT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/VirtualCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoftHsmToken.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PcscWait.cpp
+)
+
+# gateway: the fake gateway that plays the remote requester
+list(APPEND SIGNER_TEST_SUPPORT_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FakeGateway.cpp
+)

@@ -1,0 +1,389 @@
+#include "CertificadoModel.h"
+
+#include "dao/CertificateTransaction.h"
+#include "webclient/OzmClient.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+bool sameRow(const CertificadoModel::Certificado &a, const CertificadoModel::Certificado &b)
+{
+    return a.serial == b.serial && a.name == b.name && a.issuer == b.issuer
+           && a.identifier == b.identifier && a.type == b.type && a.validity == b.validity
+           && a.valid == b.valid && a.psc == b.psc && a.connection == b.connection
+           && a.statusDescription == b.statusDescription;
+}
+
+#if !defined(SIGNER_EARLIER_BUILD)
+// Certificates without a status first; an A3 that the keychain also lists as A1 once.
+QList<CertificateDAO> orderedForDisplay(const QList<CertificateDAO> &certs)
+{
+    QList<CertificateDAO> ordered = certs;
+    std::stable_partition(ordered.begin(), ordered.end(), [](const CertificateDAO &cert) {
+        return cert.statusDescription.isEmpty();
+    });
+    QSet<QString> a1Serials;
+    for (const CertificateDAO &cert : ordered) {
+        if (cert.type == QLatin1String("A1"))
+            a1Serials.insert(cert.serial);
+    }
+    QList<CertificateDAO> shown;
+    for (const CertificateDAO &cert : ordered) {
+        if (cert.type == QLatin1String("A3") && a1Serials.contains(cert.serial))
+            continue;
+        shown.append(cert);
+    }
+    return shown;
+}
+#endif
+
+} // namespace
+
+CertificadoModel::CertificadoModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+#if !defined(SIGNER_EARLIER_BUILD)
+    m_timer = new QTimer(this);
+    m_timer->setInterval(REFRESH_INTERVAL_MS);
+    connect(m_timer, &QTimer::timeout, this, &CertificadoModel::tokenVerificationSlot);
+#endif
+}
+
+CertificadoModel::~CertificadoModel() = default;
+
+int CertificadoModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant CertificadoModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+        return QVariant();
+    const Certificado &row = m_rows.at(index.row());
+    switch (role) {
+    case NameRole:
+        return row.name;
+    case IdentifierRole:
+        return row.identifier;
+    case IssuerRole:
+        return row.issuer;
+    case TypeRole:
+        return row.type;
+    case SerialRole:
+        return row.serial;
+    case ValidityRole:
+        return row.validity;
+    case ValidRole:
+        return row.valid;
+#if !defined(SIGNER_EARLIER_BUILD)
+    case PscRole:
+        return row.psc;
+    case CertificateConnection:
+        return row.connection;
+    case StatusDescriptionRole:
+        return row.statusDescription;
+#endif
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> CertificadoModel::roleNames() const
+{
+    return {
+        {NameRole, "name"},
+        {IdentifierRole, "identifier"},
+        {IssuerRole, "issuer"},
+        {TypeRole, "type"},
+        {SerialRole, "serial"},
+        {ValidityRole, "validity"},
+        {ValidRole, "valid"},
+#if !defined(SIGNER_EARLIER_BUILD)
+        {PscRole, "psc"},
+        {CertificateConnection, "connection"},
+        {StatusDescriptionRole, "statusDescription"},
+#endif
+    };
+}
+
+QVariantMap CertificadoModel::get(int row) const
+{
+    const bool inRange = row >= 0 && row < m_rows.size();
+    const Certificado shown = inRange ? m_rows.at(row) : Certificado();
+    return {
+        {QStringLiteral("name"), shown.name},
+        {QStringLiteral("identifier"), shown.identifier},
+        {QStringLiteral("issuer"), shown.issuer},
+        {QStringLiteral("type"), shown.type},
+        {QStringLiteral("serial"), shown.serial},
+        {QStringLiteral("validity"), shown.validity},
+        {QStringLiteral("valid"), shown.valid},
+        {QStringLiteral("statusDescription"), shown.statusDescription},
+    };
+}
+
+void CertificadoModel::append(QString serial, QString name, QString identifier, QString type,
+                              QString issuer, QString validity, bool valid)
+{
+    Certificado row;
+    row.serial = serial;
+    row.name = name;
+    row.identifier = identifier;
+    row.type = type;
+    row.issuer = issuer;
+    row.validity = validity;
+    row.valid = valid;
+    appendRow(row);
+}
+
+void CertificadoModel::set(int row, QString serial, QString name, QString identifier,
+                           QString type, QString issuer, QString validity, bool valid)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    Certificado replaced;
+    replaced.serial = serial;
+    replaced.name = name;
+    replaced.identifier = identifier;
+    replaced.type = type;
+    replaced.issuer = issuer;
+    replaced.validity = validity;
+    replaced.valid = valid;
+    m_rows[row] = replaced;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed,
+                     {IdentifierRole, NameRole, IssuerRole, TypeRole, SerialRole, ValidityRole,
+                      ValidRole});
+}
+
+void CertificadoModel::remove(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    CertificateTransaction::removeBySerial(m_rows.at(row).serial);
+    removeRow(row);
+}
+
+void CertificadoModel::removeAll()
+{
+    emptyList();
+}
+
+int CertificadoModel::onClicked(int row, bool isChosen)
+{
+    qDebug().noquote() << "row: " << row << " isChoose: " << (isChosen ? "true" : "false");
+    return 0;
+}
+
+void CertificadoModel::append(const CertificateDAO &cert)
+{
+    appendRow(rowFromRecord(cert));
+}
+
+void CertificadoModel::appendList(const QList<CertificateDAO> &certs)
+{
+    for (const CertificateDAO &cert : certs)
+        append(cert);
+}
+
+void CertificadoModel::loadAllValid()
+{
+    emptyList();
+    appendList(CertificateTransaction::getValidCertList());
+}
+
+void CertificadoModel::loadAllByLegalIdentifier(const QString &identifier)
+{
+    appendList(CertificateTransaction::getValidCertListByIdentifier(identifier));
+}
+
+void CertificadoModel::loadSoonToExpire()
+{
+    appendList(CertificateTransaction::getCertListSoonToExpire());
+}
+
+void CertificadoModel::popOnlyFromMemory(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    removeRow(row);
+}
+
+int CertificadoModel::getLength() const
+{
+    return int(m_rows.size());
+}
+
+QString CertificadoModel::getFirstSerial() const
+{
+    return m_rows.isEmpty() ? QString() : m_rows.first().serial;
+}
+
+void CertificadoModel::removeFromListBySerial(const QString &serial)
+{
+    const int row = rowOfSerial(serial);
+    if (row >= 0)
+        removeRow(row);
+}
+
+QString CertificadoModel::getIdentifierFromSerial(const QString &serial) const
+{
+    const int row = rowOfSerial(serial);
+    return row >= 0 ? m_rows.at(row).identifier : QString();
+}
+
+CertificadoModel::Certificado CertificadoModel::rowFromRecord(const CertificateDAO &cert)
+{
+    Certificado row;
+    row.serial = cert.serial;
+    row.name = cert.common_name;
+    row.issuer = cert.issuer;
+    row.identifier = cert.identifier;
+    row.type = cert.type;
+    row.validity = cert.getValidityForVisualization();
+    row.psc = cert.psc;
+    bool valid = QDateTime::currentDateTimeUtc() < cert.validity;
+#if !defined(SIGNER_EARLIER_BUILD)
+    if (!cert.psc.isEmpty() && OzmClient::pscEnum(cert.psc) == NOT_SUPPORTED)
+        valid = false;
+    row.connection = cert.connection;
+    row.statusDescription = cert.statusDescription;
+    valid = valid && cert.statusDescription.isEmpty();
+#endif
+    row.valid = valid;
+    return row;
+}
+
+void CertificadoModel::appendRow(const Certificado &row)
+{
+    const int at = int(m_rows.size());
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.append(row);
+    endInsertRows();
+}
+
+void CertificadoModel::removeRow(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+}
+
+int CertificadoModel::rowOfSerial(const QString &serial) const
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).serial == serial)
+            return row;
+    }
+    return -1;
+}
+
+void CertificadoModel::emptyList()
+{
+    if (m_rows.isEmpty())
+        return;
+    beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
+    m_rows.clear();
+    endRemoveRows();
+}
+
+#if defined(SIGNER_EARLIER_BUILD)
+void CertificadoModel::loadAll()
+{
+    qInfo().noquote() << "Loading certificates from database";
+    appendList(CertificateTransaction::getCertList());
+}
+#else
+void CertificadoModel::loadAll()
+{
+    qInfo().noquote() << "Loading certificates from database";
+    emptyList();
+    appendList(orderedForDisplay(CertificateTransaction::getCertList()));
+    m_timer->start(REFRESH_INTERVAL_MS);
+}
+
+void CertificadoModel::loadA1AndHSM()
+{
+    qInfo().noquote() << "Loading certificates A1 and HSM from database";
+    emptyList();
+    for (const CertificateDAO &cert : CertificateTransaction::getCertList()) {
+        if (cert.type != QLatin1String("A3"))
+            append(cert);
+    }
+}
+
+// The reload keeps the rows that did not change, so views keep their
+// position and selection; changed rows are updated in place.
+void CertificadoModel::tokenVerificationSlot()
+{
+    qInfo().noquote() << "Loading certificates from database";
+    QList<Certificado> fresh;
+    for (const CertificateDAO &cert : orderedForDisplay(CertificateTransaction::getCertList()))
+        fresh.append(rowFromRecord(cert));
+    const int common = int(std::min(fresh.size(), m_rows.size()));
+    for (int row = 0; row < common; ++row) {
+        if (sameRow(m_rows.at(row), fresh.at(row)))
+            continue;
+        m_rows[row] = fresh.at(row);
+        emit dataChanged(index(row), index(row));
+    }
+    if (m_rows.size() > common) {
+        beginRemoveRows(QModelIndex(), common, int(m_rows.size()) - 1);
+        m_rows.erase(m_rows.begin() + common, m_rows.end());
+        endRemoveRows();
+    }
+    if (fresh.size() > common) {
+        beginInsertRows(QModelIndex(), common, int(fresh.size()) - 1);
+        m_rows.append(fresh.mid(common));
+        endInsertRows();
+    }
+    m_timer->start(REFRESH_INTERVAL_MS);
+}
+
+void CertificadoModel::removeConnectionCertificate()
+{
+    emit layoutAboutToBeChanged();
+    CertificateTransaction::cleanConnectionCertificate();
+    emit layoutChanged();
+}
+
+void CertificadoModel::deleteAll()
+{
+    while (!m_rows.isEmpty())
+        remove(0);
+}
+
+void CertificadoModel::startTimer()
+{
+    m_timer->start(REFRESH_INTERVAL_MS);
+}
+
+void CertificadoModel::stopTimer()
+{
+    m_timer->stop();
+}
+
+bool CertificadoModel::connectionCertificateExists()
+{
+    return CertificateTransaction::getConnectionCertificate().certificate.isEmpty();
+}
+
+void CertificadoModel::removeBySerial(const QString &serial)
+{
+    const int row = rowOfSerial(serial);
+    if (row >= 0)
+        remove(row);
+}
+
+bool CertificadoModel::refreshTimerActive() const
+{
+    return m_timer->isActive();
+}
+#endif

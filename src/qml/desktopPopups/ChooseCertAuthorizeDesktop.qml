@@ -1,0 +1,125 @@
+import QtQuick
+import QtQuick.Controls
+import "../dialogs"
+
+Item {
+    id: root
+
+    property string _title: "Importação"
+    property string infoText: "Escolha o PSC do seu certificado"
+    property string buttonAcceptText: "Avançar"
+    property string buttonRejectText: "Cancelar"
+    property bool visibleButtonReject: true
+    property bool error: false
+    property alias acceptButton: acceptButton
+
+    property string shownTitle: _title
+    property string shownInfo: infoText
+
+    signal send(int value)
+    signal reject()
+    signal close()
+
+    width: 350
+    height: 200
+
+    function openChoice() {
+        shownTitle = _title
+        shownInfo = infoText
+        visible = true
+    }
+
+    function readValues(anArray) {
+        names.clear()
+        for (let i = 0; i < anArray.length; ++i) {
+            console.log("Array item name cert: " + anArray[i])
+            names.append({ "name": anArray[i] })
+        }
+        certificates.currentIndex = -1
+    }
+
+    ListModel {
+        id: names
+    }
+
+    Text {
+        id: titleText
+        anchors.top: parent.top
+        anchors.topMargin: 12
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 10
+        horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: 14
+        font.bold: true
+        color: root.error ? "#ea4335" : "black"
+        elide: Text.ElideRight
+        text: root.shownTitle
+    }
+
+    Rectangle {
+        id: line
+        anchors.top: titleText.bottom
+        anchors.topMargin: 8
+        width: parent.width
+        height: 1
+        color: "#cccccc"
+    }
+
+    Text {
+        id: info
+        anchors.top: line.bottom
+        anchors.topMargin: 8
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 10
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        font.pixelSize: 13
+        text: root.shownInfo
+    }
+
+    ComboBox {
+        id: certificates
+        objectName: "certificates"
+        anchors.top: info.bottom
+        anchors.topMargin: 10
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 300
+        model: names
+        textRole: "name"
+        currentIndex: -1
+        displayText: currentIndex < 0 ? "Escolha um certificado para prosseguir" : currentText
+    }
+
+    Row {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 10
+
+        DialogButton {
+            objectName: "rejectButton"
+            visible: root.visibleButtonReject
+            text: root.buttonRejectText
+            onClicked: {
+                root.reject()
+                root.close()
+            }
+        }
+        DialogButton {
+            id: acceptButton
+            objectName: "acceptButton"
+            primary: true
+            text: root.buttonAcceptText
+            onClicked: {
+                const chosen = certificates.currentIndex
+                root.close()
+                if (chosen < 0)
+                    root.reject()
+                else
+                    root.send(chosen)
+            }
+        }
+    }
+}

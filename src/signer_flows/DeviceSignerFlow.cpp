@@ -1,0 +1,157 @@
+#include "DeviceSignerFlow.h"
+
+#include "Config.h"
+#include "KeychainSigner.h"
+#include "SigningErrorText.h"
+#include "crypto/RSAEncryption.h"
+#include "dao/CertificateTransaction.h"
+#include "utils/Utils.h"
+#include "utils/UtilsFactory.h"
+#include "webclient/LogRedaction.h"
+#include "webclient/OzmClient.h"
+
+#include <QDebug>
+
+#include <openssl/evp.h>
+
+namespace {
+
+const QString signingFailedText = QStringLiteral("Não foi possível concluir a assinatura digital. "
+                                                 "Se o problema persistir, entre em contato com o "
+                                                 "administrador.");
+
+} // namespace
+
+DeviceSignerFlow::DeviceSignerFlow(QString code, QString host, QString company, bool sync,
+                                   QObject *parent)
+    : SignerFlow(std::move(code), std::move(host), std::move(company), sync, parent)
+{
+}
+
+DeviceSignerFlow::~DeviceSignerFlow()
+{
+    EVP_PKEY_free(pkey);
+}
+
+void DeviceSignerFlow::setKey(EVP_PKEY *key)
+{
+    if (key)
+        EVP_PKEY_up_ref(key);
+    EVP_PKEY_free(pkey);
+    pkey = key;
+}
+
+void DeviceSignerFlow::sign()
+{
+    UtilsFactory::getUtils()->showLoadingDialog(company, QStringLiteral("Assinando..."));
+    connect(client, qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished), this,
+            &DeviceSignerFlow::phase1Finished, Qt::UniqueConnection);
+    client->phase1(code, certificate.certificate);
+}
+
+void DeviceSignerFlow::phase1Finished(QList<Hash> hashes, Status)
+{
+    QList<signature> signatures;
+    for (const Hash &hash : std::as_const(hashes)) {
+        const bool signedOk
+            = keychainMode ? signWithKeychain(hash, signatures) : signWithKey(hash, signatures);
+        if (!signedOk)
+            return;
+    }
+    sendPhase2(signatures);
+}
+
+bool DeviceSignerFlow::signWithKeychain(const Hash &hash, QList<signature> &signatures)
+{
+    const QString result = KeychainSigner::current()->sign(hash.hash, certificate.serial);
+    if (result.isEmpty()) {
+        client->disconnect(this);
+        UtilsFactory::getUtils()->closeLoadingDialog();
+        UtilsFactory::getUtils()->showWarningDialog(signingFailedText, true,
+                                                    QStringLiteral("Erro ao realizar assinatura"));
+        return false;
+    }
+    if (result == Config::keyUnavailableText) {
+        client->disconnect(this);
+        UtilsFactory::getUtils()->closeLoadingDialog();
+        UtilsFactory::getUtils()->showWarningDialog(
+            QStringLiteral("Não foi possível recuperar a chave privada do certificado escolhido. "
+                           "Importe o certificado novamente."),
+            true, Config::keyUnavailableText, this, "1callRetry()");
+        return false;
+    }
+    signatures.append({hash.transaction_id, result});
+    return true;
+}
+
+bool DeviceSignerFlow::signWithKey(const Hash &hash, QList<signature> &signatures)
+{
+    RSAEncryption rsa;
+    QString out;
+    if (rsa.private_encrypt(hash.hash, pkey, out) == 0) {
+        signatures.append({hash.transaction_id, out});
+        return true;
+    }
+    // One unsigned hash fails the whole request: no partial phase 2.
+    qInfo() << "Falha ao assinar hash da transação" << hash.transaction_id;
+    client->disconnect(this);
+    UtilsFactory::getUtils()->closeLoadingDialog();
+    UtilsFactory::getUtils()->showWarningDialog(SigningErrorText::signingPrefix + signingFailedText,
+                                                true, company);
+    emit erroSigning();
+    return false;
+}
+
+void DeviceSignerFlow::sendPhase2(const QList<signature> &signatures)
+{
+    connect(client, qOverload<SignatureResponse>(&OzmClient::signFinished), this,
+            &SignerFlow::signFinished, Qt::UniqueConnection);
+    if (sync)
+        client->syncPhase2(code, signatures);
+    else
+        client->phase2(code, signatures);
+}
+
+void DeviceSignerFlow::failWithoutDialog()
+{
+    UtilsFactory::getUtils()->closeLoadingDialog();
+    emit erroSigning();
+}
+
+void DeviceSignerFlow::error(int, Status status)
+{
+    UtilsFactory::getUtils()->closeLoadingDialog();
+    qDebug() << "Status code:" << status.code;
+    if (!SigningErrorText::isKnown(status.code))
+        logUnknownError(status);
+    client->disconnect();
+    if (status.code == 217)
+        handOverForCredit();
+    else
+        UtilsFactory::getUtils()->showWarningDialog(SigningErrorText::message(status), true,
+                                                    company);
+    emit erroSigning();
+}
+
+void DeviceSignerFlow::logUnknownError(const Status &status) const
+{
+    qInfo().noquote() << SigningErrorText::unknownText(status.code);
+    qInfo().noquote() << "[SIGNER ERROR] " + LogRedaction::codeDigest(code) + " - " + company
+                             + QString::number(status.code) + " - " + status.name + " - "
+                             + status.detail;
+}
+
+void DeviceSignerFlow::handOverForCredit()
+{
+    // The credit dialog calls the client back after this flow is gone.
+    OzmClient *creditClient = takeClient();
+    connect(creditClient, &OzmClient::creditFinished, creditClient, &QObject::deleteLater);
+    creditClient->askReleaseCredit(certificate.identifier, startFlag);
+}
+
+void DeviceSignerFlow::callRetry()
+{
+    if (CertificateTransaction::getValidCertList().size() <= 1)
+        return;
+    client->doRetrySignature(true);
+}

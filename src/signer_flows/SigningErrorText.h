@@ -1,0 +1,21 @@
+#pragma once
+
+#include "webclient/OzmRecords.h"
+
+#include <QString>
+
+// The words a device signer flow shows for a failed server exchange.
+class SigningErrorText
+{
+public:
+    static inline const QString signingPrefix
+        = QStringLiteral("Erro durante o processo de assinatura:\n\n");
+    static inline const QString authorizationPrefix
+        = QStringLiteral("Erro durante o processo de Autorização: \n\n");
+
+    // Whether the table names the code; other codes get the unknown-error text.
+    static bool isKnown(int code);
+    // Prefix and text of the dialog for the status.
+    static QString message(const Status &status);
+    static QString unknownText(int code);
+};

@@ -1,0 +1,115 @@
+#include "TokenManager.h"
+
+#include "crypto/P11Core.h"
+#include "dao/TokenTransaction.h"
+
+#include <openssl/evp.h>
+
+TokenManager *TokenManager::getInstance()
+{
+    static TokenManager *instance = new TokenManager();
+    return instance;
+}
+
+TokenManager::~TokenManager()
+{
+    for (localToken &token : m_tokens)
+        release(token);
+}
+
+QDateTime TokenManager::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+void TokenManager::release(localToken &token)
+{
+    EVP_PKEY_free(token.pkey);
+    delete token.context;
+    token = localToken();
+}
+
+void TokenManager::store(const QString &serial, const localToken &token)
+{
+    auto found = m_tokens.find(serial);
+    if (found == m_tokens.end()) {
+        m_tokens.insert(serial, token);
+        return;
+    }
+    // A module stored again under its serial stays alive.
+    if (found->context == token.context)
+        found->context = nullptr;
+    release(*found);
+    *found = token;
+}
+
+void TokenManager::createToken(const QString &serial, EVP_PKEY *key, long minutes)
+{
+    if (key)
+        EVP_PKEY_up_ref(key);
+    store(serial, {key, nullptr, now().addSecs(qint64(minutes) * 60)});
+}
+
+void TokenManager::createToken(const QString &serial, P11Core *context, long minutes)
+{
+    store(serial, {nullptr, context, now().addSecs(qint64(minutes) * 60)});
+}
+
+TokenManager::localToken *TokenManager::liveEntry(const QString &serial)
+{
+    auto found = m_tokens.find(serial);
+    if (found == m_tokens.end())
+        return nullptr;
+    if (now() < found->expiry)
+        return &found.value();
+    release(*found);
+    m_tokens.erase(found);
+    return nullptr;
+}
+
+EVP_PKEY *TokenManager::getPkey(const QString &serial)
+{
+    localToken *token = liveEntry(serial);
+    return token ? token->pkey : nullptr;
+}
+
+P11Core *TokenManager::getP11Core(const QString &serial)
+{
+    localToken *token = liveEntry(serial);
+    return token ? token->context : nullptr;
+}
+
+void TokenManager::deleteToken(const QString &serial)
+{
+    auto found = m_tokens.find(serial);
+    if (found == m_tokens.end())
+        return;
+    release(*found);
+    m_tokens.erase(found);
+}
+
+void TokenManager::clearTokens()
+{
+    for (localToken &token : m_tokens)
+        release(token);
+    m_tokens.clear();
+    TokenTransaction::invalidateAllTokens();
+}
+
+bool TokenManager::hasToken()
+{
+    const QDateTime current = now();
+    auto it = m_tokens.begin();
+    while (it != m_tokens.end()) {
+        if (current < it->expiry)
+            return true;
+        release(*it);
+        it = m_tokens.erase(it);
+    }
+    return false;
+}
+
+bool TokenManager::hasPscToken()
+{
+    return TokenTransaction::hasValidTokens();
+}

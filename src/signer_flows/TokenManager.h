@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <openssl/types.h>
+
+#include <functional>
+
+class P11Core;
+
+// Keeps what a password unlocked for a while, keyed by certificate serial:
+// the private key of an A1 certificate or the logged-in module of an A3 one.
+// An entry owns what it holds and releases it when it is removed, by expiry,
+// deleteToken or clearTokens. One per process, never saved. GUI thread only.
+class TokenManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static TokenManager *getInstance();
+
+    // Keeps a reference of its own to the key; the caller keeps theirs.
+    void createToken(const QString &serial, EVP_PKEY *key, long minutes);
+    // Takes ownership of the context.
+    void createToken(const QString &serial, P11Core *context, long minutes);
+    // Borrowed pointers, valid until the entry goes; null when absent or expired.
+    EVP_PKEY *getPkey(const QString &serial);
+    P11Core *getP11Core(const QString &serial);
+    void deleteToken(const QString &serial);
+
+    Q_INVOKABLE void clearTokens();
+    Q_INVOKABLE bool hasToken();
+    Q_INVOKABLE bool hasPscToken();
+
+    // Tests: the time source (the local clock when empty).
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    int size() const { return int(m_tokens.size()); }
+
+private:
+    struct localToken
+    {
+        EVP_PKEY *pkey = nullptr;
+        P11Core *context = nullptr;
+        QDateTime expiry;
+    };
+
+    TokenManager() = default;
+    ~TokenManager() override;
+    QDateTime now() const;
+    void store(const QString &serial, const localToken &token);
+    localToken *liveEntry(const QString &serial);
+    static void release(localToken &token);
+
+    QMap<QString, localToken> m_tokens;
+    Clock m_clock;
+};

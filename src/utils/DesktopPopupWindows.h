@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QQuickView;
+
+// The open pop-up windows, by kind. Several windows of one kind may be open at
+// once; each one is released when it is hidden or when its own scene asks for
+// it, so opening or closing one never touches another of its kind.
+class DesktopPopupWindows : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Kind {
+        Loading,
+        Warning,
+        Password,
+        Certificates,
+        Expiring,
+        WebView,
+        CertificateType,
+        CertificateAuth,
+        CloudProvider
+    };
+
+    explicit DesktopPopupWindows(QObject *parent = nullptr);
+    ~DesktopPopupWindows() override;
+
+    // Tracks the window and releases it once it is hidden after being shown.
+    void add(Kind kind, QQuickView *view);
+    // The window last opened of that kind that is still there, or null.
+    QQuickView *latest(Kind kind) const;
+    // The window of that kind whose scene root or window is source (null
+    // when it is gone); the latest of the kind when source is null.
+    QQuickView *find(Kind kind, QObject *source) const;
+    // Schedules the window for deletion and stops tracking it.
+    void release(Kind kind, QQuickView *view);
+    int count(Kind kind) const;
+
+private:
+    void prune(Kind kind) const;
+    void hidden(QQuickView *view);
+
+    mutable QHash<int, QList<QPointer<QQuickView>>> m_windows;
+};

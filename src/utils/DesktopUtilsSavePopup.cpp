@@ -1,0 +1,42 @@
+#include "utils/DesktopUtils.h"
+
+#if defined(SIGNER_EARLIER_BUILD)
+#include "utils/DesktopPopup.h"
+
+#include <QDebug>
+#include <QQuickItem>
+#include <QQuickView>
+
+void DesktopUtils::saveFile(QByteArray content, QString)
+{
+    qDebug() << "salvar assinatura em arquivo...";
+    m_pendingContent = content;
+    DesktopPopup::Setup setup;
+    setup.scene = QStringLiteral("qrc:/qml/desktopPopups/SaveSignature.qml");
+    QQuickView *view = DesktopPopup::create(setup);
+    QQuickItem *root = view->rootObject();
+    if (!root) {
+        view->deleteLater();
+        return;
+    }
+    // The pop-up only carries the system dialog, so its own window stays
+    // hidden; it goes once the dialog is answered.
+    m_pendingBySaveScene.insert(root, content);
+    connect(root, &QObject::destroyed, this,
+            [this, root] { m_pendingBySaveScene.remove(root); });
+    DesktopPopup::setRootProperties(
+        view, {{QStringLiteral("sufix"), QStringLiteral(".p7m")},
+               {QStringLiteral("dialogTitle"), QStringLiteral("Salvar a assinatura .p7m")}});
+    if (QObject *dialog = root->findChild<QObject *>(QStringLiteral("fileDialog")))
+        dialog->setProperty("folder", QUrl::fromLocalFile(signatureFolderPath()));
+    DesktopPopup::connectAnswer(root, "2send(QUrl,QString)", this, "1writeFile(QUrl,QString)");
+    DesktopPopup::connectAnswer(root, "2close()", view, "1deleteLater()");
+    QMetaObject::invokeMethod(root, "open");
+}
+
+void DesktopUtils::writeFile(QUrl fileUrl, QString sufix)
+{
+    const QByteArray content = m_pendingBySaveScene.value(sender(), m_pendingContent);
+    writeSigned(withSuffix(fileUrl.toLocalFile(), sufix), content);
+}
+#endif

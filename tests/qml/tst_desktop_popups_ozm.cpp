@@ -1,0 +1,184 @@
+#include "FreshDatabase.h"
+#include "PopupFinder.h"
+#include "PopupReceiver.h"
+#include "utils/DesktopUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QtTest>
+
+using PopupFinder::child;
+using PopupFinder::click;
+
+// The earlier build's pop-ups: plain windows, one answer per warning, and the
+// save pop-up that writes ".p7m" files.
+class TestDesktopPopupsOzm : public QObject
+{
+    Q_OBJECT
+
+private:
+    FreshDatabase *m_database = nullptr;
+    DesktopUtils *m_utils = nullptr;
+
+    QQuickView *only(const QString &scene)
+    {
+        const QList<QQuickView *> views = PopupFinder::visibleViews(scene);
+        return views.size() == 1 ? views.constFirst() : nullptr;
+    }
+
+    QList<QQuickView *> saveScenes()
+    {
+        return PopupFinder::views(QStringLiteral("SaveSignature.qml"));
+    }
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        m_database = new FreshDatabase;
+        m_utils = new DesktopUtils;
+    }
+
+    void cleanup()
+    {
+        delete m_utils;
+        delete m_database;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void passwordAnswers()
+    {
+        PopupReceiver receiver;
+        m_utils->askPasswordDialog(&receiver, "1password(QString,bool)",
+                                   QStringLiteral("Digite a senha"), QStringLiteral("Token"));
+        QPointer<QQuickView> view = only(QStringLiteral("AskPassword.qml"));
+        QVERIFY(view);
+        QCOMPARE(view->title(), QStringLiteral("Valmorinde"));
+        QCOMPARE(view->modality(), Qt::ApplicationModal);
+        QCOMPARE(view->maximumSize(), QSize(300, 200));
+        child(view, "passwordField")->setProperty("text", QStringLiteral("1234"));
+        QVERIFY(click(view, "acceptButton"));
+        QCOMPARE(receiver.calls, QStringList{QStringLiteral("password:1234:false")});
+        QCOMPARE(child(view, "passwordField")->property("text").toString(), QString());
+        QTRY_VERIFY(view.isNull());
+    }
+
+    void passwordCancelOnlyCloses()
+    {
+        PopupReceiver receiver;
+        m_utils->createPasswordDialog(&receiver, "1password(QString,bool)",
+                                      QStringLiteral("Crie a senha"), false,
+                                      QStringLiteral("Senha"));
+        QPointer<QQuickView> view = only(QStringLiteral("AskPassword.qml"));
+        QCOMPARE(view->maximumSize(), QSize(300, 250));
+        QVERIFY(click(view, "rejectButton"));
+        QTRY_VERIFY(view.isNull());
+        QVERIFY(receiver.calls.isEmpty());
+    }
+
+    void warningHasOneAnswer_data()
+    {
+        QTest::addColumn<bool>("withReceiver");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("confirmed") << true << "acceptButton" << QStringList{"accept"};
+        QTest::newRow("rejected") << true << "rejectButton" << QStringList{};
+        QTest::newRow("no receiver") << false << "acceptButton" << QStringList{};
+    }
+
+    void warningHasOneAnswer()
+    {
+        QFETCH(bool, withReceiver);
+        QFETCH(QString, button);
+        QFETCH(QStringList, expected);
+        PopupReceiver receiver;
+        m_utils->showWarningDialog(QStringLiteral("Mensagem"), false, QStringLiteral("Aviso"),
+                                   withReceiver ? &receiver : nullptr, "1accept()");
+        QPointer<QQuickView> view = only(QStringLiteral("Warning.qml"));
+        QVERIFY(view);
+        QCOMPARE(child(view, "rejectButton")->property("visible").toBool(), withReceiver);
+        QVERIFY(click(view, qPrintable(button)));
+        QCOMPARE(receiver.calls, expected);
+        QTRY_VERIFY(view.isNull());
+    }
+
+    void loadingCertificatesAndExpiring()
+    {
+        m_utils->showLoadingDialog(QStringLiteral("Realizando Assinatura"),
+                                   QStringLiteral("Assinando..."));
+        QPointer<QQuickView> loading = only(QStringLiteral("Loading.qml"));
+        m_utils->loadingDialogUpdateText(QStringLiteral("Enviando..."));
+        QCOMPARE(loading->rootObject()->property("popupText").toString(),
+                 QStringLiteral("Enviando..."));
+        m_utils->closeLoadingDialog();
+        QTRY_VERIFY(loading.isNull());
+
+        PopupReceiver receiver;
+        m_utils->showCertificadosDialog(&receiver, "1chosen(QString)",
+                                        QStringLiteral("Assinatura Local"), nullptr);
+        QPointer<QQuickView> list = only(QStringLiteral("ChooseCert.qml"));
+        QVERIFY(QMetaObject::invokeMethod(child(list, "dialog"), "choose",
+                                          Q_ARG(QVariant, QStringLiteral("0A1B"))));
+        QCOMPARE(receiver.calls, QStringList{QStringLiteral("chosen:0A1B")});
+        QTRY_VERIFY(list.isNull());
+
+        m_utils->showExpiringWarningDialog(QStringLiteral("Expira hoje."), QStringLiteral("0A"));
+        QPointer<QQuickView> expiring = only(QStringLiteral("ExpiringWarning.qml"));
+        QVERIFY(click(expiring, "acceptButton"));
+        QTRY_VERIFY(expiring.isNull());
+    }
+
+    void savePopupWritesItsOwnContent()
+    {
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        m_utils->saveFile("first", QStringLiteral("contrato"));
+        m_utils->saveFile("second", QStringLiteral("laudo"));
+        const QList<QQuickView *> scenes = saveScenes();
+        QCOMPARE(scenes.size(), 2);
+        QObject *dialog = child(scenes.at(0), "fileDialog");
+        QCOMPARE(dialog->property("folder").toUrl(), QUrl::fromLocalFile(documents));
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Salvar a assinatura .p7m"));
+        QVERIFY(QFileInfo(documents).isDir());
+
+        // The second pop-up is answered first; each writes its own content.
+        const QString base = m_database->homePath() + QLatin1Char('/');
+        QPointer<QQuickView> second = scenes.at(1);
+        QPointer<QQuickView> first = scenes.at(0);
+        QVERIFY(QMetaObject::invokeMethod(second->rootObject(), "send",
+                                          Q_ARG(QUrl, QUrl::fromLocalFile(base + "b")),
+                                          Q_ARG(QString, QStringLiteral(".p7m"))));
+        QVERIFY(QMetaObject::invokeMethod(first->rootObject(), "send",
+                                          Q_ARG(QUrl, QUrl::fromLocalFile(base + "a.p7m")),
+                                          Q_ARG(QString, QStringLiteral(".p7m"))));
+        QCOMPARE(readAll(base + "a.p7m"), QByteArray("first"));
+        QCOMPARE(readAll(base + "b.p7m"), QByteArray("second"));
+        QVERIFY(QMetaObject::invokeMethod(first->rootObject(), "close"));
+        QVERIFY(QMetaObject::invokeMethod(second->rootObject(), "close"));
+        QTRY_VERIFY(first.isNull() && second.isNull());
+    }
+
+    void failedWriteIsShown()
+    {
+        const QString target = m_database->homePath() + QStringLiteral("/pasta.p7m");
+        QVERIFY(QDir().mkpath(target));
+        m_utils->saveFile("bytes", QStringLiteral("contrato"));
+        m_utils->writeFile(QUrl::fromLocalFile(target), QStringLiteral(".p7m"));
+        QPointer<QQuickView> warning = only(QStringLiteral("Warning.qml"));
+        QVERIFY(warning);
+        QVERIFY(warning->rootObject()->property("message").toString().startsWith(
+            QStringLiteral("Não foi possível salvar a assinatura: ")));
+        QVERIFY(click(warning, "acceptButton"));
+        QTRY_VERIFY(warning.isNull());
+    }
+};
+
+QTEST_MAIN(TestDesktopPopupsOzm)
+#include "tst_desktop_popups_ozm.moc"

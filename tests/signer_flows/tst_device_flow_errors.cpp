@@ -1,0 +1,152 @@
+#include "FlowFixture.h"
+#include "LogCapture.h"
+
+#include "signer_flows/A1SignerFlow.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+
+// The device flows' error table: every server failure ends the request with
+// its dialog (or, for 217, the credit hand-over) and erroSigning.
+class DeviceFlowErrorsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void errorTable_data();
+    void errorTable();
+    void noCreditsHandsTheClientToTheCreditDialog();
+
+private:
+    std::unique_ptr<FlowFixture> f;
+    CertificateDAO m_cert;
+};
+
+namespace {
+
+HttpFakeReply statusReply(int httpStatus, int code, const QString &name, const QString &detail)
+{
+    const QJsonObject status{{"code", code}, {"name", name}, {"detail", detail}};
+    return HttpFakeReply::json(httpStatus, {{"status", status}});
+}
+
+const QString prefix = QStringLiteral("Erro durante o processo de assinatura:\n\n");
+
+} // namespace
+
+void DeviceFlowErrorsTest::init()
+{
+    f = std::make_unique<FlowFixture>();
+    QVERIFY(f->start());
+    m_cert = f->storeA1();
+    TokenManager::getInstance()->createToken(m_cert.serial, f->key(), 5);
+}
+
+void DeviceFlowErrorsTest::cleanup()
+{
+    f.reset();
+}
+
+void DeviceFlowErrorsTest::errorTable_data()
+{
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("loggedAsUnknown");
+
+    QTest::newRow("220") << 400 << 220 << "x"
+                         << prefix
+                                + "Pedido de assinatura já tratado anteriomente, ou não registrado"
+                         << false;
+    QTest::newRow("600") << 400 << 600 << "x" << prefix + "Certificado inválido" << false;
+    QTest::newRow("700") << 401 << 700 << "x" << prefix + "Credenciais inválidas! Tente novamente"
+                         << false;
+    QTest::newRow("711") << 404 << 711 << "x"
+                         << prefix + "Documento para ser assinado não encontrado" << false;
+    QTest::newRow("999 shows the detail unchanged")
+        << 400 << 999 << "  Detalhe\ndo servidor " << prefix + "  Detalhe\ndo servidor " << false;
+    QTest::newRow("1001 has its own prefix")
+        << 403 << 1001 << "x"
+        << "Erro durante o processo de Autorização: \n\nAutorização negada pelo PSC" << false;
+    QTest::newRow("-1: no answer parsed")
+        << 500 << -1 << "x" << prefix + "Não foi possível comunicar com o servidor\n"
+        << false;
+    QTest::newRow("404 unknown")
+        << 404 << 404 << "x"
+        << prefix + "Erro desconhecido, entre em contato com suporte informando: \n {code: 404}"
+        << true;
+    QTest::newRow("217 asks for credits") << 400 << 217 << "sem créditos" << QString() << true;
+}
+
+void DeviceFlowErrorsTest::errorTable()
+{
+    QFETCH(int, httpStatus);
+    QFETCH(int, code);
+    QFETCH(QString, detail);
+    QFETCH(QString, message);
+    QFETCH(bool, loggedAsUnknown);
+
+    f->http().script("GET", "/ozm/signer/phase1", statusReply(httpStatus, code, "ERRO", detail));
+    LogCapture log(false);
+    const QString requestCode = f->newCode();
+    auto flow = std::make_unique<A1SignerFlow>(requestCode, f->server->baseUrl(),
+                                               FlowFixture::company, true);
+    QSignalSpy failed(flow.get(), &SignerFlow::erroSigning);
+    QSignalSpy succeeded(flow.get(), &SignerFlow::successfullySigned);
+    flow->startFlow(m_cert, false);
+    QVERIFY(waitUntil([&] { return !failed.isEmpty(); }));
+
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(succeeded.size(), 0);
+    QVERIFY(!f->utils().loadingVisible());
+    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    if (message.isNull()) {
+        QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Créditos insuficientes"));
+        QVERIFY(warning.arguments.value(0).toString().contains(m_cert.identifier));
+    } else {
+        QCOMPARE(f->utils().count("showWarningDialog"), 1);
+        QCOMPARE(warning.arguments.value(0).toString(), message);
+        QCOMPARE(warning.arguments.value(1).toBool(), true);
+        QCOMPARE(warning.arguments.value(2).toString(), FlowFixture::company);
+        QVERIFY(warning.arguments.value(3).value<QObject *>() == nullptr);
+    }
+    QCOMPARE(log.contains(QStringLiteral("[SIGNER ERROR] ")), loggedAsUnknown);
+    QVERIFY(!log.lines().join('\n').contains(requestCode));
+    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
+}
+
+void DeviceFlowErrorsTest::noCreditsHandsTheClientToTheCreditDialog()
+{
+    f->http().script("POST", "/ozm/signer/syncphase2",
+                     statusReply(400, 217, "NO_CREDITS", "sem créditos"));
+    f->http().script("POST", "/ozm/signer/request_credit", HttpFakeReply::json(200, {}));
+    f->utils().addWarningAnswer(FakeUtils::Answer::Accept); // request credits
+    f->utils().addWarningAnswer(FakeUtils::Answer::Accept); // credits added: retry
+    auto flow = std::make_unique<A1SignerFlow>(f->newCode(), f->server->baseUrl(),
+                                               FlowFixture::company, true);
+    QSignalSpy failed(flow.get(), &SignerFlow::erroSigning);
+    QPointer<OzmClient> client = flow->serverClient();
+    flow->startFlow(m_cert, false);
+    QVERIFY(waitUntil([&] { return !failed.isEmpty(); }));
+    const FakeUtils::Call ask = f->utils().last("showWarningDialog");
+    QCOMPARE(ask.arguments.value(2).toString(), QStringLiteral("Créditos insuficientes"));
+    QCOMPARE(ask.arguments.value(3).value<QObject *>(), client.data());
+
+    // The flow goes at once; the credit dialogs still have its client to call back.
+    flow.reset();
+    QVERIFY(!client.isNull());
+    QVERIFY(waitUntil([&] { return f->requestsTo("/ozm/signer/request_credit") == 1; }));
+    QVERIFY(waitUntil([&] {
+        return f->utils().last("showWarningDialog").arguments.value(2).toString()
+               == QStringLiteral("Créditos adicionados");
+    }));
+    // Accepting starts the retry (no controller here) and ends the credit road.
+    QVERIFY(waitUntil([&] { return client.isNull(); }));
+}
+
+QTEST_MAIN(DeviceFlowErrorsTest)
+#include "tst_device_flow_errors.moc"

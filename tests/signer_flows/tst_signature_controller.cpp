@@ -1,0 +1,484 @@
+#include "FlowFixture.h"
+#include "LogCapture.h"
+#include "ScriptedKeychain.h"
+
+#include "CertificadoModel.h"
+#include "RetrySingleton.h"
+#include "SignatureController.h"
+#include "signer_flows/SignerFlow.h"
+#include "signer_flows/SigningErrorText.h"
+
+#include <QJsonArray>
+#include <QSqlQuery>
+#include <QUrlQuery>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+// Local signing end to end against the fake server: certificate choice,
+// client token, preparation, the A1 flow, phase 2 and saving.
+class SignatureControllerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void textDocumentTakesTheCadesRoad();
+    void pdfDocumentTakesThePadesRoad();
+    void extensionDecidesTheStandard_data();
+    void extensionDecidesTheStandard();
+    void severalCertificatesAskForAChoice();
+    void retryLeavesTheFailedCertificateOutOfTheChoiceOnly();
+    void retryWithoutOtherCertificateWarns();
+    void unavailableKeychainKeyRetriesWithAnotherCertificate();
+    void noValidCertificateWarns();
+    void unknownSerialShowsTheRetrievalError();
+    void unreadableDocumentEndsTheRequest();
+    void serverErrorBeforeTheFlow_data();
+    void serverErrorBeforeTheFlow();
+    void failedHashSignatureSendsNoPhase2();
+    void failedPdfDownloadIsShown();
+    void noCreditsLeadsThroughTheCreditDialogsToTheRetry();
+    void secretsNeverReachTheLog();
+    void linkRequestSignsThroughPlainPhase2();
+    void brokenLinks_data();
+    void brokenLinks();
+    void certificateTypeWithoutFlowStartsNothing();
+
+private:
+    QUrl writeDocument(const QString &name, const QByteArray &content = "conteúdo do documento\n");
+    bool waitForSuccess();
+    int successDialogs() const;
+
+    std::unique_ptr<FlowFixture> f;
+    std::unique_ptr<CertificadoModel> m_model;
+    std::unique_ptr<SignatureController> m_controller;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    CertificateDAO m_cert;
+};
+
+namespace {
+
+const QString successText = QStringLiteral("Assinaturas realizadas com sucesso");
+
+QStringList pathsOf(const HttpFakeServer &http)
+{
+    QStringList paths;
+    for (const HttpFakeRequest &request : http.requests())
+        paths << request.path;
+    return paths;
+}
+
+} // namespace
+
+void SignatureControllerTest::init()
+{
+    f = std::make_unique<FlowFixture>();
+    QVERIFY(f->start());
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_cert = f->storeA1();
+    m_model = std::make_unique<CertificadoModel>();
+    m_controller = std::make_unique<SignatureController>(m_model.get());
+    RetrySingleton::getInstance()->setController(m_controller.get());
+    RetrySingleton::getInstance()->setSerial(QString());
+}
+
+void SignatureControllerTest::cleanup()
+{
+    KeychainSigner::install(nullptr);
+    m_controller.reset();
+    QTest::qWait(20);
+    m_model.reset();
+    f.reset();
+    m_dir.reset();
+}
+
+QUrl SignatureControllerTest::writeDocument(const QString &name, const QByteArray &content)
+{
+    return QUrl::fromLocalFile(CertFactory::writeFile(m_dir->path(), name, content));
+}
+
+int SignatureControllerTest::successDialogs() const
+{
+    return int(warningMessages(f->utils()).count(successText));
+}
+
+bool SignatureControllerTest::waitForSuccess()
+{
+    return waitUntil([this] { return successDialogs() == 1; });
+}
+
+void SignatureControllerTest::textDocumentTakesTheCadesRoad()
+{
+    f->utils().addPassword(FlowFixture::master);
+    QSignalSpy toSave(m_controller.get(), &SignatureController::signatureToSave);
+    const QUrl document = writeDocument("contrato.txt");
+    m_controller->signLocalDoc(document);
+    QVERIFY(waitForSuccess());
+
+    QCOMPARE(pathsOf(f->http()), QStringList({"/ozm/signer/client_token_app",
+                                              "/ozm/restful/application/oauth/prepare_signer",
+                                              "/ozm/signer/phase1", "/ozm/signer/syncphase2"}));
+    QCOMPARE(f->http().requests().at(1).json().value("signature_standard").toString(),
+             QStringLiteral("CADES"));
+    QCOMPARE(f->http().requests().at(0).form("psc"), QStringLiteral("VALMORINDE_SIGNER"));
+    QVERIFY(!f->server->checks().isEmpty());
+    for (const FakeSignatureServer::Check &check : f->server->checks())
+        QVERIFY(check.valid);
+
+    const FakeUtils::Call save = f->utils().last("saveFile");
+    const QByteArray saved = save.arguments.value(0).toByteArray();
+    QVERIFY(saved.startsWith("FAKE-CMS\n"));
+    QVERIFY(saved.contains(FakeSignatureServer::policyLocation()));
+    QCOMPARE(save.arguments.value(1).toString(), QStringLiteral("contrato"));
+    QCOMPARE(save.arguments.value(2).toString(), m_cert.common_name);
+    QCOMPARE(f->utils().count("savePDF"), 0);
+
+    const FakeUtils::Call success = f->utils().last("showWarningDialog");
+    QCOMPARE(success.arguments.value(0).toString(), successText);
+    QCOMPARE(success.arguments.value(1).toBool(), false);
+    QCOMPARE(success.arguments.value(2).toString(), FlowFixture::company);
+    QCOMPARE(toSave.size(), 1);
+    QCOMPARE(toSave.first().at(0).toString(), QStringLiteral("contrato.txt"));
+    QVERIFY(!f->utils().loadingVisible());
+    QCOMPARE(RetrySingleton::getInstance()->url(), document);
+    QCOMPARE(RetrySingleton::getInstance()->serial(), m_cert.serial);
+    QVERIFY(waitUntil([this] { return m_controller->currentFlow() == nullptr; }));
+}
+
+void SignatureControllerTest::pdfDocumentTakesThePadesRoad()
+{
+    f->utils().addPassword(FlowFixture::master);
+    const QByteArray pdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
+    m_controller->signLocalDoc(writeDocument("relatorio anual.pdf", pdf));
+    QVERIFY(waitForSuccess());
+    QVERIFY(waitUntil([this] { return f->utils().count("savePDF") == 1; }));
+
+    QCOMPARE(pathsOf(f->http()),
+             QStringList({"/ozm/signer/client_token_app", "/ozm/signer/document/upload",
+                          "/ozm/restful/application/oauth/prepare_signer", "/ozm/signer/phase1",
+                          "/ozm/signer/syncphase2", "/ozm/signer/document"}));
+    QCOMPARE(f->http().requests().at(2).json().value("signature_standard").toString(),
+             QStringLiteral("PADES"));
+    for (const FakeSignatureServer::Check &check : f->server->checks())
+        QVERIFY(check.valid);
+    const FakeUtils::Call save = f->utils().last("savePDF");
+    QCOMPARE(save.arguments.value(0).toByteArray(), FakeSignatureServer::signedDocument(pdf));
+    QCOMPARE(save.arguments.value(1).toString(), QStringLiteral("relatorio anual"));
+    QVERIFY(save.arguments.value(2).toString().contains(QStringLiteral("FULANO DE TAL")));
+    QCOMPARE(f->utils().count("saveFile"), 0);
+    QCOMPARE(successDialogs(), 1);
+}
+
+void SignatureControllerTest::extensionDecidesTheStandard_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("standard");
+    QTest::addColumn<QString>("proposed");
+
+    QTest::newRow("upper-case PDF is CAdES") << "contrato.PDF"
+                                             << "CADES"
+                                             << "contrato";
+    QTest::newRow("no dot at all") << "semextensao"
+                                   << "CADES"
+                                   << "semextensao";
+    QTest::newRow("no base name") << ".txt"
+                                  << "CADES"
+                                  << "assinatura";
+}
+
+void SignatureControllerTest::extensionDecidesTheStandard()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, standard);
+    QFETCH(QString, proposed);
+
+    f->utils().addPassword(FlowFixture::master);
+    m_controller->signLocalDoc(writeDocument(name));
+    QVERIFY(waitForSuccess());
+    QCOMPARE(f->server->transaction(f->server->lastCode()).standard, standard);
+    QCOMPARE(f->utils().last("saveFile").arguments.value(1).toString(), proposed);
+}
+
+void SignatureControllerTest::severalCertificatesAskForAChoice()
+{
+    const CertificateDAO second
+        = f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
+    f->utils().addCertificateSerial(second.serial);
+    f->utils().addPassword(FlowFixture::master);
+    m_controller->signLocalDoc(writeDocument("a.txt"));
+    QVERIFY(waitForSuccess());
+    const FakeUtils::Call choice = f->utils().last("showCertificadosDialog");
+    QCOMPARE(choice.arguments.value(1).toString(),
+             QStringLiteral("1startLocalSignatureFlow(QString)"));
+    QCOMPARE(choice.arguments.value(2).toString(), FlowFixture::company);
+    QCOMPARE(m_model->getLength(), 2);
+    QCOMPARE(f->utils().last("saveFile").arguments.value(2).toString(), second.common_name);
+    QCOMPARE(RetrySingleton::getInstance()->serial(), second.serial);
+}
+
+void SignatureControllerTest::retryLeavesTheFailedCertificateOutOfTheChoiceOnly()
+{
+    const CertificateDAO second
+        = f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
+    const CertificateDAO third
+        = f->storeA1(QByteArray::fromHex("0C0C0C"), "BELTRANO SOUZA:39053344705");
+    RetrySingleton::getInstance()->setSerial(m_cert.serial);
+    f->utils().addCertificateSerial(third.serial);
+    f->utils().addPassword(FlowFixture::master);
+
+    m_controller->signLocalDoc(writeDocument("a.txt"), true);
+    QCOMPARE(f->utils().count("showCertificadosDialog"), 1);
+    QCOMPARE(m_model->getLength(), 2);
+    for (int row = 0; row < m_model->getLength(); ++row)
+        QVERIFY(m_model->get(row).value("serial").toString() != m_cert.serial);
+    QVERIFY(waitForSuccess());
+    // The failed certificate and its key stay in the table.
+    const CertificateDAO kept = CertificateTransaction::getCertBySerial(m_cert.serial);
+    QCOMPARE(kept.serial, m_cert.serial);
+    QCOMPARE(kept.pkey, m_cert.pkey);
+}
+
+void SignatureControllerTest::retryWithoutOtherCertificateWarns()
+{
+    RetrySingleton::getInstance()->setSerial(m_cert.serial);
+    m_controller->signLocalDoc(writeDocument("a.txt"), true);
+    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QCOMPARE(
+        warning.arguments.value(0).toString(),
+        QStringLiteral(
+            "Não há certificado para esse CPF/CNPJ. \n\n Antes de assinar importe o certificado."));
+    QCOMPARE(warning.arguments.value(2).toString(), FlowFixture::company);
+    QCOMPARE(CertificateTransaction::getCertBySerial(m_cert.serial).serial, m_cert.serial);
+    QCOMPARE(f->http().requestCount(), 0);
+}
+
+void SignatureControllerTest::unavailableKeychainKeyRetriesWithAnotherCertificate()
+{
+    const CertificateDAO second = f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
+    ScriptedKeychain keychain;
+    keychain.stored = m_cert;
+    keychain.answers = {Config::keyUnavailableText};
+    KeychainSigner::install(&keychain);
+    f->utils().addCertificateSerial(m_cert.serial);
+    f->utils().addWarningAnswer(FakeUtils::Answer::Accept); // key unavailable: retry
+    f->utils().addPassword(FlowFixture::master);
+
+    m_controller->signLocalDoc(writeDocument("a.txt"));
+    QVERIFY(waitForSuccess());
+    // The retry offered only the other certificate, so no second choice was needed.
+    QCOMPARE(f->utils().count("showCertificadosDialog"), 1);
+    QCOMPARE(RetrySingleton::getInstance()->serial(), second.serial);
+    QCOMPARE(f->utils().last("saveFile").arguments.value(2).toString(), second.common_name);
+    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 1);
+    QCOMPARE(CertificateTransaction::getCertBySerial(m_cert.serial).pkey, m_cert.pkey);
+}
+
+void SignatureControllerTest::noValidCertificateWarns()
+{
+    QVERIFY(CertificateTransaction::removeBySerial(m_cert.serial));
+    m_controller->signLocalDoc(writeDocument("a.txt"));
+    QCOMPARE(warningMessages(f->utils()),
+             QStringList({"Não há certificado para esse CPF/CNPJ. \n\n Antes de assinar importe o "
+                          "certificado."}));
+    QCOMPARE(f->http().requestCount(), 0);
+}
+
+void SignatureControllerTest::unknownSerialShowsTheRetrievalError()
+{
+    m_controller->startLocalSignatureFlow("FFFF");
+    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QCOMPARE(warning.arguments.value(0).toString(),
+             QStringLiteral("Erro durante a assinatura: Erro ao recuperar certificado"));
+    QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Assinatura"));
+    QVERIFY(!f->utils().loadingVisible());
+}
+
+void SignatureControllerTest::unreadableDocumentEndsTheRequest()
+{
+    m_controller->signLocalDoc(QUrl::fromLocalFile(m_dir->path() + "/nao-existe.txt"));
+    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QCOMPARE(warning.arguments.value(0).toString(),
+             QStringLiteral("Não foi possível abrir o documento"));
+    QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Assinatura local"));
+    QVERIFY(!f->utils().loadingVisible());
+    QTest::qWait(50);
+    QCOMPARE(pathsOf(f->http()), QStringList({"/ozm/signer/client_token_app"}));
+}
+
+void SignatureControllerTest::serverErrorBeforeTheFlow_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("outdated client")
+        << "/ozm/signer/client_token_app" << 426
+        << "Erro durante a assinatura: " + OzmClient::outdatedVersionText;
+    QTest::newRow("preparation refused") << "/ozm/restful/application/oauth/prepare_signer" << 400
+                                         << "Erro durante a assinatura: pedido recusado";
+}
+
+void SignatureControllerTest::serverErrorBeforeTheFlow()
+{
+    QFETCH(QString, path);
+    QFETCH(int, httpStatus);
+    QFETCH(QString, message);
+
+    f->http().script("POST", path,
+                     HttpFakeReply::json(httpStatus, {{"code", 5}, {"detail", "pedido recusado"}}));
+    m_controller->signLocalDoc(writeDocument("a.txt"));
+    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QCOMPARE(f->utils().last("showWarningDialog").arguments.value(0).toString(), message);
+    QVERIFY(!f->utils().loadingVisible());
+    QCOMPARE(m_controller->currentFlow(), nullptr);
+}
+
+void SignatureControllerTest::failedHashSignatureSendsNoPhase2()
+{
+    const QJsonObject bad{{"id", "1"},
+                          {"alias", "doc"},
+                          {"hash", "Y3VydG8="},
+                          {"transaction_id", "7"},
+                          {"document_hash", "x"}};
+    f->http().script("GET", "/ozm/signer/phase1",
+                     HttpFakeReply::json(
+                         200, {{"status", QJsonObject{{"code", 0}}}, {"hashes", QJsonArray{bad}}}));
+    f->utils().addPassword(FlowFixture::master);
+    m_controller->signLocalDoc(writeDocument("a.txt"));
+    QVERIFY(waitUntil([this] { return f->requestsTo("/ozm/signer/phase1") == 1; }));
+    QVERIFY(waitUntil([this] { return m_controller->currentFlow() == nullptr; }));
+    QTest::qWait(50);
+    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
+    QVERIFY(warningMessages(f->utils()).last().startsWith(SigningErrorText::signingPrefix));
+    QCOMPARE(successDialogs(), 0);
+    QVERIFY(!f->utils().loadingVisible());
+}
+
+void SignatureControllerTest::failedPdfDownloadIsShown()
+{
+    f->http().script("GET", "/ozm/signer/document", HttpFakeReply::json(500, {}));
+    f->utils().addPassword(FlowFixture::master);
+    m_controller->signLocalDoc(writeDocument("a.pdf", "%PDF-1.4\n%%EOF\n"));
+    QVERIFY(waitForSuccess());
+    QVERIFY(waitUntil([this] {
+        return warningMessages(f->utils())
+            .last()
+            .startsWith("Não foi possível baixar o documento assinado");
+    }));
+    QCOMPARE(f->utils().count("savePDF"), 0);
+    QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
+}
+
+void SignatureControllerTest::noCreditsLeadsThroughTheCreditDialogsToTheRetry()
+{
+    const CertificateDAO second
+        = f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
+    f->http().scriptOnce(
+        "POST", "/ozm/signer/syncphase2",
+        HttpFakeReply::json(400, {{"status", QJsonObject{{"code", 217}, {"name", "NO_CREDITS"}}}}));
+    f->http().script("POST", "/ozm/signer/request_credit", HttpFakeReply::json(200, {}));
+    f->utils().addCertificateSerial(m_cert.serial);
+    f->utils().addCertificateSerial(second.serial);
+    f->utils().addPassword(FlowFixture::master);
+    f->utils().addWarningAnswer(FakeUtils::Answer::Accept); // request credits
+    f->utils().addWarningAnswer(FakeUtils::Answer::Accept); // credits added: retry
+    f->utils().addPassword(FlowFixture::master);
+
+    m_controller->signLocalDoc(writeDocument("a.txt"));
+    QVERIFY(waitForSuccess());
+    QCOMPARE(f->requestsTo("/ozm/signer/request_credit"), 1);
+    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 2);
+    QCOMPARE(RetrySingleton::getInstance()->serial(), second.serial);
+    QCOMPARE(CertificateTransaction::getCertBySerial(m_cert.serial).serial, m_cert.serial);
+    const QStringList warnings = warningMessages(f->utils());
+    QVERIFY(!warnings.join('\n').contains(QStringLiteral("Erro desconhecido")));
+}
+
+void SignatureControllerTest::secretsNeverReachTheLog()
+{
+    LogCapture log(false);
+    f->utils().addPassword("senha-errada-9");
+    f->utils().addWarningAnswer(FakeUtils::Answer::TryAgain);
+    f->utils().addPassword(FlowFixture::master);
+    m_controller->signLocalDoc(writeDocument("a.pdf", "%PDF-1.4\n%%EOF\n"));
+    QVERIFY(waitForSuccess());
+    QVERIFY(waitUntil([this] { return f->utils().count("savePDF") == 1; }));
+
+    const QString all = log.lines().join('\n');
+    QVERIFY(all.contains(QStringLiteral("Link registrado recebido")));
+    QStringList secrets{FlowFixture::master, QStringLiteral("senha-errada-9"),
+                        f->server->lastCode()};
+    secrets << f->server->issuedTokens();
+    for (const QString &secret : std::as_const(secrets))
+        QVERIFY2(!all.contains(secret), qPrintable(secret));
+    QVERIFY(!all.contains(QStringLiteral("PRIVATE KEY")));
+}
+
+void SignatureControllerTest::linkRequestSignsThroughPlainPhase2()
+{
+    const QString code = f->newCode();
+    QUrlQuery query;
+    query.addQueryItem("code", code);
+    query.addQueryItem("identifier", m_cert.identifier);
+    query.addQueryItem("url", f->server->baseUrl());
+    query.addQueryItem("company", "Empresa Exemplo");
+    f->utils().addPassword(FlowFixture::master);
+    m_controller->urlSelected("ozm://signer.valmorinde.com.br/sign?"
+                              + query.toString(QUrl::FullyEncoded));
+    QVERIFY(waitForSuccess());
+    QCOMPARE(f->requestsTo("/ozm/signer/phase2"), 1);
+    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
+    QVERIFY(f->server->transaction(code).signedOk);
+    QCOMPARE(f->utils().last("showWarningDialog").arguments.value(2).toString(),
+             QStringLiteral("Empresa Exemplo"));
+    QCOMPARE(f->utils().last("askPasswordDialog").arguments.value(3).toString(),
+             QStringLiteral("Empresa Exemplo"));
+    QCOMPARE(f->utils().count("saveFile"), 0);
+}
+
+void SignatureControllerTest::brokenLinks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("warnings");
+
+    QTest::newRow("not a custom-scheme link")
+        << "https://exemplo.com/sign?code=a&url=b&company=c" << 0;
+    QTest::newRow("without company") << "ozm://signer.valmorinde.com.br/sign?code=a&url=b" << 1;
+    QTest::newRow("without code") << "ozm://signer.valmorinde.com.br/sign?url=b&company=c" << 1;
+}
+
+void SignatureControllerTest::brokenLinks()
+{
+    QFETCH(QString, link);
+    QFETCH(int, warnings);
+
+    m_controller->urlSelected(link);
+    QCOMPARE(f->utils().count("showWarningDialog"), warnings);
+    if (warnings) {
+        QCOMPARE(f->utils().last("showWarningDialog").arguments.value(0).toString(),
+                 QStringLiteral("Link de acesso corrompido"));
+        QCOMPARE(f->utils().last("showWarningDialog").arguments.value(2).toString(),
+                 QStringLiteral("Aviso"));
+    }
+    QCOMPARE(m_controller->currentFlow(), nullptr);
+    QCOMPARE(f->http().requestCount(), 0);
+}
+
+void SignatureControllerTest::certificateTypeWithoutFlowStartsNothing()
+{
+    QSqlQuery query;
+    QVERIFY(query.exec(QStringLiteral("UPDATE certificate SET type = 'OUTRO'")));
+    m_controller->signLocalDoc(writeDocument("a.txt"));
+    QVERIFY(waitUntil(
+        [this] { return f->requestsTo("/ozm/restful/application/oauth/prepare_signer") == 1; }));
+    QTest::qWait(100);
+    QCOMPARE(m_controller->currentFlow(), nullptr);
+    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
+    QVERIFY(!f->utils().loadingVisible());
+}
+
+QTEST_MAIN(SignatureControllerTest)
+#include "tst_signature_controller.moc"
