@@ -87,6 +87,12 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
 #if defined(SIGNER_EARLIER_BUILD)
     loadFonts();
 #endif
+    // The lists outlive the engine, whose QML still refers to them while it goes.
+    CertificadoModel certificates;
+#if defined(SIGNER_VALMORINDE)
+    HistoricoModel history;
+#endif
+    CertificadoModel filteredCertificates;
     QQmlApplicationEngine engine;
     QQmlContext* context = engine.rootContext();
     context->setContextProperty(QStringLiteral("configModel"), config);
@@ -96,9 +102,7 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
     qInfo() << "Loading main qml";
     engine.load(mainUrl);
     qInfo() << "Starting models";
-    CertificadoModel certificates;
     auto* history = new HistoricoModel(&engine);
-    CertificadoModel filteredCertificates;
     certificates.loadAll();
     filteredCertificates.loadAll();
     context->setContextProperty(QStringLiteral("historicoModel"), history);
@@ -106,9 +110,6 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
     context->setContextProperty(QStringLiteral("certificadoModel"), &certificates);
     qInfo() << "Models loaded";
 #else
-    CertificadoModel certificates;
-    HistoricoModel history;
-    CertificadoModel filteredCertificates;
     certificates.loadAll();
     certificates.stopTimer();
     filteredCertificates.loadAll();
