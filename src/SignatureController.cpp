@@ -5,6 +5,7 @@
 #include "RetrySingleton.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_flows/A1SignerFlow.h"
+#include "signer_flows/A3SignerFlow.h"
 #include "signer_flows/DocumentDigest.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
@@ -195,7 +196,9 @@ SignerFlow *SignatureController::createFlow(bool sync)
 {
     if (certificate.type == QLatin1String("A1"))
         return new A1SignerFlow(signer->code, signer->host, signer->company, sync);
-    if (certificate.type == QLatin1String("HSM") || certificate.type == QLatin1String("A3"))
+    if (certificate.type == QLatin1String("A3"))
+        return new A3SignerFlow(signer->code, signer->host, signer->company, sync);
+    if (certificate.type == QLatin1String("HSM"))
         qInfo().noquote() << "Assinando com certificado " + certificate.type;
     qInfo().noquote() << "Tipo de certificado sem fluxo de assinatura: " + certificate.type;
     return nullptr;

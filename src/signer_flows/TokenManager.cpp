@@ -1,6 +1,7 @@
 #include "TokenManager.h"
 
 #include "crypto/P11Core.h"
+#include "crypto/SmartCardReader.h"
 #include "dao/TokenTransaction.h"
 
 #include <openssl/evp.h>
@@ -25,8 +26,21 @@ QDateTime TokenManager::now() const
 void TokenManager::release(localToken &token)
 {
     EVP_PKEY_free(token.pkey);
-    delete token.context;
+    closeContext(token.context);
     token = localToken();
+}
+
+void TokenManager::closeContext(P11Core *context)
+{
+    if (!context)
+        return;
+    // The module may stay loaded for other users: the login must not outlive the entry.
+    const QList<SmartCardReader *> readers = context->findChildren<SmartCardReader *>();
+    for (SmartCardReader *reader : readers) {
+        if (reader->isLogged())
+            reader->logout();
+    }
+    delete context;
 }
 
 void TokenManager::store(const QString &serial, const localToken &token)

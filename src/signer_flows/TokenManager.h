@@ -37,6 +37,10 @@ public:
     Q_INVOKABLE bool hasToken();
     Q_INVOKABLE bool hasPscToken();
 
+    // Logs every logged-in reader of the context out (the readers wipe the
+    // PINs they kept), then deletes it.
+    static void closeContext(P11Core *context);
+
     // Tests: the time source (the local clock when empty).
     void setClock(Clock clock) { m_clock = std::move(clock); }
     int size() const { return int(m_tokens.size()); }

@@ -1,0 +1,254 @@
+#include "A3SignerFlow.h"
+
+#include "Config.h"
+#include "TokenManager.h"
+#include "crypto/CryptokiCodes.h"
+#include "crypto/P11Certificate.h"
+#include "crypto/P11Core.h"
+#include "crypto/P11Error.h"
+#include "crypto/P11Module.h"
+#include "crypto/SecretWipe.h"
+#include "crypto/SmartCard.h"
+#include "crypto/SmartCardReader.h"
+#include "utils/Utils.h"
+#include "utils/UtilsFactory.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <openssl/evp.h>
+#include <p11-kit/pkcs11.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+// libp11 keeps what it read when it listed the slots, so a card pulled out
+// since then still looks present: ask the loaded driver itself.
+bool tokenPresent(const QString &modulePath, unsigned long slotId, const QString &serial)
+{
+    void *handle = dlopen(QFile::encodeName(modulePath).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return false;
+    auto getList = reinterpret_cast<CK_C_GetFunctionList>(dlsym(handle, "C_GetFunctionList"));
+    CK_FUNCTION_LIST_PTR functions = nullptr;
+    CK_TOKEN_INFO info;
+    const bool present
+        = getList && getList(&functions) == CKR_OK && functions
+          && functions->C_GetTokenInfo(slotId, &info) == CKR_OK
+          && QString::fromLatin1(reinterpret_cast<const char *>(info.serialNumber),
+                                 sizeof info.serialNumber)
+                     .trimmed()
+                 == serial;
+    dlclose(handle);
+    return present;
+}
+
+} // namespace
+
+const QString A3SignerFlow::cardNotFoundText = QStringLiteral(
+    "SmartCard não encontrado, verifique se o mesmo se encontra inserido no computador.");
+const QString A3SignerFlow::certificateNotFoundText
+    = QStringLiteral("Certificado não encontrado no token.");
+
+A3SignerFlow::A3SignerFlow(QString code, QString host, QString company, bool sync, QObject *parent)
+    : DeviceSignerFlow(std::move(code), std::move(host), std::move(company), sync, parent)
+{
+}
+
+A3SignerFlow::~A3SignerFlow()
+{
+    // The key goes before the module it came from.
+    setKey(nullptr);
+    delete p11Certificate;
+    dropContext();
+    if (keyModule)
+        keyModule->release();
+}
+
+void A3SignerFlow::useContext(P11Core *context, bool owned)
+{
+    dropContext();
+    p11Core = context;
+    ownsContext = owned;
+}
+
+void A3SignerFlow::dropContext()
+{
+    reader = nullptr;
+    if (ownsContext)
+        TokenManager::closeContext(p11Core.data());
+    p11Core = nullptr;
+    ownsContext = false;
+}
+
+void A3SignerFlow::startFlow(CertificateDAO chosen, bool flag)
+{
+    certificate = chosen;
+    startFlag = flag;
+    qInfo() << "Assinando com certificado A3";
+    try {
+        if (P11Core *cached = TokenManager::getInstance()->getP11Core(certificate.serial))
+            startFlowTokenized(cached);
+        else
+            startFlowNotTokenized(certificate);
+    } catch (const P11SilentError &) {
+        failWithoutDialog();
+    } catch (const P11Error &error) {
+        fail(error);
+    }
+}
+
+void A3SignerFlow::startFlowTokenized(P11Core *cached)
+{
+    useContext(cached, false);
+    try {
+        loadReader();
+    } catch (const P11Error &) {
+        // A card put back later needs a fresh load and login.
+        forgetCachedContext();
+        throw;
+    }
+    try {
+        loadP11Cert();
+    } catch (const P11Error &) {
+        restartWithoutCache();
+        return;
+    }
+    // Another entry on the same token may have logged it out meanwhile.
+    if (!tokenLoggedIn()) {
+        restartWithoutCache();
+        return;
+    }
+    if (readPkey())
+        sign();
+}
+
+void A3SignerFlow::restartWithoutCache()
+{
+    qInfo() << "Contexto do token em cache descartado";
+    forgetCachedContext();
+    startFlowNotTokenized(certificate);
+}
+
+void A3SignerFlow::forgetCachedContext()
+{
+    reader = nullptr;
+    p11Core = nullptr;
+    TokenManager::getInstance()->deleteToken(certificate.serial);
+}
+
+bool A3SignerFlow::tokenLoggedIn() const
+{
+    PKCS11_SLOT *slot = reader ? reader->slot() : nullptr;
+    int loggedIn = 0;
+    return slot && PKCS11_is_logged_in(slot, 0, &loggedIn) == 0 && loggedIn;
+}
+
+void A3SignerFlow::startFlowNotTokenized(CertificateDAO chosen)
+{
+    certificate = chosen;
+    useContext(new P11Core(), true);
+    p11Core->init(certificate.token_driver);
+    loadReader();
+    loadP11Cert();
+    openPasswordDialog();
+}
+
+void A3SignerFlow::loadReader()
+{
+    reader = nullptr;
+    if (p11Core && !certificate.token_serial.isEmpty())
+        reader = p11Core->findSmartCardReader(certificate.token_serial);
+    if (!cardPresent())
+        throw P11Error(0, cardNotFoundText);
+}
+
+bool A3SignerFlow::cardPresent() const
+{
+    return reader && reader->hasSmartCard()
+           && tokenPresent(p11Core->modulePath(), reader->slotId(), certificate.token_serial);
+}
+
+void A3SignerFlow::loadP11Cert()
+{
+    SmartCard *card = reader ? reader->getSmartCard() : nullptr;
+    p11certificate *found = card ? card->findCertificate(certificate) : nullptr;
+    if (!found)
+        throw P11Error(0, certificateNotFoundText);
+    delete p11Certificate;
+    p11Certificate = found;
+}
+
+void A3SignerFlow::openPasswordDialog()
+{
+    UtilsFactory::getUtils()->askPasswordDialog(this, "1loadPrivateKey(QString)",
+                                                QStringLiteral("Digite a senha do token."), company);
+}
+
+void A3SignerFlow::loadPrivateKey(QString pass)
+{
+    if (!cardPresent()) {
+        SecretWipe::wipe(pass);
+        fail(P11Error(0, cardNotFoundText));
+        return;
+    }
+    const bool logged = reader->userLogin(pass);
+    SecretWipe::wipe(pass);
+    if (!logged) {
+        if (reader->lastLoginError() == CryptokiCodes::TokenNotPresent) {
+            fail(P11Error(0, cardNotFoundText));
+            return;
+        }
+        qDebug() << "Senha Errada!";
+        UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("Senha inválida."), true,
+                                                    company, this, "1openPasswordDialog()");
+        return;
+    }
+    cacheContext();
+    if (readPkey())
+        sign();
+}
+
+void A3SignerFlow::cacheContext()
+{
+    const int minutes = Config::getConfigValue(Config::SAVE_PASSWORD).toInt();
+    if (minutes <= 0 || !ownsContext)
+        return;
+    TokenManager::getInstance()->createToken(certificate.serial, p11Core.data(), minutes);
+    ownsContext = false;
+}
+
+bool A3SignerFlow::readPkey()
+{
+    try {
+        SmartCard *card = reader ? reader->getSmartCard() : nullptr;
+        if (!card)
+            throw P11Error(0, cardNotFoundText);
+        EVP_PKEY *key = card->getPrivateKey(p11Certificate);
+        holdModule();
+        setKey(key);
+        EVP_PKEY_free(key);
+        return true;
+    } catch (const P11SilentError &) {
+        failWithoutDialog();
+    } catch (const P11Error &error) {
+        fail(error);
+    }
+    return false;
+}
+
+void A3SignerFlow::holdModule()
+{
+    if (keyModule || !p11Core)
+        return;
+    int rc = 0;
+    keyModule = P11Module::acquire(p11Core->modulePath(), &rc);
+}
+
+void A3SignerFlow::fail(const P11Error &error)
+{
+    UtilsFactory::getUtils()->closeLoadingDialog();
+    UtilsFactory::getUtils()->showWarningDialog(error.getErrorMessage(), true, company);
+    emit erroSigning();
+}

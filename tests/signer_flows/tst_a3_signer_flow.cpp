@@ -1,0 +1,510 @@
+#include "FlowFixture.h"
+#include "LogCapture.h"
+#include "SoftHsmToken.h"
+
+#include "CertificadoModel.h"
+#include "RetrySingleton.h"
+#include "SignatureController.h"
+#include "crypto/P11Core.h"
+#include "crypto/P11Module.h"
+#include "crypto/SmartCard.h"
+#include "crypto/SmartCardReader.h"
+#include "signer_flows/A3SignerFlow.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+#include <libp11.h>
+
+namespace {
+
+const QString kPin = QStringLiteral("735194");
+const QString kWrongPin = QStringLiteral("862407");
+const QString kAskPin = QStringLiteral("Digite a senha do token.");
+const QString kWrongPinText = QStringLiteral("Senha inválida.");
+
+bool slotLoggedIn(SmartCardReader *reader)
+{
+    int loggedIn = 0;
+    return reader && reader->slot() && PKCS11_is_logged_in(reader->slot(), 0, &loggedIn) == 0
+           && loggedIn;
+}
+
+SmartCardReader *initialisedReader(P11Core &core)
+{
+    for (SmartCardReader *reader : core.getSmartCardReaders()) {
+        if (reader->getSmartCard() && reader->getSmartCard()->isInitialized())
+            return reader;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The A3 flow against the fake server with a SoftHSM2 token as the card: the
+// PIN dialogs, the key cache of logged-in tokens, the token's failures.
+class A3SignerFlowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void wrongPinThenRightPinSigns();
+    void cancelAfterWrongPinLeavesTheRequestOpen();
+    void cacheKeepsTheLoggedInTokenForTheConfiguredMinutes();
+    void zeroMinutesAsksEveryTimeAndUnloadsTheDriver();
+    void cacheHitLogsInOnceAndTheEntryLogsOut();
+    void releasedEntryLogsTheTokenOut_data();
+    void releasedEntryLogsTheTokenOut();
+    void cachedContextWithoutTheCertificateLoadsTheDriverAgain();
+    void missingDriverOrCard_data();
+    void missingDriverOrCard();
+    void tokenRemovedWhileCached();
+    void tokenRemovedDuringThePinDialog();
+    void tokenRemovedAfterPhase1();
+    void cacheClearedWhileSigning();
+    void controllerStartsTheA3Flow();
+
+private:
+    CertificateDAO storeA3(const TestIdentity &identity);
+    std::unique_ptr<A3SignerFlow> newFlow(const QString &code);
+    bool runToEnd(A3SignerFlow &flow, const CertificateDAO &cert);
+    void removeToken();
+
+    std::unique_ptr<FlowFixture> f;
+    std::unique_ptr<TestIdentity> m_identity;
+    std::unique_ptr<SoftHsmToken> m_token;
+    QString m_module;
+    QString m_tokenSerial;
+    CertificateDAO m_cert;
+    std::unique_ptr<QSignalSpy> m_signed;
+    std::unique_ptr<QSignalSpy> m_failed;
+};
+
+void A3SignerFlowTest::init()
+{
+    f = std::make_unique<FlowFixture>();
+    QVERIFY(f->start());
+    f->server->setHashesPerTransaction(3);
+    m_module = QFileInfo(QStringLiteral(SIGNER_SOFTHSM2_MODULE)).canonicalFilePath();
+    CertSpec spec;
+    spec.serial = QByteArray::fromHex("3A3B3C3D");
+    m_identity = std::make_unique<TestIdentity>(spec);
+    m_token = std::make_unique<SoftHsmToken>(m_module);
+    const QString error = m_token->create(*m_identity, QStringLiteral("A3TEST"), kPin);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    {
+        P11Core core;
+        QVERIFY(core.init(m_module));
+        core.loadSmartCardReaders();
+        SmartCardReader *reader = initialisedReader(core);
+        QVERIFY(reader);
+        m_tokenSerial = reader->getSmartCard()->getSerial();
+    }
+    QVERIFY(!m_tokenSerial.isEmpty());
+    m_cert = storeA3(*m_identity);
+    QCOMPARE(m_cert.type, QStringLiteral("A3"));
+    QCOMPARE(m_cert.token_serial, m_tokenSerial);
+}
+
+void A3SignerFlowTest::cleanup()
+{
+    m_signed.reset();
+    m_failed.reset();
+    TokenManager::getInstance()->deleteToken(m_cert.serial);
+    TokenManager::getInstance()->setClock({});
+    QCOMPARE(P11Module::referencesTo(m_module), 0);
+    f.reset();
+    m_token.reset();
+    m_identity.reset();
+}
+
+CertificateDAO A3SignerFlowTest::storeA3(const TestIdentity &identity)
+{
+    CertificateDAO cert(identity.cert());
+    cert.type = QStringLiteral("A3");
+    cert.token_serial = m_tokenSerial;
+    cert.token_driver = m_module;
+    if (!CertificateTransaction::insertCertificate(cert))
+        return CertificateDAO();
+    return CertificateTransaction::getCertBySerial(cert.serial);
+}
+
+std::unique_ptr<A3SignerFlow> A3SignerFlowTest::newFlow(const QString &code)
+{
+    auto flow
+        = std::make_unique<A3SignerFlow>(code, f->server->baseUrl(), FlowFixture::company, true);
+    m_signed = std::make_unique<QSignalSpy>(flow.get(), &SignerFlow::successfullySigned);
+    m_failed = std::make_unique<QSignalSpy>(flow.get(), &SignerFlow::erroSigning);
+    return flow;
+}
+
+bool A3SignerFlowTest::runToEnd(A3SignerFlow &flow, const CertificateDAO &cert)
+{
+    flow.startFlow(cert, false);
+    return waitUntil([this] { return !m_signed->isEmpty() || !m_failed->isEmpty(); });
+}
+
+void A3SignerFlowTest::removeToken()
+{
+    QDir tokens(QDir(m_token->folder()).filePath(QStringLiteral("tokens")));
+    for (const QString &name : tokens.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QVERIFY(QDir(tokens.filePath(name)).removeRecursively());
+}
+
+void A3SignerFlowTest::wrongPinThenRightPinSigns()
+{
+    FlowFixture::setCacheMinutes(5);
+    f->utils().addPassword(kWrongPin);
+    f->utils().addWarningAnswer(FakeUtils::Answer::Accept);
+    f->utils().addPassword(kPin);
+    LogCapture log;
+
+    const QString code = f->newCode();
+    auto flow = newFlow(code);
+    QVERIFY(runToEnd(*flow, m_cert));
+
+    QCOMPARE(m_signed->size(), 1);
+    QCOMPARE(m_failed->size(), 0);
+    QCOMPARE(f->utils().count("askPasswordDialog"), 2);
+    const FakeUtils::Call ask = f->utils().last("askPasswordDialog");
+    QCOMPARE(ask.arguments.value(1).toString(), QStringLiteral("1loadPrivateKey(QString)"));
+    QCOMPARE(ask.arguments.value(2).toString(), kAskPin);
+    QCOMPARE(ask.arguments.value(3).toString(), FlowFixture::company);
+    QCOMPARE(warningMessages(f->utils()), QStringList{kWrongPinText});
+    const FakeUtils::Call wrong = f->utils().last("showWarningDialog");
+    QCOMPARE(wrong.arguments.value(1).toBool(), true);
+    QCOMPARE(wrong.arguments.value(2).toString(), FlowFixture::company);
+    QCOMPARE(wrong.arguments.value(4).toString(), QStringLiteral("1openPasswordDialog()"));
+    QVERIFY(wrong.arguments.value(5).isNull());
+
+    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 1);
+    QCOMPARE(f->server->checks().size(), 3);
+    for (const FakeSignatureServer::Check &check : f->server->checks())
+        QVERIFY(check.valid);
+    QVERIFY(f->server->transaction(code).signedOk);
+    QVERIFY(log.contains(QStringLiteral("Senha Errada!")));
+    for (const QString &line : log.lines()) {
+        QVERIFY2(!line.contains(kPin), qPrintable(line));
+        QVERIFY2(!line.contains(kWrongPin), qPrintable(line));
+    }
+}
+
+void A3SignerFlowTest::cancelAfterWrongPinLeavesTheRequestOpen()
+{
+    f->utils().addPassword(kWrongPin);
+    f->utils().addWarningAnswer(FakeUtils::Answer::Reject);
+    auto flow = newFlow(f->newCode());
+    flow->startFlow(m_cert, false);
+    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QTest::qWait(50);
+    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(m_signed->size(), 0);
+    QCOMPARE(m_failed->size(), 0);
+    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
+}
+
+void A3SignerFlowTest::cacheKeepsTheLoggedInTokenForTheConfiguredMinutes()
+{
+    QDateTime now = QDateTime::currentDateTime();
+    TokenManager::getInstance()->setClock([&now] { return now; });
+    FlowFixture::setCacheMinutes(5);
+
+    f->utils().addPassword(kPin);
+    auto first = newFlow(f->newCode());
+    QVERIFY(runToEnd(*first, m_cert));
+    QCOMPARE(m_signed->size(), 1);
+    first.reset();
+    QVERIFY(TokenManager::getInstance()->getP11Core(m_cert.serial));
+
+    now = now.addSecs(4 * 60);
+    auto second = newFlow(f->newCode());
+    QVERIFY(runToEnd(*second, m_cert));
+    QCOMPARE(m_signed->size(), 1);
+    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    second.reset();
+
+    now = now.addSecs(2 * 60);
+    f->utils().addPassword(kPin);
+    auto third = newFlow(f->newCode());
+    QVERIFY(runToEnd(*third, m_cert));
+    QCOMPARE(m_signed->size(), 1);
+    QCOMPARE(f->utils().count("askPasswordDialog"), 2);
+    QCOMPARE(f->server->checks().size(), 9);
+    for (const FakeSignatureServer::Check &check : f->server->checks())
+        QVERIFY(check.valid);
+}
+
+void A3SignerFlowTest::zeroMinutesAsksEveryTimeAndUnloadsTheDriver()
+{
+    FlowFixture::setCacheMinutes(0);
+    for (int round = 1; round <= 2; ++round) {
+        f->utils().addPassword(kPin);
+        auto flow = newFlow(f->newCode());
+        QVERIFY(runToEnd(*flow, m_cert));
+        QCOMPARE(m_signed->size(), 1);
+        QCOMPARE(f->utils().count("askPasswordDialog"), round);
+        QCOMPARE(TokenManager::getInstance()->getP11Core(m_cert.serial), nullptr);
+        flow.reset();
+        QCOMPARE(P11Module::referencesTo(m_module), 0);
+    }
+}
+
+void A3SignerFlowTest::cacheHitLogsInOnceAndTheEntryLogsOut()
+{
+    // opensc's pkcs11-spy between libp11 and SoftHSM2 records every call.
+    const QString spy = QFileInfo(QStringLiteral(SIGNER_PKCS11_SPY)).canonicalFilePath();
+    QVERIFY2(!spy.isEmpty(), "pkcs11-spy.so not found: install opensc");
+    QTemporaryDir dir;
+    const QString calls = dir.filePath(QStringLiteral("calls.log"));
+    qputenv("PKCS11SPY", QFile::encodeName(m_module));
+    qputenv("PKCS11SPY_OUTPUT", QFile::encodeName(calls));
+    const auto calledTimes = [&calls](const QString &function) {
+        QFile file(calls);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QRegularExpression call(QStringLiteral("^\\d+: ") + function + QStringLiteral("\\s*$"),
+                                      QRegularExpression::MultilineOption);
+        int times = 0;
+        for (auto it = call.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext(); it.next())
+            ++times;
+        return times;
+    };
+
+    FlowFixture::setCacheMinutes(5);
+    CertificateDAO cert = m_cert;
+    cert.token_driver = spy;
+    f->utils().addPassword(kPin);
+    for (int round = 0; round < 2; ++round) {
+        auto flow = newFlow(f->newCode());
+        QVERIFY(runToEnd(*flow, cert));
+        QCOMPARE(m_signed->size(), 1);
+    }
+    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(calledTimes(QStringLiteral("C_Login")), 1);
+    QCOMPARE(calledTimes(QStringLiteral("C_Logout")), 0);
+    TokenManager::getInstance()->deleteToken(m_cert.serial);
+    QCOMPARE(calledTimes(QStringLiteral("C_Logout")), 1);
+    QCOMPARE(P11Module::referencesTo(spy), 0);
+    qunsetenv("PKCS11SPY");
+    qunsetenv("PKCS11SPY_OUTPUT");
+}
+
+void A3SignerFlowTest::releasedEntryLogsTheTokenOut_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("deleteToken") << "deleteToken";
+    QTest::newRow("expiry") << "expiry";
+    QTest::newRow("clearTokens") << "clearTokens";
+}
+
+void A3SignerFlowTest::releasedEntryLogsTheTokenOut()
+{
+    QFETCH(QString, how);
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QDateTime now = QDateTime::currentDateTime();
+    TokenManager::getInstance()->setClock([&now] { return now; });
+    FlowFixture::setCacheMinutes(5);
+
+    // Another user of the module (the certificate lists) keeps it loaded.
+    P11Core lists;
+    QVERIFY(lists.init(m_module));
+    lists.loadSmartCardReaders();
+    SmartCardReader *listed = initialisedReader(lists);
+    QVERIFY(listed);
+
+    f->utils().addPassword(kPin);
+    auto flow = newFlow(f->newCode());
+    QVERIFY(runToEnd(*flow, m_cert));
+    QCOMPARE(m_signed->size(), 1);
+    flow.reset();
+    QPointer<P11Core> cached = TokenManager::getInstance()->getP11Core(m_cert.serial);
+    QVERIFY(cached);
+    QVERIFY(slotLoggedIn(listed));
+
+    if (how == QLatin1String("deleteToken")) {
+        TokenManager::getInstance()->deleteToken(m_cert.serial);
+    } else if (how == QLatin1String("expiry")) {
+        now = now.addSecs(6 * 60);
+        QVERIFY(!TokenManager::getInstance()->hasToken());
+    } else {
+        TokenManager::getInstance()->clearTokens();
+    }
+    QVERIFY(cached.isNull());
+    QVERIFY(!slotLoggedIn(listed));
+    QCOMPARE(P11Module::referencesTo(m_module), 1);
+}
+
+void A3SignerFlowTest::cachedContextWithoutTheCertificateLoadsTheDriverAgain()
+{
+    CertSpec spec;
+    spec.serial = QByteArray::fromHex("0B0B0B");
+    spec.freshKey = true;
+    TestIdentity other(spec);
+    const CertificateDAO missing = storeA3(other);
+    QVERIFY(!missing.serial.isEmpty());
+    QPointer<P11Core> context = new P11Core();
+    QVERIFY(context->init(m_module));
+    TokenManager::getInstance()->createToken(missing.serial, context.data(), 5);
+
+    LogCapture log;
+    auto flow = newFlow(f->newCode());
+    QVERIFY(runToEnd(*flow, missing));
+    QVERIFY(context.isNull());
+    QCOMPARE(TokenManager::getInstance()->getP11Core(missing.serial), nullptr);
+    QVERIFY(log.contains(QStringLiteral("Initialization with lib: ") + m_module));
+    QCOMPARE(m_failed->size(), 1);
+    QCOMPARE(warningMessages(f->utils()), QStringList{A3SignerFlow::certificateNotFoundText});
+    QCOMPARE(f->utils().count("askPasswordDialog"), 0);
+    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
+}
+
+void A3SignerFlowTest::missingDriverOrCard_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("tokenSerial");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("driver not in a module folder")
+        << "/tmp/libsofthsm2.so" << QString() << "Error initializing pkcs11 module:";
+    QTest::newRow("unknown driver") << "no-such-driver" << QString()
+                                    << "Error initializing pkcs11 module:";
+    QTest::newRow("card not inserted") << QString() << "00000000DEADBEEF"
+                                       << A3SignerFlow::cardNotFoundText;
+    QTest::newRow("record without token serial") << QString() << "" << A3SignerFlow::cardNotFoundText;
+}
+
+void A3SignerFlowTest::missingDriverOrCard()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, tokenSerial);
+    QFETCH(QString, message);
+
+    CertificateDAO cert = m_cert;
+    if (!driver.isNull())
+        cert.token_driver = driver;
+    if (!tokenSerial.isNull())
+        cert.token_serial = tokenSerial;
+    auto flow = newFlow(f->newCode());
+    QVERIFY(runToEnd(*flow, cert));
+    QCOMPARE(m_failed->size(), 1);
+    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QVERIFY2(warning.arguments.value(0).toString().startsWith(message),
+             qPrintable(warning.arguments.value(0).toString()));
+    QCOMPARE(warning.arguments.value(1).toBool(), true);
+    QCOMPARE(warning.arguments.value(2).toString(), FlowFixture::company);
+    QCOMPARE(f->utils().count("askPasswordDialog"), 0);
+    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
+}
+
+void A3SignerFlowTest::tokenRemovedWhileCached()
+{
+    FlowFixture::setCacheMinutes(5);
+    f->utils().addPassword(kPin);
+    auto first = newFlow(f->newCode());
+    QVERIFY(runToEnd(*first, m_cert));
+    QCOMPARE(m_signed->size(), 1);
+    first.reset();
+
+    removeToken();
+    auto second = newFlow(f->newCode());
+    QVERIFY(runToEnd(*second, m_cert));
+    QCOMPARE(m_failed->size(), 1);
+    QCOMPARE(m_signed->size(), 0);
+    QCOMPARE(warningMessages(f->utils()), QStringList{A3SignerFlow::cardNotFoundText});
+    QCOMPARE(f->utils().last("showWarningDialog").arguments.value(2).toString(),
+             FlowFixture::company);
+    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 1);
+    QVERIFY(!f->utils().loadingVisible());
+    // A card put back later is loaded and logged in afresh.
+    QCOMPARE(TokenManager::getInstance()->getP11Core(m_cert.serial), nullptr);
+}
+
+void A3SignerFlowTest::tokenRemovedDuringThePinDialog()
+{
+    auto flow = newFlow(f->newCode());
+    flow->startFlow(m_cert, false);
+    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    removeToken();
+    flow->loadPrivateKey(kPin);
+    QCOMPARE(m_failed->size(), 1);
+    QCOMPARE(warningMessages(f->utils()), QStringList{A3SignerFlow::cardNotFoundText});
+    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
+}
+
+void A3SignerFlowTest::tokenRemovedAfterPhase1()
+{
+    FlowFixture::setCacheMinutes(5);
+    f->utils().addPassword(kPin);
+    auto flow = newFlow(f->newCode());
+    // Runs before the flow's own receiver, which connects when it signs.
+    connect(flow->serverClient(), qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished), this,
+            [this] { removeToken(); });
+    QVERIFY(runToEnd(*flow, m_cert));
+    QCOMPARE(m_failed->size(), 1);
+    QCOMPARE(m_signed->size(), 0);
+    const QStringList warnings = warningMessages(f->utils());
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.first().startsWith(QStringLiteral("Erro durante o processo de assinatura:")));
+    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
+    QVERIFY(!f->utils().loadingVisible());
+}
+
+void A3SignerFlowTest::cacheClearedWhileSigning()
+{
+    // The settings screen may clear the cache while a cached login signs:
+    // the token is logged out, the key stays safe to call and simply fails.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    FlowFixture::setCacheMinutes(5);
+    f->utils().addPassword(kPin);
+    auto first = newFlow(f->newCode());
+    QVERIFY(runToEnd(*first, m_cert));
+    first.reset();
+
+    auto second = newFlow(f->newCode());
+    connect(second->serverClient(), qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished),
+            this, [] { TokenManager::getInstance()->clearTokens(); });
+    QVERIFY(runToEnd(*second, m_cert));
+    QCOMPARE(m_failed->size(), 1);
+    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 1);
+    QCOMPARE(P11Module::referencesTo(m_module), 1);
+    second.reset();
+    QCOMPARE(P11Module::referencesTo(m_module), 0);
+}
+
+void A3SignerFlowTest::controllerStartsTheA3Flow()
+{
+    CertificadoModel model;
+    SignatureController controller(&model);
+    RetrySingleton::getInstance()->setController(&controller);
+    const QString code = f->newCode();
+    QUrlQuery query;
+    query.addQueryItem("code", code);
+    query.addQueryItem("identifier", m_cert.identifier);
+    query.addQueryItem("url", f->server->baseUrl());
+    query.addQueryItem("company", "Empresa Exemplo");
+    f->utils().addPassword(kPin);
+    controller.urlSelected("ozm://signer.valmorinde.com.br/sign?"
+                           + query.toString(QUrl::FullyEncoded));
+    QVERIFY(waitUntil([this] {
+        return warningMessages(f->utils()).contains(QStringLiteral("Assinaturas realizadas com sucesso"));
+    }));
+    QCOMPARE(f->utils().last("askPasswordDialog").arguments.value(2).toString(), kAskPin);
+    QCOMPARE(f->utils().last("askPasswordDialog").arguments.value(3).toString(),
+             QStringLiteral("Empresa Exemplo"));
+    QVERIFY(f->server->transaction(code).signedOk);
+    RetrySingleton::getInstance()->setController(nullptr);
+    QTest::qWait(20);
+}
+
+QTEST_MAIN(A3SignerFlowTest)
+#include "tst_a3_signer_flow.moc"
