@@ -65,8 +65,8 @@ public:
     void showWrongPasswordDialog(QString message, bool error, QString title, QObject *receiver,
                                  const char *confirmSlot, const char *rejectSlot,
                                  const char *tryAgainSlot) override;
-    Q_INVOKABLE void showChooseCertAuth(QVector<QString> namesCerts,
-                                        QObject *receiverObj) override;
+    Q_INVOKABLE void showChooseCertAuth(QVector<QString> namesCerts, QObject *receiverObj,
+                                        QString infoText = QString()) override;
     void showLoadingDialog(QString title, QString text) override;
     void loadingDialogUpdateText(QString text) override;
     void closeLoadingDialog() override;

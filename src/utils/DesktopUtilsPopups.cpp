@@ -74,8 +74,11 @@ void DesktopUtils::showWrongPasswordDialog(QString message, bool error, QString 
     DesktopPopup::show(view);
 }
 
-void DesktopUtils::showChooseCertAuth(QVector<QString> namesCerts, QObject *receiverObj)
+void DesktopUtils::showChooseCertAuth(QVector<QString> namesCerts, QObject *receiverObj,
+                                      QString infoText)
 {
+    if (infoText.isEmpty())
+        infoText = QStringLiteral("Escolha o certificado com o qual deseja autorizar a conexão");
     DesktopPopup::Setup setup;
     setup.scene = QStringLiteral("qrc:/qml/desktopPopups/ChooseCertAuthorizeDesktop.qml");
     setup.minimum = setup.maximum = QSize(350, 200);
@@ -83,8 +86,7 @@ void DesktopUtils::showChooseCertAuth(QVector<QString> namesCerts, QObject *rece
     QQuickView *view = DesktopPopup::create(setup);
     DesktopPopup::setRootProperties(
         view, {{QStringLiteral("_title"), QStringLiteral("Conexão")},
-               {QStringLiteral("infoText"),
-                QStringLiteral("Escolha o certificado com o qual deseja autorizar a conexão")}});
+               {QStringLiteral("infoText"), infoText}});
     QQuickItem *root = view->rootObject();
     if (root)
         QMetaObject::invokeMethod(root, "readValues",

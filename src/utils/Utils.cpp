@@ -133,13 +133,15 @@ void Utils::showWrongPasswordDialog(QString message, bool error, QString title,
     invoke(dialog, "open");
 }
 
-void Utils::showChooseCertAuth(QVector<QString> namesCerts, QObject *receiverObj)
+void Utils::showChooseCertAuth(QVector<QString> namesCerts, QObject *receiverObj,
+                               QString infoText)
 {
     QObject *dialog = findWindowObject("ChooseCertAuthorizeDialog");
     if (!dialog)
         return;
-    dialog->setProperty("infoText",
-                        QStringLiteral("Escolha o certificado com o qual deseja autorizar a conexão"));
+    if (infoText.isEmpty())
+        infoText = QStringLiteral("Escolha o certificado com o qual deseja autorizar a conexão");
+    dialog->setProperty("infoText", infoText);
     dialog->setProperty("_title", QStringLiteral("Conexão"));
     invoke(dialog, "readValues", QVariant::fromValue(namesCerts));
     QObject::disconnect(dialog, nullptr, nullptr, nullptr);

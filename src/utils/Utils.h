@@ -69,8 +69,10 @@ public:
     virtual void showWrongPasswordDialog(QString message, bool error, QString title,
                                          QObject *receiver, const char *confirmSlot,
                                          const char *rejectSlot, const char *tryAgainSlot);
+    // infoText replaces the dialog's default question when not empty.
     Q_INVOKABLE virtual void showChooseCertAuth(QVector<QString> namesCerts,
-                                                QObject *receiverObj);
+                                                QObject *receiverObj,
+                                                QString infoText = QString());
     virtual void showLoadingDialog(QString title, QString text);
     virtual void loadingDialogUpdateText(QString text);
     virtual void closeLoadingDialog();

@@ -251,9 +251,11 @@ void FakeUtils::showWrongPasswordDialog(QString message, bool error, QString tit
         answer(receiver, tryAgainSlot, {});
 }
 
-void FakeUtils::showChooseCertAuth(QVector<QString> namesCerts, QObject *receiverObj)
+void FakeUtils::showChooseCertAuth(QVector<QString> namesCerts, QObject *receiverObj,
+                                   QString infoText)
 {
-    record(QStringLiteral("showChooseCertAuth"), {QStringList(namesCerts), objectArg(receiverObj)});
+    record(QStringLiteral("showChooseCertAuth"),
+           {QStringList(namesCerts), objectArg(receiverObj), infoText});
     if (!receiverObj || m_certificateChoices.isEmpty())
         return;
     const int index = m_certificateChoices.dequeue();

@@ -1,0 +1,77 @@
+#include "SlotCertificateToken.h"
+
+#include "Config.h"
+#include "crypto/CryptoErrors.h"
+#include "signer_flows/A1Manager.h"
+#include "signer_flows/A3Manager.h"
+#include "signer_flows/KeychainSigner.h"
+#include "webclient/GatewayCrypto.h"
+
+#include <openssl/evp.h>
+
+bool SlotCertificateToken::hasCertificate() const
+{
+    return m_loaded && m_position > 0 && m_position <= m_certificates.size();
+}
+
+CertificateDAO SlotCertificateToken::certificate() const
+{
+    return hasCertificate() ? m_certificates.at(m_position - 1) : CertificateDAO();
+}
+
+CertificateDAO SlotCertificateToken::getCertificate(const QString &alias) const
+{
+    if (m_certificates.isEmpty())
+        throw new CertificateError(QStringLiteral("There aren't available certificate"));
+    if (alias.isEmpty())
+        return m_certificates.first();
+    const CertificateDAO *remembered = nullptr;
+    for (const CertificateDAO &candidate : m_certificates) {
+        if (GatewayCrypto::certificateAlias(candidate.certificate) != alias)
+            continue;
+        if (candidate.type == QLatin1String("A3"))
+            return candidate;
+        remembered = &candidate;
+    }
+    return remembered ? *remembered : m_certificates.first();
+}
+
+EVP_PKEY *SlotCertificateToken::cachedKey(const CertificateDAO &certificate)
+{
+    if (!m_cachedKey || !hasCertificate() || this->certificate().serial != certificate.serial)
+        return nullptr;
+    EVP_PKEY_up_ref(m_cachedKey);
+    return m_cachedKey;
+}
+
+EVP_PKEY *SlotCertificateToken::loadPkey(CertificateDAO &certificate)
+{
+    releaseKey();
+    if (certificate.type == QLatin1String("A1")) {
+        if ((m_key = cachedKey(certificate)))
+            return m_key;
+        auto *manager = new A1Manager(certificate, title());
+        m_keyManager = manager;
+        m_key = manager->loadPkey(m_masterPassword);
+        return m_key;
+    }
+    auto *manager = new A3Manager(certificate, title());
+    m_keyManager = manager;
+    m_key = manager->loadPkey(m_pins.value(certificate.serial));
+    return m_key;
+}
+
+void SlotCertificateToken::releaseKey()
+{
+    EVP_PKEY_free(m_key);
+    m_key = nullptr;
+    delete m_keyManager;
+    m_keyManager = nullptr;
+}
+
+QString SlotCertificateToken::keychainSign(const QString &base64Hash,
+                                           const CertificateDAO &certificate)
+{
+    const QString result = KeychainSigner::current()->sign(base64Hash, certificate.serial);
+    return result == Config::keyUnavailableText ? QString() : result;
+}

@@ -1,0 +1,369 @@
+#include "ChoiceRig.h"
+#include "LogCapture.h"
+#include "crypto/CryptoErrors.h"
+#include "signer_flows/A1Manager.h"
+#include "signer_flows/A3Manager.h"
+#include "webclient/GatewayCrypto.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <openssl/evp.h>
+
+// The certificate choice of a gateway session and its certificate managers.
+class TestGatewayChoice : public QObject
+{
+    Q_OBJECT
+
+private:
+    using Answer = FakeUtils::Answer;
+    static inline const QString pin = QStringLiteral("735194");
+
+    struct Fixture
+    {
+        FreshDatabase database;
+        StoredCertificates stored;
+        ListedCards cards;
+        SlotCertificateToken choice;
+        QSignalSpy loaded{&choice, &GatewayCertificateChoice::loaded};
+        QSignalSpy cancel{&choice, &GatewayCertificateChoice::cancel};
+        QSignalSpy noA1A3{&choice, &GatewayCertificateChoice::noA1A3};
+        QSignalSpy onlyA1{&choice, &GatewayCertificateChoice::onlyA1};
+
+        Fixture() { StoredCertificates::registerMasterPassword(); }
+        FakeUtils &utils() { return database.utils(); }
+
+        void start(bool confirm, bool a3Only = false)
+        {
+            GatewayChoiceRequest request;
+            request.confirmWithUser = confirm;
+            request.a3Only = a3Only;
+            request.company = QStringLiteral("ACME <b>Ltda</b>\n");
+            request.host = QStringLiteral("assinador.valmorinde.com.br");
+            choice.start(request);
+        }
+        int outcomes() const
+        {
+            return int(loaded.size() + cancel.size() + noA1A3.size() + onlyA1.size());
+        }
+    };
+
+    std::unique_ptr<TestIdentity> m_tokenIdentity;
+    std::unique_ptr<SoftHsmToken> m_token;
+    CertificateDAO m_tokenRecord;
+
+private slots:
+    void initTestCase()
+    {
+        CertSpec spec;
+        spec.commonName = QStringLiteral("TOKEN DE TESTE:52998224725");
+        spec.serial = QByteArray::fromHex("3A3A3A02");
+        m_tokenIdentity = std::make_unique<TestIdentity>(spec);
+        m_token = std::make_unique<SoftHsmToken>(QStringLiteral(SIGNER_SOFTHSM2_MODULE));
+        const QString made = m_token->create(*m_tokenIdentity, QStringLiteral("A3CHOICE"), pin);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        const QString module = QFileInfo(QStringLiteral(SIGNER_SOFTHSM2_MODULE)).canonicalFilePath();
+        m_tokenRecord = CertificateDAO(m_tokenIdentity->cert());
+        m_tokenRecord.type = QStringLiteral("A3");
+        m_tokenRecord.token_serial = tokenSerialOf(module);
+        m_tokenRecord.token_driver = module;
+        QVERIFY(!m_tokenRecord.token_serial.isEmpty());
+    }
+
+    void registeredAsTheProductionChoice()
+    {
+        GatewayEnvironment::setChoiceFactory(
+            [](QObject *parent) { return new SlotCertificateToken(parent); });
+        QObject owner;
+        GatewayCertificateChoice *made = GatewayEnvironment::standard()->createChoice(&owner);
+        QVERIFY(qobject_cast<SlotCertificateToken *>(made));
+        QCOMPARE(made->parent(), &owner);
+        GatewayEnvironment::setChoiceFactory({});
+    }
+
+    void automaticChoiceOfOneAsksAtOnce()
+    {
+        Fixture f;
+        const CertificateDAO stored = f.stored.storeA1();
+        f.utils().addPassword(StoredCertificates::master);
+        f.start(false);
+        QTRY_COMPARE(f.loaded.size(), 1);
+        QCOMPARE(f.utils().count("showChooseCertAuth"), 0);
+        QVERIFY(f.choice.hasCertificate());
+        QCOMPARE(f.choice.certificate().serial, stored.serial);
+        QCOMPARE(f.outcomes(), 1);
+    }
+
+    void linkSessionConfirmsEvenOne()
+    {
+        Fixture f;
+        f.stored.storeA1();
+        f.start(true);
+        QTest::qWait(20);
+        const FakeUtils::Call shown = f.utils().last("showChooseCertAuth");
+        QCOMPARE(shown.arguments.value(0).toStringList().size(), 1);
+        const QString question = shown.arguments.value(2).toString();
+        QVERIFY(question.startsWith(QStringLiteral("ACME bLtda/b (assinador.valmorinde.com.br)")));
+        QCOMPARE(f.utils().count("askPasswordDialog"), 0);
+        QVERIFY(!f.choice.hasCertificate());
+        QCOMPARE(f.outcomes(), 0);
+    }
+
+    void pendingOtpSerial_data()
+    {
+        QTest::addColumn<bool>("matchSecond");
+        QTest::newRow("matches the second") << true;
+        QTest::newRow("matches none") << false;
+    }
+    void pendingOtpSerial()
+    {
+        QFETCH(bool, matchSecond);
+        Fixture f;
+        const CertificateDAO first = f.stored.storeA1(QByteArray::fromHex("01"), "PRIMEIRO:52998224725");
+        const CertificateDAO second = f.stored.storeA1(QByteArray::fromHex("02"), "SEGUNDO:52998224725");
+        Config::pendingOtpSerial = matchSecond ? second.serial : QStringLiteral("FFFF");
+        f.utils().addPassword(StoredCertificates::master);
+        f.start(false);
+        QTRY_COMPARE(f.loaded.size(), 1);
+        QCOMPARE(f.utils().count("showChooseCertAuth"), 0);
+        QVERIFY(Config::pendingOtpSerial.isEmpty());
+        QCOMPARE(f.choice.certificate().serial, matchSecond ? second.serial : first.serial);
+    }
+
+    void a3OnlyNamesTokensAndFailingTokenReturnsToChoice()
+    {
+        LogCapture logs;
+        Fixture f;
+        f.stored.storeA1(QByteArray::fromHex("01"), "PRIMEIRO:52998224725");
+        f.stored.storeA1(QByteArray::fromHex("02"), "SEGUNDO:52998224725");
+        const CertificateDAO third = f.stored.a3Record(QByteArray::fromHex("03"), "T3", "no-such-driver");
+        const CertificateDAO fourth = f.stored.a3Record(QByteArray::fromHex("04"), "T4", "no-such-driver");
+        f.cards.cards = {third, fourth};
+        f.utils().addCertificateChoice(1);
+        f.utils().addWarningAnswer(Answer::Accept);
+        f.utils().addCertificateChoice(-1);
+        f.start(false, true);
+        QTRY_COMPARE(f.cancel.size(), 1);
+        QCOMPARE(f.utils().count("showChooseCertAuth"), 2);
+        QCOMPARE(f.utils().last("showChooseCertAuth").arguments.value(0).toStringList(),
+                 (QStringList{third.common_name + " - A3", fourth.common_name + " - A3"}));
+        QVERIFY(logs.contains("Certificado escolhido: " + fourth.common_name + " - A3 - " + fourth.serial));
+        QVERIFY(f.utils().last("showWarningDialog").arguments.value(0).toString().endsWith(
+            QStringLiteral("Escolha o certificado novamente.")));
+        QCOMPARE(f.loaded.size(), 0);
+        QVERIFY(!f.choice.hasCertificate());
+    }
+
+    void emptyOrExcluded_data()
+    {
+        QTest::addColumn<bool>("withA1");
+        QTest::addColumn<bool>("a3Only");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("nothing valid") << false << false << "noA1A3";
+        QTest::newRow("only A1 while excluded") << true << true << "onlyA1";
+    }
+    void emptyOrExcluded()
+    {
+        QFETCH(bool, withA1);
+        QFETCH(bool, a3Only);
+        QFETCH(QString, outcome);
+        Fixture f;
+        if (withA1)
+            f.stored.storeA1();
+        f.start(true, a3Only);
+        QCOMPARE(f.noA1A3.size(), outcome == "noA1A3" ? 1 : 0);
+        QCOMPARE(f.onlyA1.size(), outcome == "onlyA1" ? 1 : 0);
+        QCOMPARE(f.utils().count("showChooseCertAuth"), 0);
+    }
+
+    void cancelAnswers_data()
+    {
+        QTest::addColumn<bool>("rejectChoice");
+        QTest::newRow("choice dialog rejected") << true;
+        QTest::newRow("password dialog rejected") << false;
+    }
+    void cancelAnswers()
+    {
+        QFETCH(bool, rejectChoice);
+        Fixture f;
+        f.stored.storeA1();
+        f.utils().addCertificateChoice(rejectChoice ? -1 : 0);
+        f.utils().addPassword(CertificateManager::rejected);
+        f.start(true);
+        QTRY_COMPARE(f.cancel.size(), 1);
+        QTest::qWait(20);
+        QCOMPARE(f.outcomes(), 1);
+        QCOMPARE(f.utils().count("askPasswordDialog"), rejectChoice ? 0 : 1);
+    }
+
+    void wrongMasterPasswordThenTryAgain()
+    {
+        LogCapture logs;
+        Fixture f;
+        f.stored.storeA1();
+        f.utils().addCertificateChoice(0);
+        f.utils().addPassword(QStringLiteral("errada-123"));
+        f.utils().addWarningAnswer(Answer::TryAgain);
+        f.utils().addPassword(StoredCertificates::master);
+        f.start(true);
+        QTRY_COMPARE(f.loaded.size(), 1);
+        QCOMPARE(f.utils().count("askPasswordDialog"), 2);
+        const FakeUtils::Call wrong = f.utils().last("showWrongPasswordDialog");
+        QCOMPARE(wrong.arguments.value(0).toString(), QStringLiteral("Senha inválida"));
+        QCOMPARE(wrong.arguments.value(2).toString(), QStringLiteral("Conexão"));
+        for (const QString &line : logs.messages()) {
+            QVERIFY(!line.contains("errada-123"));
+            QVERIFY(!line.contains(StoredCertificates::master));
+        }
+    }
+
+    void keyOfTheChosenA1()
+    {
+        Fixture f;
+        f.stored.storeA1();
+        f.utils().addCertificateChoice(0);
+        f.utils().addPassword(StoredCertificates::master);
+        f.start(true);
+        QTRY_COMPARE(f.loaded.size(), 1);
+        CertificateDAO chosen = f.choice.certificate();
+        EVP_PKEY *key = f.choice.loadPkey(chosen);
+        QVERIFY(key);
+        QCOMPARE(EVP_PKEY_eq(key, f.stored.identities.front()->key()), 1);
+        f.choice.releaseKey();
+    }
+
+    void connectedCertificateNeedsNoPrompt()
+    {
+        Fixture f;
+        CertSpec spec;
+        spec.serial = QByteArray::fromHex("C0C0");
+        TestIdentity identity(spec);
+        CertificateDAO connected(identity.cert());
+        connected.pkey = X509Manager::getInstace()->pkey(identity.key(), QStringLiteral("conexao-1"));
+        connected.connection = true;
+        CertificateTransaction::setConnectionCertificate(connected);
+        CertificateTransaction::setConnectionCertificatePassword(QStringLiteral("conexao-1"));
+        f.utils().addCertificateChoice(0);
+        f.start(true);
+        QTRY_COMPARE(f.loaded.size(), 1);
+        QCOMPARE(f.utils().count("askPasswordDialog"), 0);
+        CertificateDAO chosen = f.choice.certificate();
+        EVP_PKEY *key = f.choice.loadPkey(chosen);
+        QVERIFY(key);
+        QCOMPARE(EVP_PKEY_eq(key, identity.key()), 1);
+        f.choice.releaseKey();
+        CertificateTransaction::cleanConnectionCertificate();
+    }
+
+    void aliasPrefersTokenEntry()
+    {
+        Fixture f;
+        QVERIFY_THROWS_EXCEPTION(CertificateError *, f.choice.getCertificate(QString()));
+        try {
+            f.choice.getCertificate(QString());
+        } catch (CertificateError *error) {
+            QCOMPARE(error->getErrorMessage(), QStringLiteral("There aren't available certificate"));
+            delete error;
+        }
+        const CertificateDAO other = f.stored.storeA1(QByteArray::fromHex("01"), "OUTRO:52998224725");
+        CertificateDAO a1(m_tokenIdentity->cert());
+        a1.pkey = X509Manager::getInstace()->pkey(m_tokenIdentity->key(), StoredCertificates::master);
+        QVERIFY(CertificateTransaction::insertCertificate(a1));
+        f.cards.cards = {m_tokenRecord};
+        f.utils().addCertificateChoice(-1);
+        f.start(true);
+        const QString alias = GatewayCrypto::certificateAlias(m_tokenRecord.certificate);
+        QCOMPARE(GatewayCrypto::certificateAlias(a1.certificate), alias);
+        QCOMPARE(f.choice.getCertificate(alias).type, QStringLiteral("A3"));
+        QCOMPARE(f.choice.getCertificate(QStringLiteral("nada")).serial, other.serial);
+        QCOMPARE(f.choice.getCertificate(QString()).serial, other.serial);
+    }
+
+    void wrongPinWarnsAndAsksAgain()
+    {
+        LogCapture logs;
+        Fixture f;
+        f.cards.cards = {m_tokenRecord};
+        f.utils().addCertificateChoice(0);
+        f.utils().addPassword(QStringLiteral("000000"));
+        f.utils().addWarningAnswer(Answer::Accept);
+        f.utils().addPassword(pin);
+        f.start(true);
+        QTRY_COMPARE(f.loaded.size(), 1);
+        QCOMPARE(f.utils().count("askPasswordDialog"), 2);
+        const FakeUtils::Call warning = f.utils().last("showWarningDialog");
+        QCOMPARE(warning.arguments.value(0).toString(), QStringLiteral("A senha informada está incorreta."));
+        QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Senha Incorreta"));
+        CertificateDAO chosen = f.choice.certificate();
+        EVP_PKEY *key = f.choice.loadPkey(chosen);
+        QVERIFY(key);
+        f.choice.releaseKey();
+        for (const QString &line : logs.messages())
+            QVERIFY2(!line.contains(pin), qPrintable(line));
+    }
+
+    void keptPinAsksNothing_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("right PIN") << pin << true;
+        QTest::newRow("wrong PIN") << QStringLiteral("111111") << false;
+    }
+    void keptPinAsksNothing()
+    {
+        QFETCH(QString, kept);
+        QFETCH(bool, right);
+        FreshDatabase database;
+        A3Manager manager(m_tokenRecord, QStringLiteral("Conexão"));
+        QSignalSpy password(&manager, &CertificateManager::certificatePassword);
+        QSignalSpy wrong(&manager, &CertificateManager::wrongPassword);
+        manager.setPassword(kept);
+        manager.authenticate();
+        QCOMPARE(database.utils().count("askPasswordDialog"), 0);
+        QCOMPARE(password.size(), right ? 1 : 0);
+        QCOMPARE(wrong.size(), right ? 0 : 1);
+    }
+
+    void tokenMissingThrows()
+    {
+        FreshDatabase database;
+        CertificateDAO gone = m_tokenRecord;
+        gone.token_serial = QStringLiteral("NO-SUCH-TOKEN");
+        A3Manager manager(gone, QStringLiteral("Conexão"));
+        try {
+            manager.authenticate();
+            QFAIL("no error");
+        } catch (const P11Error &error) {
+            QVERIFY(error.getErrorMessage().startsWith(QStringLiteral("SmartCard não encontrado")));
+        }
+        QVERIFY_THROWS_EXCEPTION(P11Error, manager.loadPkey(pin));
+    }
+
+    void a1KeyWithWrongPasswordThrows()
+    {
+        FreshDatabase database;
+        StoredCertificates stored;
+        const CertificateDAO record = stored.storeA1();
+        A1Manager manager(record, QStringLiteral("Conexão"));
+        QVERIFY_THROWS_EXCEPTION(PasswordError, manager.loadPkey(QStringLiteral("errada")));
+        EVP_PKEY *key = manager.loadPkey(StoredCertificates::master);
+        QVERIFY(key);
+        EVP_PKEY_free(key);
+    }
+
+    void masterPasswordReset()
+    {
+        FreshDatabase database;
+        StoredCertificates stored;
+        const CertificateDAO record = stored.storeA1();
+        database.utils().addWarningAnswer(Answer::Accept);
+        A1Manager manager(record, QStringLiteral("Conexão"));
+        manager.resetPasswordDialog();
+        QTRY_COMPARE(database.utils().count("resetMasterPassword"), 1);
+        QCOMPARE(database.utils().last("showWarningDialog").arguments.value(0).toString(),
+                 QStringLiteral("Realize a importação dos certificados novamente."));
+    }
+};
+
+QTEST_MAIN(TestGatewayChoice)
+#include "tst_gateway_choice.moc"

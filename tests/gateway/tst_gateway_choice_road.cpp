@@ -1,0 +1,197 @@
+#include "../dao/KeychainStoreTestSupport.h"
+#include "ChoiceRig.h"
+#include "LogCapture.h"
+#include "dao/KeychainCertificateSource.h"
+#include "dao/SOCertificateDao.h"
+#include "platform/NssIdentityStore.h"
+#include "signer_flows/KeychainSigner.h"
+#include "dao/ConnectionTransaction.h"
+#include "webclient/GatewayCrypto.h"
+#include "webclient/GatewaySessionRow.h"
+
+#include <QTest>
+
+// A link handed over by a second launch, served through the real certificate
+// choice: an A1 certificate with the master password, an A3 token with its PIN.
+class TestGatewayChoiceRoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Road
+    {
+        GatewayRig rig;
+        RealChoiceEnvironment environment;
+        StoredCertificates stored;
+
+        Road()
+        {
+            environment.address = rig.gateway.url();
+            environment.timings = rig.environment.timings;
+            rig.model.setEnvironment(&environment);
+        }
+    };
+
+    static bool hasConnectionRow(const QString &code)
+    {
+        for (const ConnectionDAO &row : ConnectionTransaction::getAllConnections()) {
+            if (row.code == code)
+                return true;
+        }
+        return false;
+    }
+
+    // Identification, confirmation, /authorize, /token, discovery and signing.
+    static void serve(Road &road, const QByteArray &expectedPem, const QString &expectedName)
+    {
+        GatewayRig &rig = road.rig;
+        const QByteArray link = rig.link("multi_signature", 600);
+        SlotSocket *session = rig.authorize(link);
+        QVERIFY(session);
+
+        const FakeUtils::Call choice = rig.database.utils().last("showChooseCertAuth");
+        QCOMPARE(choice.arguments.value(0).toStringList(), QStringList{expectedName});
+        const QString question = choice.arguments.value(2).toString();
+        QVERIFY2(question.contains("ACME Ltda"), qPrintable(question));
+        QVERIFY2(question.contains("assinador.valmorinde.com.br"), qPrintable(question));
+
+        const QString code = rig.gateway.sessionCode();
+        QVERIFY(hasConnectionRow(code));
+        QCOMPARE(GatewaySessionRow::link(code), QString::fromLatin1(link));
+
+        const QString token = rig.token();
+        QCOMPARE(token.size(), 43);
+        const QJsonObject discovery = rig.discover(token);
+        QCOMPARE(GatewayRig::statusOf(discovery), 910);
+        const QJsonArray certificates
+            = discovery.value("payload").toObject().value("certificates").toArray();
+        QCOMPARE(certificates.size(), 1);
+        const QString pem = certificates.first().toObject().value("certificate").toString();
+        QCOMPARE(pem.toLatin1().trimmed(), expectedPem.trimmed());
+        const QString alias = certificates.first().toObject().value("alias").toString();
+
+        const QHash<QString, QString> hashes{{"doc-1", GatewayRig::hashOf("first document")},
+                                             {"doc-2", GatewayRig::hashOf("second document")}};
+        const QJsonObject signatures = rig.sign(token, hashes, alias);
+        QCOMPARE(GatewayRig::statusOf(signatures), 910);
+        QVERIFY(rig.gateway.verifySignatures(signatures, hashes, pem.toLatin1()));
+        QVERIFY2(rig.gateway.problems().isEmpty(), qPrintable(rig.gateway.problems().join("; ")));
+
+        QMetaObject::invokeMethod(session, "ping");
+        QTRY_COMPARE(rig.model.rowCount(), 0);
+        QVERIFY(!hasConnectionRow(code));
+    }
+
+private slots:
+    void a1WithMasterPassword()
+    {
+        LogCapture logs;
+        Road road;
+        QVERIFY(road.rig.listening);
+        StoredCertificates::registerMasterPassword();
+        const CertificateDAO stored = road.stored.storeA1();
+        QVERIFY(!stored.serial.isEmpty());
+        FakeUtils &utils = road.rig.database.utils();
+        utils.addCertificateChoice(0);
+        utils.addPassword(StoredCertificates::master);
+
+        serve(road, road.stored.identities.front()->certPem(), stored.common_name + " - A1");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(utils.count("askPasswordDialog"), 1);
+        QCOMPARE(utils.last("askPasswordDialog").arguments.value(2).toString(),
+                 QStringLiteral("Digite a senha mestra."));
+        for (const QString &line : logs.messages())
+            QVERIFY2(!line.contains(StoredCertificates::master), qPrintable(line));
+    }
+
+    void a3WithPin()
+    {
+        LogCapture logs;
+        Road road;
+        QVERIFY(road.rig.listening);
+        const QString pin = QStringLiteral("735194");
+        CertSpec spec;
+        spec.commonName = QStringLiteral("CICLANO DO TOKEN:52998224725");
+        spec.serial = QByteArray::fromHex("3A3A3A01");
+        TestIdentity identity(spec);
+        SoftHsmToken token(QStringLiteral(SIGNER_SOFTHSM2_MODULE));
+        const QString made = token.create(identity, QStringLiteral("A3GATEWAY"), pin);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        const QString module = QFileInfo(QStringLiteral(SIGNER_SOFTHSM2_MODULE)).canonicalFilePath();
+        const QString tokenSerial = tokenSerialOf(module);
+        QVERIFY(!tokenSerial.isEmpty());
+
+        ListedCards cards;
+        CertificateDAO record(identity.cert());
+        record.type = QStringLiteral("A3");
+        record.token_serial = tokenSerial;
+        record.token_driver = module;
+        cards.cards = {record};
+
+        FakeUtils &utils = road.rig.database.utils();
+        utils.addCertificateChoice(0);
+        utils.addPassword(pin);
+        serve(road, identity.certPem(), record.common_name + " - A3");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(utils.count("askPasswordDialog"), 1);
+        QCOMPARE(utils.last("askPasswordDialog").arguments.value(2).toString(),
+                 QStringLiteral("Digite a senha do token : A3GATEWAY"));
+        for (const QString &line : logs.messages())
+            QVERIFY2(!line.contains(pin), qPrintable(line));
+    }
+
+    void keychainA1SignsThroughTheStore()
+    {
+        struct Installed
+        {
+            explicit Installed(SOCertificateDao *keychain)
+            {
+                KeychainCertificateSource::install(keychain);
+                KeychainSigner::install(keychain);
+            }
+            ~Installed()
+            {
+                KeychainCertificateSource::install(nullptr);
+                KeychainSigner::install(nullptr);
+            }
+        };
+        Road road;
+        QVERIFY(KeychainStoreTestSupport::createDatabase());
+        CertSpec spec;
+        spec.commonName = QStringLiteral("BELTRANO DO CHAVEIRO:52998224725");
+        spec.serial = QByteArray::fromHex("0B0B0B");
+        TestIdentity identity(spec);
+        const QString path = identity.writeP12(road.rig.database.homePath(),
+                                               QStringLiteral("chaveiro.p12"),
+                                               QStringLiteral("senha-p12"));
+        NssIdentityStore store;
+        QVERIFY(store.isOpen());
+        SOCertificateDao keychain(&store);
+        QVERIFY(keychain.saveCertificateInKeyStore(QUrl::fromLocalFile(path).toString(),
+                                                   QStringLiteral("senha-p12")));
+        const QList<CertificateDAO> listed = keychain.findSOCertificates();
+        QCOMPARE(listed.size(), 1);
+        QVERIFY(listed.first().subject.isEmpty());
+        Installed installed(&keychain);
+        road.rig.database.utils().addCertificateChoice(0);
+        serve(road, identity.certPem(), listed.first().common_name + " - A1");
+        QCOMPARE(road.rig.database.utils().count("askPasswordDialog"), 0);
+    }
+
+    void userRefusesTheRequester()
+    {
+        Road road;
+        StoredCertificates::registerMasterPassword();
+        QVERIFY(!road.stored.storeA1().serial.isEmpty());
+        road.rig.database.utils().addCertificateChoice(-1);
+        QVERIFY(road.rig.handOver(road.rig.link()));
+        QTRY_COMPARE(road.rig.model.rowCount(), 0);
+        QVERIFY(road.rig.gateway.requestsNamed("/authorize").isEmpty());
+        QCOMPARE(road.rig.database.utils().count("askPasswordDialog"), 0);
+    }
+};
+
+QTEST_MAIN(TestGatewayChoiceRoad)
+#include "tst_gateway_choice_road.moc"
