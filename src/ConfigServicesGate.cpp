@@ -1,0 +1,65 @@
+#include "Config.h"
+#include "OtpPageGate.h"
+
+#include <QDebug>
+
+void Config::beginTokenBio()
+{
+    if (!m_gate && gateFactory)
+        m_gate = gateFactory(this);
+    m_authenticated = m_gate && m_gate->isAuthenticated();
+}
+
+bool Config::getAuthenticated()
+{
+    beginTokenBio();
+    if (!m_authenticated)
+        m_authenticating = false;
+    return m_authenticated;
+}
+
+void Config::startAuthentication()
+{
+    if (!m_gate && gateFactory)
+        m_gate = gateFactory(this);
+    m_authenticating = true;
+    if (!m_gate) {
+        qWarning().noquote() << "Gate of the OTP page unavailable";
+        m_authenticated = false;
+        return;
+    }
+    m_gate->startAuthentication();
+    m_authenticated = m_gate->isAuthenticated();
+}
+
+void Config::deAuthenticate()
+{
+    m_authenticated = false;
+    if (m_gate)
+        m_gate->deAuthenticate();
+}
+
+bool Config::getAuthenticating() const
+{
+    return m_authenticating;
+}
+
+void Config::setAuthenticating(bool authenticating)
+{
+    m_authenticating = authenticating;
+}
+
+void Config::otpPageStartedLoading()
+{
+    m_otpPageLoading = true;
+}
+
+void Config::otpPageDoneLoading()
+{
+    m_otpPageLoading = false;
+}
+
+bool Config::isOtpPageLoading() const
+{
+    return m_otpPageLoading;
+}
