@@ -1,0 +1,3 @@
+CertificadoInfoDialog {
+    tokenOnly: true
+}

@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls
+import Qt.labs.platform as Platform
+import "dialogs"
+
+Page {
+    id: page
+    objectName: "HistoricoPage"
+
+    property int itemNumber: 1
+    property string file: "Historico.qml"
+    property string signatureFolder: typeof configModel !== "undefined" && configModel
+                                     ? (configModel.signatureFolder || "") : ""
+
+    title: qsTr("\ue815     Assinaturas")
+    focus: true
+
+    Label {
+        objectName: "emptyHint"
+        anchors.centerIn: parent
+        font.pixelSize: 13
+        visible: list_assinaturas.count === 0
+        text: qsTr("Nenhuma assinatura salva")
+    }
+
+    Platform.FileDialog {
+        id: fileDialog
+        title: "Selecione o arquivo que deseja assinar"
+        folder: page.signatureFolder
+        nameFilters: ["Todos os Arquivos (*)"]
+        onAccepted: {
+            if (typeof signatureController !== "undefined" && signatureController)
+                signatureController.signLocalDoc(file)
+        }
+    }
+
+    ListView {
+        id: list_assinaturas
+        objectName: "historyList"
+        anchors.fill: parent
+        anchors.leftMargin: 15
+        clip: true
+        spacing: 10
+        model: typeof historicoModel !== "undefined" ? historicoModel : null
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        delegate: Rectangle {
+            width: ListView.view.width
+            height: index === list_assinaturas.count - 1 ? 110 : 60
+            color: "white"
+
+            Rectangle {
+                visible: index > 0
+                anchors.top: parent.top
+                anchors.topMargin: -5
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.rightMargin: 15
+                height: 1
+                color: "#eeeeee"
+            }
+            Rectangle {
+                id: badge
+                y: 5
+                width: 50
+                height: 50
+                radius: 200
+                color: model.type_color
+                Text {
+                    anchors.fill: parent
+                    anchors.margins: 6
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: "white"
+                    font.pixelSize: 25
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 5
+                    text: model.type_name
+                }
+            }
+            Text {
+                id: nameText
+                anchors.left: badge.right
+                anchors.top: parent.top
+                anchors.margins: 17
+                anchors.topMargin: 8
+                width: Math.min(implicitWidth, parent.width - 70 - dateText.width - 20)
+                font.pixelSize: 14
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 5
+                elide: Text.ElideRight
+                text: model.company
+            }
+            Text {
+                anchors.left: badge.right
+                anchors.leftMargin: 17
+                anchors.top: nameText.bottom
+                anchors.topMargin: 5
+                font.pixelSize: 11
+                color: "grey"
+                text: model.comments
+            }
+            Text {
+                id: dateText
+                anchors.right: parent.right
+                anchors.rightMargin: 15
+                anchors.top: parent.top
+                anchors.topMargin: parent.width - 70 - nameText.implicitWidth > 170 ? 23 : 33
+                font.pixelSize: 13
+                text: model.date
+            }
+        }
+    }
+
+    WarningDialog {
+        id: confirmacao
+        objectName: "clearHistoryConfirmation"
+        x: (page.width - width) / 2
+        y: (page.height - height) / 2
+        warningText: "Tem certeza que deseja limpar o histórico de assinaturas?"
+        buttonAcceptText: "Sim"
+        buttonRejectText: "Não"
+        visibleButtonReject: true
+        onConfirm: {
+            if (typeof historicoModel !== "undefined" && historicoModel)
+                historicoModel.eraseList()
+        }
+    }
+
+    ShadowButton {
+        id: clear_history
+        objectName: "clearHistoryButton"
+        Accessible.name: "id_history_button_clear"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        width: 48
+        height: 48
+        shadowX: -3
+        font.pixelSize: 18
+        text: qsTr("\uf1f8")
+        iconSource: "qrc:/images/trash_icon.png"
+        contentItem: Image {
+            source: "qrc:/images/trash_icon.png"
+            sourceSize: Qt.size(24, 24)
+            fillMode: Image.Pad
+        }
+        onClicked: confirmacao.open()
+    }
+
+    ShadowButton {
+        id: novo_cert_botao
+        objectName: "signButton"
+        Accessible.name: "id_history_button_sign"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        width: 100
+        height: 48
+        iconSource: "qrc:/images/pencil_icon.png"
+        text: qsTr("Assinar")
+        onClicked: fileDialog.open()
+    }
+}

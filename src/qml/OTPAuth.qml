@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+
+Page {
+    id: otpAuth
+    objectName: "OTPAuthPage"
+
+    readonly property bool gateReady: typeof configModel !== "undefined" && configModel
+                                      && typeof configModel.beginTokenBio === "function"
+    property string titlePage: gateReady && configModel.getExitsActiveOTP
+                               && configModel.getExitsActiveOTP()
+                               ? "\uf2c1 Certificado" : "\uf2c1 Selecione o certificado para tokenizar"
+    property string file: "OTPAuth.qml"
+    property int itemNumber: 4
+    property int reps: 10
+    property bool timerRunning: false
+    property bool timerRepeat: true
+    readonly property bool isDesktop: Qt.platform.os !== "android" && Qt.platform.os !== "ios"
+    property bool authenticated: gateReady ? configModel.getAuthenticated() : false
+    property bool authenticating: false
+
+    title: ""
+
+    function refresh() {
+        if (!gateReady)
+            return
+        configModel.beginTokenBio()
+        authenticated = configModel.getAuthenticated()
+        authenticating = configModel.getAuthenticating()
+    }
+
+    function goTo(page) {
+        stackView.replace(null, page)
+    }
+
+    function checkAuth() {
+        reps -= 1
+        authenticated = gateReady && configModel.getAuthenticated()
+        if (authenticated) {
+            timerRepeat = false
+            timerRunning = false
+            reps = 10
+            goTo("Tokenizar.qml")
+        } else if (reps <= 0) {
+            if (gateReady)
+                configModel.setAuthenticating(false)
+            timerRepeat = false
+            timerRunning = false
+            goTo("Historico.qml")
+        }
+    }
+
+    Component.onCompleted: {
+        refresh()
+        timerRunning = true
+        if (!gateReady)
+            return
+        if (Qt.application.state === Qt.ApplicationActive && !authenticated && !authenticating)
+            configModel.startAuthentication()
+        if (authenticated) {
+            configModel.setAuthenticating(false)
+            timerRunning = false
+            Qt.callLater(goTo, "Tokenizar.qml")
+        }
+    }
+
+    Timer {
+        id: importTimer
+        interval: 1000
+        running: otpAuth.timerRunning
+        repeat: otpAuth.timerRepeat
+        onTriggered: otpAuth.checkAuth()
+    }
+
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            otpAuth.refresh()
+            if (otpAuth.authenticated) {
+                otpAuth.timerRunning = false
+                otpAuth.goTo("Tokenizar.qml")
+            } else if (Qt.application.state === Qt.ApplicationActive && !otpAuth.authenticating) {
+                otpAuth.timerRunning = false
+                otpAuth.goTo("Historico.qml")
+            }
+        }
+    }
+}

@@ -1,0 +1,584 @@
+#include "CertificadoModel.h"
+#include "Config.h"
+#include "FreshDatabase.h"
+#include "HistoricoModel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+namespace {
+
+QStringList g_problems;
+QtMessageHandler g_previous = nullptr;
+
+// Every QML warning or error fails the test that caused it.
+void recordProblems(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        g_problems << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+QObject *child(QObject *root, const char *name)
+{
+    return root ? root->findChild<QObject *>(QString::fromLatin1(name)) : nullptr;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    FreshDatabase *m_database = nullptr;
+    CertificadoModel *m_certificates = nullptr;
+    CertificadoModel *m_filtered = nullptr;
+    HistoricoModel *m_history = nullptr;
+    QQmlApplicationEngine *m_engine = nullptr;
+    QPointer<QQuickWindow> m_window;
+
+    QObject *stack() const { return child(m_window, "StackView"); }
+
+    QString currentPage() const
+    {
+        QObject *page = stack()->property("currentItem").value<QObject *>();
+        return page ? page->objectName() : QString();
+    }
+
+    void clickMenu(const char *entry)
+    {
+        QObject *item = child(m_window, entry);
+        QVERIFY2(item, entry);
+        QMetaObject::invokeMethod(item, "activate");
+    }
+
+    QObject *pushPage(const QString &file)
+    {
+        QMetaObject::invokeMethod(stack(), "pushView", Q_ARG(QVariant, file));
+        return stack()->property("currentItem").value<QObject *>();
+    }
+
+    QImage grab(const QString &name)
+    {
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        const QImage image = m_window->grabWindow();
+        const QString folder = qEnvironmentVariable("SIGNER_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+        return image;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        g_previous = qInstallMessageHandler(recordProblems);
+    }
+
+    void init()
+    {
+        m_database = new FreshDatabase;
+        // Only what the window does counts from here on.
+        g_problems.clear();
+        m_certificates = new CertificadoModel;
+        m_filtered = new CertificadoModel;
+        m_history = new HistoricoModel;
+        m_engine = new QQmlApplicationEngine;
+        QQmlContext *context = m_engine->rootContext();
+        context->setContextProperty(QStringLiteral("configModel"), m_database->config());
+        context->setContextProperty(QStringLiteral("historicoModel"), m_history);
+        context->setContextProperty(QStringLiteral("certificadoFilteredModel"), m_filtered);
+        context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates);
+        m_engine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanup()
+    {
+        delete m_engine;
+        delete m_history;
+        delete m_filtered;
+        delete m_certificates;
+        delete m_database;
+        QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+    }
+
+    void loadsWithoutProblems()
+    {
+        QCOMPARE(m_window->objectName(), QStringLiteral("MainWindow"));
+        QCOMPARE(m_window->title(), QStringLiteral("Valmorinde"));
+        QCOMPARE(m_window->size(), QSize(776, 480));
+        QCOMPARE(currentPage(), QStringLiteral("HistoricoPage"));
+        QVERIFY(g_problems.isEmpty());
+    }
+
+    void namedObjectsExist_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"StackView", "SystemTrayIcon", "GeneralWarning", "WrongPassword",
+                                 "ExpiringWarning", "AskforPassword", "ChooseCertAuthorizeDialog",
+                                 "CertificadoDialog", "LoadingDialog", "webViewWindow"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void namedObjectsExist()
+    {
+        QFETCH(QString, name);
+        QVERIFY(m_window->findChild<QObject *>(name));
+    }
+
+    void trayTooltipCanBeSet()
+    {
+        QObject *tray = child(m_window, "SystemTrayIcon");
+        QCOMPARE(tray->property("tooltip").toString(), QStringLiteral("Valmorinde"));
+        tray->setProperty("tooltip", QStringLiteral("Valmorinde 1.9.16"));
+        QCOMPARE(tray->property("tooltip").toString(), QStringLiteral("Valmorinde 1.9.16"));
+    }
+
+    void laterContextPropertiesAreTolerated()
+    {
+        QStandardItemModel sessions;
+        m_engine->rootContext()->setContextProperty(QStringLiteral("conexaoModel"), &sessions);
+        m_engine->rootContext()->setContextProperty(QStringLiteral("importFlow"), nullptr);
+        QMetaObject::invokeMethod(stack(), "pushView", Q_ARG(QVariant, QStringLiteral("Conexoes.qml")));
+        QCOMPARE(currentPage(), QStringLiteral("ConexoesPage"));
+        QMetaObject::invokeMethod(m_window, "toggleConnection");
+        QCOMPARE(m_window->property("connected").toBool(), false);
+    }
+
+    void menuNavigation_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("polling");
+        QTest::newRow("certificates") << QByteArray("menuCertificados")
+                                      << QStringLiteral("CertificadosPage") << true;
+        QTest::newRow("settings") << QByteArray("menuConfiguracoes")
+                                  << QStringLiteral("ConfiguracoesPage") << false;
+        QTest::newRow("history") << QByteArray("menuHistorico") << QStringLiteral("HistoricoPage")
+                                 << false;
+    }
+
+    void menuNavigation()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, page);
+        QFETCH(bool, polling);
+        m_certificates->startTimer();
+        clickMenu(entry.constData());
+        QCOMPARE(currentPage(), page);
+        QCOMPARE(stack()->property("depth").toInt(), 1);
+        QCOMPARE(m_certificates->refreshTimerActive(), polling);
+    }
+
+    void helpEntryKeepsThePageAndOpensOnboarding()
+    {
+        m_database->utils().clear();
+        clickMenu("menuComoFunciona");
+        QCOMPARE(currentPage(), QStringLiteral("HistoricoPage"));
+        QCOMPARE(m_database->utils().count(QStringLiteral("webViewAuthorize")), 1);
+        QCOMPARE(m_database->utils().last(QStringLiteral("webViewAuthorize")).arguments.value(4).toBool(),
+                 true);
+    }
+
+    void pushViewStacksPages()
+    {
+        QMetaObject::invokeMethod(stack(), "pushView", Q_ARG(QVariant, QStringLiteral("Certificados.qml")));
+        QCOMPARE(stack()->property("depth").toInt(), 2);
+        QCOMPARE(currentPage(), QStringLiteral("CertificadosPage"));
+        QObject *title = child(m_window, "headerTitle");
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Certificados"));
+        QVERIFY(child(m_window, "chooseCertToImportPopup"));
+    }
+
+    void firstExecutionOpensOnboarding()
+    {
+        m_database->utils().clear();
+        QMetaObject::invokeMethod(m_window, "firstExecutionPreparation");
+        QCOMPARE(m_database->utils().count(QStringLiteral("webViewAuthorize")), 1);
+        QCOMPARE(m_window->property("firstExecution").toBool(), false);
+    }
+
+    void menuIgnoredDuringFirstExecution()
+    {
+        m_window->setProperty("firstExecution", true);
+        clickMenu("menuCertificados");
+        QCOMPARE(currentPage(), QStringLiteral("HistoricoPage"));
+        m_window->setWidth(400);
+        QObject *button = child(m_window, "menuButton");
+        QTRY_VERIFY(button->property("visible").toBool());
+        QCOMPARE(button->property("enabled").toBool(), false);
+    }
+
+    void tokenEntryOnlyForExactTrue_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("true") << QStringLiteral("true") << true;
+        QTest::newRow("false") << QStringLiteral("false") << false;
+        QTest::newRow("True") << QStringLiteral("True") << false;
+    }
+
+    void tokenEntryOnlyForExactTrue()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, visible);
+        m_database->config()->setOtpEnable(value);
+        QCOMPARE(child(m_window, "menuTokenizar")->property("visible").toBool(), visible);
+    }
+
+    void narrowWindowFloatsTheDrawer()
+    {
+        QObject *button = child(m_window, "menuButton");
+        QVERIFY(!button->property("visible").toBool());
+        m_window->setWidth(500);
+        QTRY_VERIFY(button->property("visible").toBool());
+        QQuickItem *stackItem = qobject_cast<QQuickItem *>(stack());
+        QCOMPARE(stackItem->x(), 0.0);
+        QObject *drawer = child(m_window, "sideMenu");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        QMetaObject::invokeMethod(button, "clicked");
+        QTRY_VERIFY(drawer->property("visible").toBool());
+        QMetaObject::invokeMethod(child(m_window, "menuCertificados"), "activate");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        m_window->setWidth(776);
+        QTRY_VERIFY(drawer->property("visible").toBool());
+        QTRY_COMPARE(stackItem->x(), 210.0);
+        QVERIFY(!button->property("visible").toBool());
+    }
+
+    void closingWithoutTrayMinimises()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        clickMenu("menuCertificados");
+        QVERIFY(m_certificates->refreshTimerActive());
+        m_window->close();
+        QCoreApplication::processEvents();
+        QVERIFY(m_window);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_window->windowStates() & Qt::WindowMinimized);
+        QCOMPARE(currentPage(), QStringLiteral("HistoricoPage"));
+        QVERIFY(!m_certificates->refreshTimerActive());
+    }
+
+    void quitRemovesTheConnectionFirst()
+    {
+        QSignalSpy quit(m_engine, &QQmlEngine::quit);
+        QMetaObject::invokeMethod(m_window, "quitApplication");
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(m_certificates->connectionCertificateExists());
+    }
+
+    void emptyPagesShowTheirHint_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("history") << QStringLiteral("Historico.qml")
+                                 << QStringLiteral("Nenhuma assinatura salva");
+        QTest::newRow("certificates") << QStringLiteral("Certificados.qml")
+                                      << QStringLiteral("Importe um certificado clicando no botão abaixo");
+        QTest::newRow("connections") << QStringLiteral("Conexoes.qml")
+                                     << QStringLiteral("Nenhuma conexão ativa");
+    }
+
+    void emptyPagesShowTheirHint()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, hint);
+        QObject *label = child(pushPage(file), "emptyHint");
+        QVERIFY(label);
+        QVERIFY(label->property("visible").toBool());
+        QCOMPARE(label->property("text").toString(), hint);
+    }
+
+    void connectionScopeTexts_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("session") << QStringLiteral("signature_session")
+                                 << QStringLiteral("Até expirar a conexão");
+        QTest::newRow("multi") << QStringLiteral("multi_signature")
+                               << QStringLiteral("Assinatura de múltiplos documentos");
+        QTest::newRow("other") << QStringLiteral("signature")
+                               << QStringLiteral("Assinatura de um único documento");
+    }
+
+    void connectionScopeTexts()
+    {
+        QFETCH(QString, scope);
+        QFETCH(QString, text);
+        QVariant result;
+        QMetaObject::invokeMethod(pushPage(QStringLiteral("Conexoes.qml")), "scopeText",
+                                  Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, scope));
+        QCOMPARE(result.toString(), text);
+    }
+
+    void helpCarouselButtons()
+    {
+        m_window->setProperty("firstExecution", true);
+        QObject *page = pushPage(QStringLiteral("ComoFunciona.qml"));
+        QObject *pages = child(page, "helpPages");
+        QObject *next = child(page, "nextButton");
+        QObject *back = child(page, "backButton");
+        QObject *begin = child(page, "beginButton");
+        QVERIFY(next->property("visible").toBool());
+        QVERIFY(!back->property("visible").toBool());
+        QVERIFY(!begin->property("visible").toBool());
+        pages->setProperty("currentIndex", 3);
+        QVERIFY(!next->property("visible").toBool());
+        QVERIFY(back->property("visible").toBool());
+        QVERIFY(begin->property("visible").toBool());
+        QMetaObject::invokeMethod(begin, "clicked");
+        QCOMPARE(currentPage(), QStringLiteral("CertificadosPage"));
+        QCOMPARE(m_window->property("firstExecution").toBool(), false);
+    }
+
+    void certificateChoiceWithoutSelectionRejects()
+    {
+        QObject *dialog = child(m_window, "ChooseCertAuthorizeDialog");
+        QSignalSpy rejected(dialog, SIGNAL(reject()));
+        QSignalSpy sent(dialog, SIGNAL(send(int)));
+        QMetaObject::invokeMethod(dialog, "readValues",
+                                  Q_ARG(QVariant, QVariant(QStringList{"Maria", "Empresa"})));
+        QMetaObject::invokeMethod(dialog, "openChoice");
+        QMetaObject::invokeMethod(dialog, "advance");
+        QCOMPARE(rejected.count(), 1);
+        QCOMPARE(sent.count(), 0);
+        child(dialog, "certificates")->setProperty("currentIndex", 1);
+        QMetaObject::invokeMethod(dialog, "advance");
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(sent.at(0).at(0).toInt(), 1);
+    }
+
+    void otpSecondsLeft_data()
+    {
+        QTest::addColumn<int>("second");
+        QTest::addColumn<int>("left");
+        QTest::newRow("0") << 0 << 30;
+        QTest::newRow("30") << 30 << 0;
+        QTest::newRow("31") << 31 << 29;
+        QTest::newRow("59") << 59 << 1;
+    }
+
+    void otpSecondsLeft()
+    {
+        QFETCH(int, second);
+        QFETCH(int, left);
+        QVariant position;
+        QMetaObject::invokeMethod(pushPage(QStringLiteral("Tokenizar.qml")), "windowPosition",
+                                  Q_RETURN_ARG(QVariant, position), Q_ARG(QVariant, second));
+        QCOMPARE(30 - position.toInt(), left);
+    }
+
+    void otpCopyDropsTheFirstTwoBlanks()
+    {
+        QObject *page = pushPage(QStringLiteral("Tokenizar.qml"));
+        page->setProperty("otpValue", QStringLiteral("1 234 567"));
+        QMetaObject::invokeMethod(page, "copyCode");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1234567"));
+    }
+
+    void otpContinueHiddenUntilChosen()
+    {
+        QObject *page = pushPage(QStringLiteral("Tokenizar.qml"));
+        QObject *next = child(page, "continueButton");
+        QVERIFY(!next->property("visible").toBool());
+        QMetaObject::invokeMethod(page, "choose", Q_ARG(QVariant, 0));
+        QVERIFY(next->property("visible").toBool());
+    }
+
+    void everyScreenFileCompiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QStringList files = QDir(QStringLiteral(":/qml")).entryList({QStringLiteral("*.qml")}, QDir::Files);
+        for (const QString &file : files) {
+            // The web view needs the web engine started first; it has its own test.
+            if (!file.startsWith(QLatin1String("WebView")))
+                QTest::newRow(qPrintable(file)) << file;
+        }
+    }
+
+    void everyScreenFileCompiles()
+    {
+        QFETCH(QString, file);
+        QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qml/") + file));
+        QVERIFY2(!component.isError(), qPrintable(component.errorString()));
+    }
+
+    void advancedSettingsShownOnRequest()
+    {
+        QObject *page = pushPage(QStringLiteral("Configuracoes.qml"));
+        QObject *rows = child(page, "advancedRows");
+        QObject *button = child(page, "advancedButton");
+        QVERIFY(!rows->property("visible").toBool());
+        QMetaObject::invokeMethod(button, "clicked");
+        QVERIFY(rows->property("visible").toBool());
+        QVERIFY(!button->property("visible").toBool());
+    }
+
+    void proxyAuthenticationNeedsAManualProxy()
+    {
+        QObject *row = child(pushPage(QStringLiteral("Configuracoes.qml")), "proxyAuthRow");
+        QVERIFY(!row->property("enabled").toBool());
+        m_database->config()->setManualProxy(true);
+        QVERIFY(!row->property("enabled").toBool());
+        m_database->config()->setAnonymousUser(true);
+        QVERIFY(row->property("enabled").toBool());
+    }
+
+    void forgettingPasswordsResetsTheDurations()
+    {
+        Config *config = m_database->config();
+        config->setTempoConexaoValue(1);
+        config->setTempoOTPValue(2);
+        QMetaObject::invokeMethod(pushPage(QStringLiteral("Configuracoes.qml")), "forgetPasswords");
+        QCOMPARE(config->tempoConexaoValue(), 4);
+        QCOMPARE(config->tempoOTPValue(), 4);
+    }
+
+    void systemProxyPortZeroReadsAs443()
+    {
+        QObject *dialog = child(pushPage(QStringLiteral("Configuracoes.qml")), "proxyHostDialog");
+        QVariant port;
+        QMetaObject::invokeMethod(dialog, "systemPort", Q_RETURN_ARG(QVariant, port));
+        QCOMPARE(port.toString(), QStringLiteral("443"));
+    }
+
+    void blankHostIsRefused()
+    {
+        QObject *dialog = child(pushPage(QStringLiteral("Configuracoes.qml")), "hostDialog");
+        const QString host = m_database->config()->host();
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QObject *field = child(dialog, "hostField");
+        field->setProperty("text", QStringLiteral(" "));
+        QMetaObject::invokeMethod(dialog, "accepted");
+        QVERIFY(dialog->property("error").toBool());
+        QVERIFY(dialog->property("visible").toBool());
+        QCOMPARE(field->property("text").toString(), host);
+        QCOMPARE(m_database->config()->host(), host);
+    }
+
+    void certificateDetailsOfferRemoval_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("connection");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("removable");
+        QTest::newRow("A1") << QStringLiteral("A1") << false << QStringLiteral("certificateInfoDialog") << false;
+        QTest::newRow("cloud") << QStringLiteral("HSM") << false << QStringLiteral("certificateInfoDialog") << true;
+        QTest::newRow("token") << QStringLiteral("A3") << false << QStringLiteral("certificateInfoDialogToken") << false;
+        QTest::newRow("connection") << QStringLiteral("HSM") << true << QStringLiteral("certificateInfoDialogToken") << false;
+    }
+
+    void certificateDetailsOfferRemoval()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, connection);
+        QFETCH(QString, dialog);
+        QFETCH(bool, removable);
+        QObject *page = pushPage(QStringLiteral("Certificados.qml"));
+        QMetaObject::invokeMethod(page, "showDetails", Q_ARG(QVariant, 0), Q_ARG(QVariant, "Maria"),
+                                  Q_ARG(QVariant, "52998224725"), Q_ARG(QVariant, "AC"),
+                                  Q_ARG(QVariant, type), Q_ARG(QVariant, "0A"),
+                                  Q_ARG(QVariant, "01/01/2030 10:00:00"), Q_ARG(QVariant, true),
+                                  Q_ARG(QVariant, connection));
+        QObject *shown = page->findChild<QObject *>(dialog);
+        QTRY_VERIFY(shown->property("opened").toBool());
+        QObject *remove = child(shown, "removeButton");
+        QCOMPARE(remove->property("visible").toBool(), removable);
+        if (removable)
+            QCOMPARE(remove->property("text").toString(), QStringLiteral("Excluir"));
+    }
+
+    void screenshots()
+    {
+        m_certificates->append(QStringLiteral("0A1B"), QStringLiteral("MARIA DA SILVA"),
+                               QStringLiteral("52998224725"), QStringLiteral("A1"),
+                               QStringLiteral("AC TESTE"), QStringLiteral("01/01/2030 10:00:00"),
+                               true);
+        m_certificates->append(QStringLiteral("0C2D"), QStringLiteral("EMPRESA EXEMPLO LTDA"),
+                               QStringLiteral("11222333000181"), QStringLiteral("A3"),
+                               QStringLiteral("AC TESTE"), QStringLiteral("01/01/2020 10:00:00"),
+                               false);
+        m_history->addNew(QStringLiteral("PDF"), QStringLiteral("contrato.pdf"),
+                          QStringLiteral("Assinado por: MARIA DA SILVA"));
+        m_history->addNew(QStringLiteral("XML"), QStringLiteral("nota.xml"),
+                          QStringLiteral("Assinado por: MARIA DA SILVA"));
+        QStandardItemModel sessions;
+        sessions.setItemRoleNames({{Qt::UserRole + 1, "company"}, {Qt::UserRole + 2, "validity"},
+                                   {Qt::UserRole + 3, "scope"}, {Qt::UserRole + 4, "code"},
+                                   {Qt::UserRole + 5, "code_token"}});
+        auto *session = new QStandardItem;
+        session->setData(QStringLiteral("Hospital Exemplo"), Qt::UserRole + 1);
+        session->setData(QDateTime(QDate(2030, 1, 1), QTime(10, 0)), Qt::UserRole + 2);
+        session->setData(QStringLiteral("multi_signature"), Qt::UserRole + 3);
+        session->setData(QStringLiteral("abc"), Qt::UserRole + 4);
+        session->setData(QStringLiteral("digest"), Qt::UserRole + 5);
+        sessions.appendRow(session);
+        m_engine->rootContext()->setContextProperty(QStringLiteral("conexaoModel"), &sessions);
+        QCOMPARE(grab(QStringLiteral("historico")).size(), m_window->size());
+        const struct
+        {
+            const char *file;
+            const char *name;
+        } pages[] = {{"Certificados.qml", "certificados"}, {"Configuracoes.qml", "configuracoes"},
+                     {"Conexoes.qml", "conexoes"}, {"ComoFunciona.qml", "como_funciona"},
+                     {"Tokenizar.qml", "tokenizar"}};
+        for (const auto &page : pages) {
+            QMetaObject::invokeMethod(stack(), "pushView", Q_ARG(QVariant, QString::fromLatin1(page.file)));
+            const QImage image = grab(QString::fromLatin1(page.name));
+            QVERIFY(!image.isNull());
+        }
+        QObject *settings = pushPage(QStringLiteral("Configuracoes.qml"));
+        QMetaObject::invokeMethod(child(settings, "advancedButton"), "clicked");
+        grab(QStringLiteral("configuracoes_avancadas"));
+        QMetaObject::invokeMethod(child(settings, "proxyHostDialog"), "open");
+        grab(QStringLiteral("proxy_dialog"));
+        QMetaObject::invokeMethod(child(settings, "proxyHostDialog"), "close");
+        QObject *tokenPage = pushPage(QStringLiteral("Tokenizar.qml"));
+        tokenPage->setProperty("otpValue", QStringLiteral("1 234 567"));
+        tokenPage->setProperty("date", QStringLiteral("01/01/2030 10:00:00"));
+        tokenPage->setProperty("certChoose", QVariantMap{{"name", "MARIA DA SILVA"}, {"type", "A1"},
+                                                         {"validity", "01/01/2030"},
+                                                         {"identifier", "52998224725"}});
+        tokenPage->setProperty("confirm", true);
+        grab(QStringLiteral("tokenizar_card"));
+        QMetaObject::invokeMethod(child(m_window, "ChooseCertAuthorizeDialog"), "openChoice");
+        grab(QStringLiteral("choose_cert_authorize"));
+        QMetaObject::invokeMethod(child(m_window, "ChooseCertAuthorizeDialog"), "close");
+        m_window->setWidth(400);
+        QTRY_COMPARE(m_window->width(), 400);
+        QTRY_VERIFY(!child(m_window, "sideMenu")->property("visible").toBool());
+        grab(QStringLiteral("narrow"));
+        QVERIFY(g_problems.isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_main_window.moc"

@@ -1,0 +1,118 @@
+#include "Config.h"
+#include "FreshDatabase.h"
+
+#include <QApplication>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QtTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+// The web view's handling of each finished or failed load, driven directly so
+// no page has to be served.
+class TestWebViewAuthorize : public QObject
+{
+    Q_OBJECT
+
+private:
+    FreshDatabase *m_database = nullptr;
+    QQuickView *m_view = nullptr;
+
+    QQuickItem *root() const { return m_view->rootObject(); }
+
+    void loadChanged(const QString &address, int status, int errorCode)
+    {
+        QMetaObject::invokeMethod(root(), "loadChanged", Q_ARG(QVariant, address),
+                                  Q_ARG(QVariant, status), Q_ARG(QVariant, errorCode));
+    }
+
+    static constexpr int started = 0;
+    static constexpr int succeeded = 2;
+    static constexpr int failed = 3;
+
+private slots:
+    void init()
+    {
+        m_database = new FreshDatabase;
+        m_view = new QQuickView;
+        m_view->rootContext()->setContextProperty(QStringLiteral("configModel"), m_database->config());
+        m_view->setSource(QUrl(QStringLiteral("qrc:/qml/WebViewAuthorize.qml")));
+        QVERIFY(root());
+        root()->setProperty("linkHost", QStringLiteral("signer.example.test"));
+        root()->setProperty("onboardingHome", QStringLiteral("https://example.test/onboarding/index.html"));
+        m_view->show();
+    }
+
+    void cleanup()
+    {
+        delete m_view;
+        delete m_database;
+    }
+
+    void onboardingRemembersSavePoints_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("save point") << QStringLiteral("https://example.test/onboarding/3.html?save_point=true")
+                                    << QStringLiteral("https://example.test/onboarding/3.html?save_point=true");
+        QTest::newRow("other step") << QStringLiteral("https://example.test/onboarding/2.html")
+                                    << QStringLiteral("https://example.test/onboarding/index.html");
+    }
+
+    void onboardingRemembersSavePoints()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, stored);
+        root()->setProperty("onboarding", true);
+        loadChanged(address, succeeded, 0);
+        QCOMPARE(m_database->config()->onboardingSavePoint(), stored);
+    }
+
+    void outsideOnboardingNothingIsStored()
+    {
+        loadChanged(QStringLiteral("https://example.test/onboarding/3.html?save_point=true"), succeeded, 0);
+        QVERIFY(m_database->config()->onboardingSavePoint().isEmpty());
+    }
+
+    void redirectToTheLinkHostIsHandedBack()
+    {
+        QSignalSpy done(root(), SIGNAL(done(QString)));
+        loadChanged(QStringLiteral("https://example.test/authorize"), succeeded, 0);
+        QCOMPARE(done.count(), 0);
+        loadChanged(QStringLiteral("https://signer.example.test/callback?code=1"), started, 0);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("https://signer.example.test/callback?code=1"));
+    }
+
+    void error426EndsWithIncompatibleVersion()
+    {
+        QSignalSpy done(root(), SIGNAL(done(QString)));
+        loadChanged(QStringLiteral("https://example.test/authorize"), failed, 426);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("incompatibleVersion"));
+        QTRY_VERIFY(!m_view->isVisible());
+    }
+
+    void loadingAnimationOnlyUntilTheFirstSuccess()
+    {
+        loadChanged(QStringLiteral("https://example.test/a"), started, 0);
+        QVERIFY(root()->property("loadingVisible").toBool());
+        loadChanged(QStringLiteral("https://example.test/a"), succeeded, 0);
+        QVERIFY(!root()->property("loadingVisible").toBool());
+        QVERIFY(root()->property("flagSuccess").toBool());
+        loadChanged(QStringLiteral("https://example.test/b"), started, 0);
+        QVERIFY(!root()->property("loadingVisible").toBool());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QtWebEngineQuick::initialize();
+    QApplication app(argc, argv);
+    TestWebViewAuthorize test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_webview_authorize.moc"
