@@ -7,9 +7,12 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 
 class OzmClient;
 class ConexaoModel;
+class OtpPageGate;
+class QNetworkReply;
 
 // The settings singleton over the configuration table. Created by the first
 // getInstance() on the GUI thread and never destroyed.
@@ -42,6 +45,8 @@ class Config : public QObject, public ConfigKeys
     Q_PROPERTY(QString signatureFolder READ signatureFolder WRITE setSignatureFolder NOTIFY
                    signatureFolderChanged)
     Q_PROPERTY(QString onboardingSavePoint READ onboardingSavePoint WRITE setOnboardingSavePoint)
+    Q_PROPERTY(QString linkHost READ linkHost CONSTANT)
+    Q_PROPERTY(QString onboardingDefaultPage READ onboardingDefaultPage CONSTANT)
 #endif
 
 public:
@@ -62,7 +67,7 @@ public:
     static QString enumToString(UpdateOption option);
 
     // Debug logging switch; read by the log handler from any thread.
-    bool logDebug() const;
+    Q_INVOKABLE bool logDebug() const;
 
     QString politicaSenhaText() const;
     void setPoliticaSenhaText(const QString& text);
@@ -132,6 +137,9 @@ public:
     void setSignatureFolder(const QString& folder);
 
     QString onboardingSavePoint() const;
+    // Host of the client's own ozm:// links, and the first onboarding page.
+    static QString linkHost();
+    static QString onboardingDefaultPage();
     Q_INVOKABLE void setOnboardingSavePoint(const QString& url);
 
     QString SOPass() const;
@@ -187,6 +195,52 @@ public:
 
     // Uploads the log files of the last days, merged, with the support token.
     void sendLogs(const QString& logsDir, int days, const QString& token);
+
+    // Host and port of the proxy the application uses now.
+    Q_INVOKABLE QString getSOProxyHost() const;
+    Q_INVOKABLE QString getSOProxyPort() const;
+
+    // One-time password as the page shows it.
+    Q_INVOKABLE bool getExitsActiveOTP();
+    Q_INVOKABLE QString otpValue();
+    Q_INVOKABLE QString otpValidity() const;
+    Q_INVOKABLE QVariantMap getTotpCertificateAssembled() const;
+
+    // System information for the advanced-information dialog and the log.
+    Q_INVOKABLE QString getValmorindeVersion() const;
+    Q_INVOKABLE QString getPkcsVersion() const;
+    Q_INVOKABLE QString getCspVersion() const;
+    Q_INVOKABLE QString getSystemEdition() const;
+    Q_INVOKABLE QString getCpuArchitecture() const;
+    Q_INVOKABLE QString getKernelVersion() const;
+    Q_INVOKABLE QString getCardDriver() const;
+    Q_INVOKABLE QString getTokenCardATR() const;
+    Q_INVOKABLE void printAdvancedSettings() const;
+
+    // Gate of the one-time-password page. The gate is made on first use by
+    // gateFactory, with this object as its parent; without a factory the
+    // page stays closed.
+    static inline std::function<OtpPageGate*(QObject* parent)> gateFactory;
+    Q_INVOKABLE void beginTokenBio();
+    Q_INVOKABLE bool getAuthenticated();
+    Q_INVOKABLE void startAuthentication();
+    Q_INVOKABLE void deAuthenticate();
+    Q_INVOKABLE bool getAuthenticating() const;
+    Q_INVOKABLE void setAuthenticating(bool authenticating);
+    Q_INVOKABLE void otpPageStartedLoading();
+    Q_INVOKABLE void otpPageDoneLoading();
+    Q_INVOKABLE bool isOtpPageLoading() const;
+
+    Q_INVOKABLE void openOnboarding();
+
+    // Mobile edition; kept, not used on the desktop.
+    void fetchAppIOSVersion(const QString& appId);
+    void startRetryNotificationIOS();
+    void setPushToken(const QString& token);
+    QString pushToken() const;
+    void handleOldConnections();
+    // Whether a dotted version is newer than another; missing items count as 0.
+    static bool isNewerVersion(const QString& candidate, const QString& current);
 #endif
 
     // Base name of the document whose signed PDF is awaited.
@@ -196,6 +250,14 @@ public:
 #if !defined(SIGNER_EARLIER_BUILD)
 public slots:
     void connectionVerificationSlot();
+    void recievedOnboarding(const QString& url);
+    void recievedOnboardingClose();
+    void closeApplication();
+    void retry();
+    void iOSVersionFinished(QNetworkReply* reply);
+    void openAppStoreIOS();
+    void notificationIOSCallback();
+    void startImportAndroid();
 #endif
 
 signals:
@@ -276,5 +338,10 @@ private:
     QString m_totpCertificate;
     QString m_totpType;
     QString m_totpCode;
+    OtpPageGate* m_gate = nullptr;
+    bool m_authenticated = false;
+    bool m_authenticating = false;
+    bool m_otpPageLoading = false;
+    QString m_pushToken;
 #endif
 };

@@ -3,6 +3,7 @@
 #include "HistoricoModel.h"
 #include "SQLiteConnector.h"
 #include "StartupArguments.h"
+#include "Updater.h"
 #include "crypto/OpenSslProviders.h"
 #include "platform/SingleInstance.h"
 #include "signer_build_settings.h"
@@ -24,9 +25,12 @@
 #include "RetrySingleton.h"
 #include "SignatureController.h"
 #include "dao/SOCertificateDao.h"
+#include "dao/SmartCardDiscovery.h"
 #include "signer_flows/KeychainSigner.h"
 #include "signer_flows/TokenManager.h"
 #include "webclient/ConexaoModel.h"
+#include "webclient/GatewayEnvironment.h"
+#include "webclient/SlotCertificateToken.h"
 
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #endif
@@ -82,6 +86,8 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
     SOCertificateDao keychainStore;
     KeychainCertificateSource::install(&keychainStore);
     KeychainSigner::install(&keychainStore);
+    SmartCardDiscovery smartCards;
+    SmartCardCertificateSource::install(&smartCards);
 #endif
 
 #if defined(SIGNER_EARLIER_BUILD)
@@ -141,6 +147,7 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
         Qt::QueuedConnection);
 
 #if defined(SIGNER_VALMORINDE)
+    GatewayEnvironment::setChoiceFactory([](QObject* parent) { return new SlotCertificateToken(parent); });
     ConexaoModel conexaoModel(&engine);
     Config::conexaoModel = &conexaoModel;
     CertificadoModel importChoices;
@@ -192,12 +199,21 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
     utils->checkExpireSoon();
     if (!Utils::runningOnDesktop() || args.count == 0)
         root->setProperty("visible", true);
+    qInfo() << "Checking for updates...";
+    Updater updater;
+    updater.updateOnStartUp();
+    context->setContextProperty(QStringLiteral("updater"), &updater);
 #else
     if (!Utils::runningOnDesktop() || args.show)
         root->setProperty("visible", true);
+    qInfo() << "Checking for updates...";
+    Updater updater;
+    updater.updateOnStartUp();
+    context->setContextProperty(QStringLiteral("updater"), &updater);
     qInfo() << "Starting app...";
     NotificationTimer notifications;
     notifications.start();
+    config->printAdvancedSettings();
 #endif
     const int result = app.exec();
 #if defined(SIGNER_VALMORINDE)
@@ -205,6 +221,7 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
     Config::conexaoModel = nullptr;
     KeychainSigner::install(nullptr);
     KeychainCertificateSource::install(nullptr);
+    SmartCardCertificateSource::install(nullptr);
 #endif
     return result;
 }

@@ -34,3 +34,13 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SignatureController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RetrySingleton.cpp
 )
+# Settings services: one-time password, system report, page gate, shell and mobile.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigServicesOtp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigSystemReport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigServicesGate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigServicesShell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigServicesMobile.cpp
+)
+# Updater over the installer's maintenance tool.
+list(APPEND SIGNER_SHARED_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Updater.cpp)

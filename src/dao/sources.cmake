@@ -24,3 +24,8 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SOCertificateDao.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SOCertificateDetails.cpp
 )
+# Smart-card discovery: the certificates of the inserted cards and tokens.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SmartCardDiscovery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SmartCardDiscoveryWarnings.cpp
+)

@@ -10,3 +10,16 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DeviceSignerFlow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/A1SignerFlow.cpp
 )
+# A3 signing: smart cards and USB tokens.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/A3SignerFlow.cpp
+)
+find_path(SIGNER_P11KIT_INCLUDE_DIR p11-kit/pkcs11.h PATH_SUFFIXES p11-kit-1 REQUIRED)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/A3SignerFlow.cpp
+  PROPERTIES INCLUDE_DIRECTORIES ${SIGNER_P11KIT_INCLUDE_DIR})
+# Certificate managers of gateway sessions.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CertificateManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/A1Manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/A3Manager.cpp
+)

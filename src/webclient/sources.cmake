@@ -27,3 +27,8 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OzmClientNotifications.cpp
 )
+# Certificate choice of gateway sessions.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SlotCertificateToken.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SlotCertificateTokenKeys.cpp
+)
