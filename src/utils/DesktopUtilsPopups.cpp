@@ -2,6 +2,7 @@
 
 #if !defined(SIGNER_EARLIER_BUILD)
 #include "Config.h"
+#include "ImportFlow.h"
 #include "utils/DesktopPopup.h"
 #include "utils/DesktopPopupWindows.h"
 
@@ -17,9 +18,7 @@ const char *const oauthDoneSlot = "1receiveOauthUri(QString)";
 
 QObject *objectOf(ImportFlow *importFlow)
 {
-    // ImportFlow derives from QObject alone; this keeps the dialog layer free
-    // of the import flow's header.
-    return reinterpret_cast<QObject *>(importFlow);
+    return static_cast<QObject *>(importFlow);
 }
 
 } // namespace

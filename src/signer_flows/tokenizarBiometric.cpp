@@ -1,0 +1,157 @@
+#include "tokenizarBiometric.h"
+
+#include "Config.h"
+#include "ImportFlow.h"
+#include "platform/Keychain.h"
+#include "utils/Utils.h"
+#include "utils/UtilsFactory.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QUuid>
+
+namespace {
+
+const QString kKeychainAccount = QStringLiteral("user");
+
+// The settings keep a digest of the keychain secret, never the secret itself.
+QString secretDigest(const QString &secret)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toBase64());
+}
+
+bool secretMatches(const QString &secret, const QString &remembered)
+{
+    return !remembered.isEmpty() && (remembered == secretDigest(secret) || remembered == secret);
+}
+
+} // namespace
+
+tokenizarBiometric::tokenizarBiometric(QObject *parent)
+    : DeviceSignerFlow(QString(), QString(), QString(), true, parent)
+{
+}
+
+void tokenizarBiometric::startAuthentication()
+{
+    authenticate(false);
+}
+
+void tokenizarBiometric::authenticate(bool)
+{
+    authenticate();
+}
+
+void tokenizarBiometric::authenticate()
+{
+    if (Config::getConfigValue(Config::PASSWORD_CHECKER).toString().isEmpty()) {
+        qInfo().noquote() << "Primeira tokenização: cadastre a Senha OTP";
+        UtilsFactory::getUtils()->createPasswordDialog(
+            this, "1masterKeyCallback(QString, bool)",
+            QStringLiteral("Como esta é sua primeira tokenização, será necessário "
+                           "cadastrar uma nova senha OTP"),
+            false, QStringLiteral("Tokenização"));
+        return;
+    }
+    requestPassword();
+}
+
+bool tokenizarBiometric::openWithKeychainSecret()
+{
+    Keychain &keychain = Keychain::system();
+    const Keychain::Entry entry = keychain.read(kKeychainAccount);
+    if (entry.status == Keychain::Status::Unavailable)
+        return false;
+    if (entry.found() && !entry.value.isEmpty()) {
+        if (secretMatches(entry.value, Config::getInstance()->SOPass()))
+            return true;
+        qInfo().noquote() << "Error in SO tokenization auth - continuing with master password";
+        return false;
+    }
+    const QString secret = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!keychain.writeIfAbsent(kKeychainAccount, secret))
+        return false;
+    Config::getInstance()->setSOPass(secretDigest(secret));
+    return true;
+}
+
+void tokenizarBiometric::requestPassword()
+{
+    if (openWithKeychainSecret()) {
+        authenticated = true;
+        return;
+    }
+    const QString edition = Config::getInstance()->getSystemEdition().toLower();
+    const QString text =
+        edition.contains(QLatin1String("linux")) || edition.contains(QLatin1String("ios"))
+            ? QStringLiteral("Informe a senha mestra do Valmorinde.")
+            : QStringLiteral("Informe a senha OTP do Valmorinde.");
+    UtilsFactory::getUtils()->askPasswordDialog(this, "1checkMasterKey(QString)", text,
+                                                QStringLiteral("Liberação da página Tokenizar"));
+}
+
+void tokenizarBiometric::masterKeyCallback(QString password, bool)
+{
+    Config::setConfigValue(Config::USED_BIOMETRY, QStringLiteral("false"));
+    registerMasterKey(password);
+}
+
+void tokenizarBiometric::masterKeyCallback(QString password)
+{
+    masterKeyCallback(password, false);
+}
+
+void tokenizarBiometric::registerMasterKey(QString password)
+{
+    ImportFlow::writeMasterKeyChecker(password);
+}
+
+void tokenizarBiometric::checkMasterKey(QString password)
+{
+    if (UtilsFactory::getUtils()->validMasterKey(password)) {
+        authenticated = true;
+        return;
+    }
+    UtilsFactory::getUtils()->showWrongPasswordDialog(
+        QStringLiteral("Senha OTP inválida"), true, QStringLiteral("Liberação"), this,
+        "1resetPasswordDialog()", nullptr, "1authenticate()");
+}
+
+void tokenizarBiometric::resetPasswordDialog()
+{
+    qInfo().noquote() << "Resetando senha mestra para importação de certificado";
+    UtilsFactory::getUtils()->showWarningDialog(
+        QStringLiteral("Reiniciar a senha OTP irá APAGAR os certificados salvos "
+                       "e será preciso "
+                       "importá-los novamente. Deseja continuar?"),
+        true, QStringLiteral("Importação"), this, "1resetPassword()", "1requestPassword()", true,
+        QStringLiteral("Ok"), QStringLiteral("Cancelar"));
+}
+
+void tokenizarBiometric::resetPassword()
+{
+    UtilsFactory::getUtils()->resetMasterPassword();
+    UtilsFactory::getUtils()->showWarningDialog(
+        QStringLiteral("Realize a importação dos certificados novamente."), false,
+        QStringLiteral("Importação"));
+}
+
+void tokenizarBiometric::closeConnection()
+{
+    qDebug().noquote() << "Usuario cancelou, fechando conexão";
+    emit cancel();
+}
+
+void tokenizarBiometric::emitFinishedAuthentication()
+{
+    emit finishedAuthentication();
+}
+
+void tokenizarBiometric::loadPrivateKey(QString)
+{
+}
+
+void tokenizarBiometric::startFlow(CertificateDAO, bool)
+{
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "DeviceSignerFlow.h"
+#include "OtpPageGate.h"
+
+// Gate of the one-time-password page. It opens when the keychain still holds
+// the secret the settings remember, or when the user gives the OTP password;
+// on first use the user chooses that password. Signing members do nothing.
+class tokenizarBiometric : public DeviceSignerFlow, public OtpPageGate
+{
+    Q_OBJECT
+
+public:
+    explicit tokenizarBiometric(QObject *parent = nullptr);
+
+    bool isAuthenticated() const override { return authenticated; }
+    void startAuthentication() override;
+    void deAuthenticate() override { authenticated = false; }
+
+public slots:
+    void authenticate(bool errorFirst);
+    void authenticate();
+    void requestPassword();
+    void masterKeyCallback(QString password, bool useBiometry);
+    void masterKeyCallback(QString password);
+    void registerMasterKey(QString password);
+    void checkMasterKey(QString password);
+    void resetPasswordDialog();
+    void resetPassword();
+    void closeConnection();
+    void emitFinishedAuthentication();
+    void loadPrivateKey(QString pass) override;
+    void startFlow(CertificateDAO certificate, bool startFlag) override;
+
+signals:
+    void finishedAuthentication();
+    void cancel();
+
+private:
+    bool openWithKeychainSecret();
+
+    bool authenticated = false;
+};

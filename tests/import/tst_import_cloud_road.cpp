@@ -1,0 +1,113 @@
+#include "../cloud/CloudFixture.h"
+#include "CertFactory.h"
+#include "ImportTestSupport.h"
+#include "LogCapture.h"
+
+#include "CertificadoModel.h"
+#include "ImportFlow.h"
+#include "dao/CertificateTransaction.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ImportTestSupport;
+
+namespace {
+
+QJsonObject providerCertificate(const QString &serial, int days)
+{
+    CertSpec spec;
+    spec.serial = QByteArray::fromHex(serial.toLatin1());
+    const TestIdentity identity(spec);
+    const QDateTime end = QDateTime::currentDateTimeUtc().addDays(days);
+    const QString format = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
+    return QJsonObject{{"alias", serial},
+                       {"serial_number", serial},
+                       {"subject_dn", "CN=FULANO DE TAL:52998224725"},
+                       {"issuer_dn", "CN=AC NUVEM"},
+                       {"not_before", end.addYears(-1).toString(format)},
+                       {"not_after", end.toString(format)},
+                       {"status", "ACTIVE"},
+                       {"certificate", QString::fromLatin1(identity.certPem())}};
+}
+
+} // namespace
+
+// A cloud import from the provider's authorisation in the browser to the
+// stored or connected certificate, against the fake server.
+class ImportCloudRoadTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void importStoresCertificate();
+    void connectionKeepsToken();
+
+private:
+    // Runs the browser and the redirect link; true once the flow is done.
+    bool authorise(CloudFixture &fixture);
+};
+
+bool ImportCloudRoadTest::authorise(CloudFixture &fixture)
+{
+    if (fixture.opened.isEmpty())
+        return false;
+    fixture.secondLaunch(fixture.followLastPage());
+    return QTest::qWaitFor([&fixture] { return fixture.utils().count("showWarningDialog") > 0; },
+                           5000);
+}
+
+void ImportCloudRoadTest::importStoresCertificate()
+{
+    CloudFixture fixture;
+    QVERIFY(fixture.start());
+    fixture.utils().setDirectAnswers(true);
+    fixture.server->cloud().setCertificates(
+        QJsonArray{providerCertificate("5A01", -3), providerCertificate("5A02", 300)});
+    CertificadoModel choose;
+    CertificadoModel model;
+    ImportFlow flow(&choose, &model);
+    LogCapture capture(false);
+    flow.importHsmCertificate(QStringLiteral("VIDAAS"), false);
+    QCOMPARE(argumentOf(fixture.utils(), "showLoadingDialog", 1),
+             QStringLiteral("Realizando comunicação com PSC para importação de certificado..."));
+    QCOMPARE(fixture.query("scope"), QStringLiteral("multi_signature"));
+    QVERIFY(authorise(fixture));
+    QCOMPARE(warningMessages(fixture.utils()),
+             QStringList{QStringLiteral("Certificado importado com sucesso")});
+    const CertificateDAO stored = CertificateTransaction::getCertBySerial(QStringLiteral("5A02"));
+    QCOMPARE(stored.type, QStringLiteral("HSM"));
+    QCOMPARE(stored.identifier, QStringLiteral("52998224725"));
+    QCOMPARE(model.rowCount(), 1);
+    const QString token = fixture.server->cloud().accessTokens().value(0);
+    QVERIFY(!token.isEmpty());
+    QVERIFY(!capture.messages().join(QLatin1Char('\n')).contains(token));
+}
+
+void ImportCloudRoadTest::connectionKeepsToken()
+{
+    CloudFixture fixture;
+    QVERIFY(fixture.start());
+    fixture.utils().setDirectAnswers(true);
+    fixture.server->cloud().setCertificates(QJsonArray{providerCertificate("5B01", 300)});
+    CertificadoModel choose;
+    CertificadoModel model;
+    ImportFlow flow(&choose, &model);
+    flow.importHsmCertificate(QStringLiteral("VIDAAS"), true);
+    QCOMPARE(fixture.query("scope"), QStringLiteral("signature_session"));
+    QVERIFY(authorise(fixture));
+    QCOMPARE(warningMessages(fixture.utils()),
+             QStringList{QStringLiteral("Conexão de certificado feita com sucesso")});
+    QCOMPARE(CertificateTransaction::getConnectionCertificate().serial, QStringLiteral("5B01"));
+    QCOMPARE(CertificateTransaction::getConnectionCertificateToken().access_token,
+             fixture.server->cloud().accessTokens().value(0));
+    QCOMPARE(CertificateTransaction::getConnectionCertificatePassword(), QString());
+    QCOMPARE(model.rowCount(), 0);
+    Config::getInstance()->stopTimer();
+    CertificateTransaction::cleanConnectionCertificate();
+}
+
+QTEST_MAIN(ImportCloudRoadTest)
+#include "tst_import_cloud_road.moc"
