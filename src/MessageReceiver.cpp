@@ -3,6 +3,7 @@
 #include "Config.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/ConexaoModel.h"
+#include "webclient/OzmClient.h"
 
 #include "signer_build_settings.h"
 
@@ -19,6 +20,23 @@ QUrl strictUrl(const QByteArray &word)
 QString queryItem(const QUrl &url, const QString &name)
 {
     return QUrlQuery(url.query(QUrl::FullyEncoded)).queryItemValue(name, QUrl::FullyDecoded);
+}
+
+// The server client that opened the browser resumes with the redirect link.
+void cloudRedirect(MessageReceiver::Route route, const QString &link)
+{
+    OzmClient *client = Config::redirectClient;
+    if (!client) {
+        qInfo().noquote() << "Redirecionamento de nuvem sem cliente registrado";
+        return;
+    }
+    if (route == MessageReceiver::Route::CloudImportRedirect) {
+        qDebug() << "psc_cloud_import recebido - retomando importação de certificado em nuvem";
+        client->receiveOauthUri(link);
+    } else {
+        qDebug() << "psc_cloud_signer recebido - retomando assinatura com certificado em nuvem";
+        client->receiveSignerOauthUri(link);
+    }
 }
 
 } // namespace
@@ -73,7 +91,7 @@ bool MessageReceiver::route(const QByteArray &word)
         return false;
     case Route::CloudImportRedirect:
     case Route::CloudSignerRedirect:
-        qInfo().noquote() << "Redirecionamento de nuvem recusado: " + url.path();
+        cloudRedirect(routeOf(word), QString::fromLatin1(word));
         return false;
     case Route::Gateway:
         openGatewaySession(QString::fromLatin1(word));

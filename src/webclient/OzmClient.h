@@ -93,6 +93,24 @@ public:
     static OzmClient *showNotificationsOnce(QString host);
 #endif
 
+    // Cloud-provider authorisation and certificate discovery.
+#if !defined(SIGNER_EARLIER_BUILD)
+    struct OauthChallenge
+    {
+        QString challenge;
+        QString verifier;
+    };
+    static OauthChallenge generateOauthChallenge();
+    // Both open the system browser and register this object as the target of
+    // the redirect link (Config::redirectClient).
+    void oauthAuthorize(PscEnum psc, QString loginHint, int lifetime, ScopeEnum scope);
+    void signerAuthorize(QString prepareCode, PscEnum psc, QString loginHint, int lifetime,
+                         ScopeEnum scope);
+#endif
+    static QString parseCodefromUri(QString uri);
+    void oauthToken(QString path, QString code, QString verifier, PscEnum psc);
+    void certificateDiscovery(QString accessToken);
+
 public slots:
     void updateHost();
     void phase1Finished(QNetworkReply *reply);
@@ -114,6 +132,13 @@ public slots:
     void creditDeclined();
     void getAmountCreditsFinished(QNetworkReply *reply);
 #endif
+#if !defined(SIGNER_EARLIER_BUILD)
+    void receiveOauthUri(QString uri);
+    void receiveSignerOauthUri(QString uri);
+#endif
+    void windowClosed();
+    void oauthTokenFinished(QNetworkReply *reply);
+    void certificateDiscoveryFinished(QNetworkReply *reply);
 
 signals:
     void phase1Finished(QList<Hash> hashes, Status status);
@@ -123,6 +148,8 @@ signals:
     void prepareSignerFinished(QString registeredLink);
     void downloadSignatureFinished(QByteArray signature);
     void error(int httpCode, Status status);
+    void oauthTokenFinished(TokenResponse token);
+    void certificateDiscoveryFinished(QList<PSCCertificate> certificates);
 #if !defined(SIGNER_EARLIER_BUILD)
     void getAmountCreditsFinished(bool hasCredit);
     void driverReleaseCredit(bool hasCredit);
@@ -162,6 +189,16 @@ private:
     QString signerSubject;
     QPointer<QFile> uploadFile;
     std::unique_ptr<QNetworkAccessManager> manager;
+    // Provider and PKCE verifier of the authorisation in progress.
+    PscEnum psc = PscEnum(0);
+    QString codeVerifier;
+#if !defined(SIGNER_EARLIER_BUILD)
+    // Anti-forgery value sent with the authorisation; its redirect must carry it.
+    QString oauthState;
+    bool redirectGuarded = false;
+    void openAuthorization(const QUrl &url);
+    bool acceptRedirect(const QString &uri);
+#endif
 #if !defined(SIGNER_EARLIER_BUILD)
     void showNotification();
     void showCreditFailure(const QString &reason);

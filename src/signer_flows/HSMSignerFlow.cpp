@@ -1,0 +1,178 @@
+#include "HSMSignerFlow.h"
+
+#include "Config.h"
+#include "ConfigKeys.h"
+#include "dao/CertificateTransaction.h"
+#include "dao/TokenTransaction.h"
+#include "utils/Utils.h"
+#include "utils/UtilsFactory.h"
+#include "webclient/LogRedaction.h"
+#include "webclient/OzmClient.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace {
+
+const QString signingPrefix = QStringLiteral("Erro durante o processo de assinatura:\n\n");
+const QString authorizationPrefix = QStringLiteral("Erro durante o processo de Autorização: \n\n");
+const QString signingText = QStringLiteral("Assinando...");
+
+QString providerOf(const QString &detail)
+{
+    const QString separator = QStringLiteral(" - PSC: ");
+    const qsizetype at = detail.lastIndexOf(separator);
+    return at < 0 ? detail : detail.mid(at + separator.size());
+}
+
+QString knownText(const Status &status)
+{
+    switch (status.code) {
+    case 10:
+    case 999:
+        return status.detail;
+    case 220:
+        return QStringLiteral("Pedido de assinatura já tratado anteriomente, ou não registrado");
+    case 401:
+        return QStringLiteral("A assinatura no serviço ") + providerOf(status.detail)
+               + QStringLiteral(" está fora do ar. Entre em contato com o fornecedor.\n");
+    case 600:
+        return QStringLiteral("Certificado inválido");
+    case 711:
+        return QStringLiteral("Documento para ser assinado não encontrado");
+    case 807:
+        return QStringLiteral("Credenciais inválidas! Tente novamente");
+    case 1001:
+        return QStringLiteral("Autorização negada pelo PSC");
+    case -2:
+        return QStringLiteral("O Valmorinde não dá suporte ao certificado do psc ") + status.detail
+               + QStringLiteral("\n");
+    case -1:
+        return QStringLiteral("Não foi possível comunicar com o servidor\n");
+    default:
+        return QString();
+    }
+}
+
+bool isKnown(int code)
+{
+    static const QList<int> known{10, 999, 220, 401, 600, 711, 807, 1001, -2, -1};
+    return known.contains(code);
+}
+
+QString unknownText(int code)
+{
+    return QStringLiteral("Erro desconhecido, entre em contato com suporte informando: \n {code: ")
+           + QString::number(code) + QStringLiteral("}");
+}
+
+int passwordMinutes()
+{
+    return Config::getConfigValue(ConfigKeys::SAVE_PASSWORD).toInt();
+}
+
+} // namespace
+
+HSMSignerFlow::HSMSignerFlow(QString code, QString host, QString company, bool sync, QObject *parent)
+    : SignerFlow(std::move(code), std::move(host), std::move(company), sync, parent)
+{
+}
+
+bool HSMSignerFlow::isPscSuported(CertificateDAO chosen)
+{
+    return OzmClient::pscEnum(chosen.psc) != NOT_SUPPORTED;
+}
+
+void HSMSignerFlow::startFlow(CertificateDAO chosen, bool flag)
+{
+    if (!isPscSuported(chosen)) {
+        error(0, {-2, QStringLiteral("PSC_NOT_SUPPORTED"), chosen.psc});
+        return;
+    }
+    certificate = chosen;
+    startFlag = flag;
+    const QString stored = TokenTransaction::getValidToken(certificate.serial);
+    if (!stored.isEmpty()) {
+        sign(stored, !startFlag);
+        return;
+    }
+    if (certificate.connection) {
+        const QString connected = CertificateTransaction::getConnectionCertificateToken().access_token;
+        if (!connected.isEmpty()) {
+            sign(connected, !startFlag);
+            return;
+        }
+    }
+    getAccessToken();
+}
+
+void HSMSignerFlow::getAccessToken()
+{
+    UtilsFactory::getUtils()->showLoadingDialog(company, signingText);
+    client->disconnect();
+    connect(client, qOverload<TokenResponse>(&OzmClient::oauthTokenFinished), this,
+            &HSMSignerFlow::authorizeFinished);
+    connect(client, &OzmClient::error, this, &HSMSignerFlow::error);
+    const int minutes = passwordMinutes();
+    const ScopeEnum scope = minutes != 0 ? SIGNATURE_SESSION : MULTI_SIGNATURE;
+    client->signerAuthorize(code, OzmClient::pscEnum(certificate.psc), certificate.identifier,
+                            minutes * 60, scope);
+}
+
+void HSMSignerFlow::authorizeFinished(TokenResponse token)
+{
+    UtilsFactory::getUtils()->closeLoadingDialog();
+    if (passwordMinutes() > 0) {
+        const QDateTime validity = QDateTime::currentDateTimeUtc().addSecs(token.expires_in);
+        TokenTransaction::insertToken(TokenDAO(certificate.serial, token.access_token, validity));
+    }
+    sign(token.access_token, !startFlag);
+}
+
+void HSMSignerFlow::sign(QString accessToken)
+{
+    sign(std::move(accessToken), false);
+}
+
+void HSMSignerFlow::sign(QString accessToken, bool driverSign)
+{
+    const bool plain = company == QLatin1String("Assinando documento");
+    UtilsFactory::getUtils()->showLoadingDialog(company, plain ? QString() : signingText);
+    client->disconnect();
+    connect(client, &OzmClient::error, this, &HSMSignerFlow::error);
+    connect(client, qOverload<SignatureResponse>(&OzmClient::signFinished), this,
+            &SignerFlow::signFinished);
+    qDebug().noquote() << "driverSign: " + QString(driverSign ? "true" : "false");
+    if (sync)
+        client->syncSign(code, accessToken, driverSign);
+    else
+        client->sign(code, accessToken, driverSign);
+}
+
+void HSMSignerFlow::error(int, Status status)
+{
+    UtilsFactory::getUtils()->closeLoadingDialog();
+    qDebug().noquote() << "Status code: " + QString::number(status.code);
+    const QString prefix = status.code == 1001 ? authorizationPrefix : signingPrefix;
+    if (!isKnown(status.code)) {
+        qInfo().noquote() << unknownText(status.code);
+        qInfo().noquote() << "[SIGNER ERROR] " + LogRedaction::codeDigest(code) + " - " + company
+                                 + QString::number(status.code) + " - " + status.name + " - "
+                                 + status.detail;
+    }
+    if (status.code == 217)
+        handOverForCredit();
+    else
+        UtilsFactory::getUtils()->showWarningDialog(
+            prefix + (isKnown(status.code) ? knownText(status) : unknownText(status.code)), true,
+            company);
+    emit erroSigning();
+}
+
+void HSMSignerFlow::handOverForCredit()
+{
+    // The credit dialog calls the client back after this flow is gone.
+    OzmClient *creditClient = takeClient();
+    connect(creditClient, &OzmClient::creditFinished, creditClient, &QObject::deleteLater);
+    creditClient->askReleaseCredit(certificate.identifier, startFlag);
+}
