@@ -1,0 +1,172 @@
+#include "ImportFlowEarlier.h"
+
+#include "CertificadoModel.h"
+#include "crypto/P11Certificate.h"
+#include "crypto/P11Core.h"
+#include "crypto/P11Error.h"
+#include "crypto/PCSCScan.h"
+#include "crypto/SCBinder.h"
+#include "crypto/SmartCard.h"
+#include "crypto/SmartCardReader.h"
+#include "crypto/X509Manager.h"
+#include "dao/CertificateTransaction.h"
+#include "utils/Utils.h"
+#include "utils/UtilsFactory.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace {
+
+const QString importTitle = QStringLiteral("Importação");
+const QString noCardText
+    = QStringLiteral("Não há SmartCard conectado, por favor insira um SmartCard no computador.");
+
+void warn(const QString &message)
+{
+    UtilsFactory::getUtils()->showWarningDialog(message, true, importTitle);
+}
+
+CertificateDAO cardRecord(p11certificate *cert, const QString &cardSerial, const QString &module)
+{
+    CertificateDAO record;
+    record.readX509(cert->x509);
+    record.type = QStringLiteral("A3");
+    record.token_serial = cardSerial;
+    record.token_driver = module;
+    return record;
+}
+
+} // namespace
+
+ImportFlow::ImportFlow(CertificadoModel *chooseCertToImportPopupModel,
+                       CertificadoModel *certificadoModel, QObject *parent)
+    : QObject(parent)
+    , chooseCertToImportPopupModel(chooseCertToImportPopupModel)
+    , certificadoModel(certificadoModel)
+{
+}
+
+ImportFlow::~ImportFlow() = default;
+
+void ImportFlow::importA3Certificate()
+{
+    try {
+        startA3Import();
+    } catch (const P11SilentError &) {
+    } catch (const P11Error &error) {
+        warn(error.getErrorMessage());
+    }
+}
+
+void ImportFlow::startA3Import()
+{
+    PCSCScan scan;
+    scan.init();
+    const QStringList atrs = scan.getATRs();
+    if (atrs.size() > 1) {
+        warn(QStringLiteral("Durante a importação manter apenas 1 SmartCard conectado ao computador."));
+        return;
+    }
+    if (atrs.isEmpty()) {
+        warn(noCardText);
+        return;
+    }
+    SCBinder binder;
+    binder.loadDefaults(Utils::getSignerHome() + QStringLiteral("/knowns_atr"));
+    QStringList modules = binder.findLibs(atrs.first(), LINUX_OS);
+    if (modules.isEmpty()) {
+        warn(QStringLiteral("Não foi encontrado uma biblioteca para seu smart card, por favor entre "
+                            "em contato com o suporte informando: \nATR = ")
+             + scan.getATRs().value(0));
+        return;
+    }
+    qInfo().noquote() << "P11 lib finded:" << modules.first();
+    modules.append(vendorModule);
+    newP11Core();
+    moduleName = p11Core->init(modules);
+    if (moduleName.isEmpty()) {
+        warn(QStringLiteral("Não foi possível carregar a biblioteca do seu smart card."));
+        return;
+    }
+    QList<SmartCardReader *> withCard;
+    for (SmartCardReader *candidate : p11Core->loadSmartCardReaders()) {
+        if (candidate->hasSmartCard() && candidate->getSmartCard()->isInitialized())
+            withCard.append(candidate);
+    }
+    qInfo().noquote() << "Qlist SmartCards size: " + QString::number(withCard.size());
+    if (withCard.isEmpty()) {
+        warn(noCardText);
+        return;
+    }
+    reader = withCard.first();
+    UtilsFactory::getUtils()->askPasswordDialog(this, "1importA3CertificateStep2(QString)",
+                                                QStringLiteral("Informe a senha do seu smart card."),
+                                                importTitle);
+}
+
+void ImportFlow::newP11Core()
+{
+    delete p11Core;
+    reader = nullptr;
+    p11Core = new P11Core(this);
+}
+
+void ImportFlow::importA3CertificateStep2(QString password)
+{
+    try {
+        readCard(password);
+    } catch (const P11SilentError &) {
+    } catch (const P11Error &error) {
+        warn(error.getErrorMessage());
+    }
+}
+
+void ImportFlow::readCard(const QString &password)
+{
+    if (!reader || !reader->userLogin(password)) {
+        warn(QStringLiteral("Senha inválida."));
+        return;
+    }
+    SmartCard *card = reader->getSmartCard();
+    const QString cardSerial = card->getSerial();
+    qInfo().noquote() << "SmartCard serial" << cardSerial;
+    const QList<p11certificate *> cardCertificates = card->getCertificates();
+    qInfo().noquote() << "smart cards size: " + QString::number(cardCertificates.size());
+    certificates.clear();
+    chooseCertToImportPopupModel->removeAll();
+    for (p11certificate *cert : cardCertificates) {
+        if (cert->x509 && !X509Manager::getInstace()->legalIdentifier(cert->x509).isEmpty())
+            certificates.append(cardRecord(cert, cardSerial, moduleName));
+    }
+    qDeleteAll(cardCertificates);
+    removeInvalidCerts();
+    if (certificates.isEmpty()) {
+        warn(QStringLiteral("Não há certificados válidos no seu smart card"));
+        return;
+    }
+    if (certificates.size() == 1) {
+        importA3CertificateStep3(0, certificates.first().serial);
+        return;
+    }
+    chooseCertToImportPopupModel->appendList(certificates);
+    UtilsFactory::getUtils()->chooseCertToImport(this, "1importA3CertificateStep3(int,QString)");
+}
+
+void ImportFlow::importA3CertificateStep3(int index, QString)
+{
+    if (index < 0 || index >= certificates.size())
+        return;
+    const CertificateDAO chosen = certificates.at(index);
+    if (!CertificateTransaction::insertCertificate(chosen))
+        return;
+    certificadoModel->append(chosen);
+    UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("Certificado importado com sucesso"),
+                                                false, importTitle);
+}
+
+void ImportFlow::removeInvalidCerts()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    certificates.removeIf([&now](const CertificateDAO &cert) { return cert.validity < now; });
+}

@@ -1,0 +1,248 @@
+#include "SignatureControllerEarlier.h"
+
+#include "CertificadoModel.h"
+#include "dao/CertificateTransaction.h"
+#include "signer_flows/A1SignerFlowEarlier.h"
+#include "utils/Utils.h"
+#include "utils/UtilsFactory.h"
+#include "webclient/LogRedaction.h"
+#include "webclient/OzmClient.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QUrlQuery>
+
+namespace {
+
+const QString localTitle = QStringLiteral("Assinatura Local");
+const QString noCertificateText = QStringLiteral(
+    "Não há certificado para esse CPF/CNPJ. \n\n Antes de assinar importe o certificado.");
+
+QObject *builtInFlow(const CertificateDAO &cert, const SignatureController::Signer &signer,
+                     bool sync)
+{
+    if (cert.type == QLatin1String("A1"))
+        return new A1SignerFlow(signer.code, signer.host, signer.company, sync);
+    return nullptr;
+}
+
+SignatureController::FlowFactory &flowFactory()
+{
+    static SignatureController::FlowFactory factory = builtInFlow;
+    return factory;
+}
+
+Utils *utils()
+{
+    return UtilsFactory::getUtils();
+}
+
+} // namespace
+
+void SignatureController::setFlowFactory(FlowFactory factory)
+{
+    flowFactory() = factory ? std::move(factory) : FlowFactory(builtInFlow);
+}
+
+SignatureController::SignatureController(CertificadoModel *model, QObject *parent)
+    : QObject(parent)
+    , client(new OzmClient(QString(), this))
+    , model(model)
+{
+}
+
+SignatureController::~SignatureController()
+{
+    delete flow.data();
+}
+
+void SignatureController::signLocalDoc(QUrl fileUrl)
+{
+    qDebug().noquote() << "Assinar arquivo: " + fileUrl.toString();
+    utils()->showLoadingDialog(QStringLiteral("Upload"), QStringLiteral("Fazendo upload do arquivo..."));
+    documentUrl = fileUrl;
+    accessToken.clear();
+    documentHash.clear();
+    serial.clear();
+    code.clear();
+    client->disconnect();
+    connect(client, qOverload<QString>(&OzmClient::getClientTokenFinished), this,
+            &SignatureController::signLocalDocStep2);
+    connect(client, &OzmClient::error, this, &SignatureController::error);
+    client->getClientToken();
+}
+
+void SignatureController::signLocalDocStep2(QString token)
+{
+    accessToken = token;
+    client->disconnect();
+    connect(client, qOverload<QString>(&OzmClient::uploadDocumentFinished), this,
+            &SignatureController::signLocalDocStep3);
+    connect(client, &OzmClient::error, this, &SignatureController::error);
+    client->uploadDocument(accessToken, documentUrl);
+}
+
+void SignatureController::signLocalDocStep3(QString hash)
+{
+    qDebug().noquote() << "documentHash: " + hash;
+    documentHash = hash;
+    utils()->closeLoadingDialog();
+    model->chooseCert(this);
+}
+
+void SignatureController::signLocalDocStep4(QString chosenSerial)
+{
+    utils()->showLoadingDialog(QStringLiteral("Assinatura"),
+                               QStringLiteral("Iniciando requisição de assinatura..."));
+    serial = chosenSerial;
+    const QString identifier = model->getIdentifierFromSerial(serial);
+    qInfo().noquote() << "CPF do certificado que vai assinar: " + identifier;
+    client->disconnect();
+    connect(client, qOverload<QString>(&OzmClient::prepareSignerFinished), this,
+            &SignatureController::signLocalDocStep5);
+    connect(client, &OzmClient::error, this, &SignatureController::error);
+    client->prepareSigner(accessToken, identifier, documentHash);
+}
+
+void SignatureController::signLocalDocStep5(QString registeredLink)
+{
+    utils()->closeLoadingDialog();
+    qDebug().noquote() << "link registrado: " + LogRedaction::url(QUrl(registeredLink));
+    urlSelected(registeredLink, true, serial);
+}
+
+void SignatureController::urlSelected(QString url, bool sync, QString chosenSerial)
+{
+    if (!url.contains(QLatin1String("ozm://")))
+        return;
+    const QUrlQuery query{QUrl(url)};
+    const auto item = [&query](const char *name) {
+        return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
+    };
+    const QString linkCode = item("code");
+    const QString identifier = item("identifier");
+    const QString host = item("url");
+    const QString company = sync ? localTitle : item("company");
+    if (linkCode.isEmpty() || host.isEmpty() || company.isEmpty()
+        || (sync && identifier.isEmpty())) {
+        utils()->showWarningDialog(QStringLiteral("Link de acesso corrompido"), true,
+                                   QStringLiteral("Aviso"));
+        return;
+    }
+    code = linkCode;
+    signer = Signer{linkCode, host, company};
+    if (sync) {
+        startFlow(chosenSerial, true);
+        return;
+    }
+    utils()->stackViewPush(QStringLiteral("Historico.qml"));
+    model->removeAll();
+    if (identifier.isEmpty())
+        model->loadAllValid();
+    else
+        model->loadAllByLegalIdentifier(identifier);
+    const int count = model->getLength();
+    if (count == 0)
+        utils()->showWarningDialog(noCertificateText, true, company);
+    else if (count == 1)
+        startSignerFlow(model->getFirstSerial());
+    else
+        utils()->showCertificadosDialog(this, "1startSignerFlow(QString)", company, model);
+}
+
+void SignatureController::startSignerFlow(QString chosenSerial)
+{
+    startFlow(chosenSerial, false);
+}
+
+void SignatureController::startFlow(const QString &chosenSerial, bool sync)
+{
+    qInfo() << "Iniciando assinatura";
+    certificate = CertificateTransaction::getCertBySerial(chosenSerial);
+    releaseFlow();
+    if (certificate.serial.isEmpty()) {
+        error(999, {999, QStringLiteral("Assinatura"), QStringLiteral("Erro ao recuperar certificado")});
+        return;
+    }
+    qInfo().noquote() << "Assinando com certificado " + certificate.type;
+    QObject *created = flowFactory() ? flowFactory()(certificate, signer, sync) : nullptr;
+    if (!created) {
+        qInfo().noquote() << "Tipo de certificado sem fluxo de assinatura: " + certificate.type;
+        return;
+    }
+    flow = created;
+    connect(flow, SIGNAL(erroSigning()), this, SLOT(signerFailed()));
+    if (sync)
+        connect(flow, SIGNAL(successfullySigned(SignatureResponse)), this,
+                SLOT(syncSignFinished(SignatureResponse)));
+    else
+        connect(flow, SIGNAL(successfullySigned(SignatureResponse)), this,
+                SLOT(signFinished(SignatureResponse)));
+    QMetaObject::invokeMethod(flow, "startFlow", Q_ARG(CertificateDAO, certificate),
+                              Q_ARG(bool, false));
+}
+
+void SignatureController::syncSignFinished(SignatureResponse signatureResponse)
+{
+    utils()->loadingDialogUpdateText(QStringLiteral("Fazendo download da assinatura..."));
+    qInfo().noquote() << "para fazer download do documento, transaction id: "
+                             + QString::number(signatureResponse.transaction) + " e code: "
+                             + LogRedaction::codeDigest(code);
+    releaseFlow();
+    client->disconnect();
+    connect(client, qOverload<QByteArray>(&OzmClient::downloadSignatureFinished), this,
+            &SignatureController::saveSignatureLocally);
+    connect(client, &OzmClient::error, this, &SignatureController::error);
+    client->downloadSignature(code, signatureResponse.transaction);
+}
+
+void SignatureController::signFinished(SignatureResponse)
+{
+    utils()->closeLoadingDialog();
+    signerSuccessfullyFinished();
+}
+
+void SignatureController::saveSignatureLocally(QByteArray signatureFile)
+{
+    utils()->closeLoadingDialog();
+    QString name = documentBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("assinatura");
+    utils()->saveFile(signatureFile, name);
+    emit signatureToSave(QFileInfo(documentUrl.toLocalFile()).fileName(), certificate.common_name);
+}
+
+void SignatureController::signerSuccessfullyFinished()
+{
+    utils()->showWarningDialog(QStringLiteral("Assinaturas realizadas com sucesso"), false,
+                               signer.company.isEmpty() ? localTitle : signer.company);
+    emit signatureToSave(QFileInfo(documentUrl.toLocalFile()).fileName(), certificate.common_name);
+    releaseFlow();
+}
+
+void SignatureController::signerFailed()
+{
+    releaseFlow();
+}
+
+void SignatureController::releaseFlow()
+{
+    // The flow may still be delivering the signal that ended it.
+    if (flow)
+        flow->deleteLater();
+    flow = nullptr;
+}
+
+void SignatureController::error(int, Status status)
+{
+    utils()->closeLoadingDialog();
+    if (status.code == 505)
+        status.detail = OzmClient::outdatedVersionText;
+    utils()->showWarningDialog(QStringLiteral("Erro durante a assinatura: ") + status.detail, true,
+                               QStringLiteral("Assinatura"));
+}
+
+QString SignatureController::documentBaseName() const
+{
+    return QFileInfo(documentUrl.toLocalFile()).completeBaseName();
+}

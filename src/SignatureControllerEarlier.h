@@ -1,0 +1,83 @@
+#pragma once
+
+#include "dao/CertificateDAO.h"
+#include "webclient/OzmRecords.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class CertificadoModel;
+class OzmClient;
+
+// Signs local documents through the signature server: client token, upload,
+// certificate choice, request registration, the signer flow of the chosen
+// certificate and the download of the finished signature.
+// One chain at a time; a new signLocalDoc replaces the kept values.
+// GUI thread only.
+class SignatureController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Who asked and where: the request code, the flow's server host and the
+    // title of the flow's dialogs.
+    struct Signer
+    {
+        QString code;
+        QString host;
+        QString company;
+    };
+
+    // Makes the signer flow for a certificate, or null when its type has
+    // none. The flow emits successfullySigned(SignatureResponse) and
+    // erroSigning(), and has the slot startFlow(CertificateDAO, bool).
+    // Built in: the A1 flow; an empty factory restores it.
+    using FlowFactory = std::function<QObject *(const CertificateDAO &, const Signer &, bool sync)>;
+    static void setFlowFactory(FlowFactory factory);
+
+    explicit SignatureController(CertificadoModel *model, QObject *parent = nullptr);
+    ~SignatureController() override;
+
+    OzmClient *serverClient() const { return client; }
+    QObject *currentFlow() const { return flow; }
+    QString requestCode() const { return code; }
+
+signals:
+    void signatureToSave(QString company, QString signer);
+
+public slots:
+    void signLocalDoc(QUrl fileUrl);
+    void signLocalDocStep2(QString accessToken);
+    void signLocalDocStep3(QString documentHash);
+    void signLocalDocStep4(QString serial);
+    void signLocalDocStep5(QString registeredLink);
+    void urlSelected(QString url, bool sync, QString serial);
+    void startSignerFlow(QString serial);
+    void syncSignFinished(SignatureResponse signatureResponse);
+    void signFinished(SignatureResponse signatureResponse);
+    void saveSignatureLocally(QByteArray signatureFile);
+    void signerSuccessfullyFinished();
+    void signerFailed();
+    void error(int httpCode, Status status);
+
+private:
+    void startFlow(const QString &serial, bool sync);
+    void releaseFlow();
+    QString documentBaseName() const;
+
+    OzmClient *client = nullptr;
+    QUrl documentUrl;
+    CertificadoModel *model = nullptr;
+    QString accessToken;
+    QString documentHash;
+    QString serial;
+    QString code;
+    Signer signer;
+    CertificateDAO certificate;
+    QPointer<QObject> flow;
+};

@@ -1,0 +1,419 @@
+#include "OzmSigningFixture.h"
+
+#include "CertificadoModel.h"
+#include "LogCapture.h"
+#include "SignatureControllerEarlier.h"
+#include "signer_build_settings.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+// Signs the server's hashes with a key held by the test, as the device flows
+// do: phase 1, one raw signature per hash, synchronous phase 2.
+class KeyFlow : public QObject
+{
+    Q_OBJECT
+
+public:
+    KeyFlow(const SignatureController::Signer &signer, EVP_PKEY *key)
+        : code(signer.code)
+        , key(key)
+        , client(new OzmClient(signer.host, this))
+    {
+        connect(client, qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished), this,
+                &KeyFlow::signHashes);
+        connect(client, qOverload<SignatureResponse>(&OzmClient::signFinished), this,
+                &KeyFlow::successfullySigned);
+        connect(client, &OzmClient::error, this, &KeyFlow::erroSigning);
+    }
+
+signals:
+    void successfullySigned(SignatureResponse signatureResponse);
+    void erroSigning();
+
+public slots:
+    void startFlow(CertificateDAO certificate, bool)
+    {
+        client->phase1(code, certificate.certificate);
+    }
+
+private:
+    void signHashes(QList<Hash> hashes, Status)
+    {
+        RSAEncryption rsa;
+        QList<signature> signatures;
+        for (const Hash &hash : hashes) {
+            QString raw;
+            rsa.private_encrypt(hash.hash, key, raw);
+            signatures.append({hash.transaction_id, raw});
+        }
+        client->syncPhase2(code, signatures);
+    }
+
+    QString code;
+    EVP_PKEY *key;
+    OzmClient *client;
+};
+
+// Local signing of the earlier build: client token, upload, choice,
+// registration, the flow, and the download of the finished signature.
+class OzmLocalSigningTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void oneCertificateSignsWithoutChoice();
+    void uploadSendsTheFileByName();
+    void severalCertificatesAskForAChoice();
+    void cancelledChoiceRegistersNothing();
+    void expiredCertificateIsNotOffered();
+    void noValidCertificateWarns();
+    void serverErrors_data();
+    void serverErrors();
+    void corruptedLinks_data();
+    void corruptedLinks();
+    void certificateWithoutFlowStartsNothing();
+    void secretsNeverReachTheLog();
+    void a1FlowSignsWithTheMasterPassword();
+    void a1FlowWithWrongMasterPasswordEnds();
+    void a1FlowUsesTheCachedKey();
+    void a1FlowServerErrors_data();
+    void a1FlowServerErrors();
+
+private:
+    QUrl writeDocument(const QString &name, const QByteArray &content);
+    bool waitForSave();
+    QByteArray document = "%PDF-1.4 documento de teste\n";
+
+    std::unique_ptr<OzmSigningFixture> f;
+    std::unique_ptr<CertificadoModel> model;
+    std::unique_ptr<SignatureController> controller;
+    std::unique_ptr<QTemporaryDir> dir;
+    QHash<QString, EVP_PKEY *> keys;
+    int flowsMade = 0;
+};
+
+void OzmLocalSigningTest::init()
+{
+    f = std::make_unique<OzmSigningFixture>();
+    QVERIFY(f->start());
+    dir = std::make_unique<QTemporaryDir>();
+    model = std::make_unique<CertificadoModel>();
+    controller = std::make_unique<SignatureController>(model.get());
+    keys.clear();
+    flowsMade = 0;
+    SignatureController::setFlowFactory(
+        [this](const CertificateDAO &cert, const SignatureController::Signer &signer, bool sync) -> QObject * {
+            if (!sync || cert.type != QLatin1String("A1") || !keys.contains(cert.serial))
+                return nullptr;
+            ++flowsMade;
+            return new KeyFlow(signer, keys.value(cert.serial));
+        });
+}
+
+void OzmLocalSigningTest::cleanup()
+{
+    SignatureController::setFlowFactory({});
+    controller.reset();
+    model.reset();
+    dir.reset();
+    f.reset();
+}
+
+QUrl OzmLocalSigningTest::writeDocument(const QString &name, const QByteArray &content)
+{
+    QFile file(dir->filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(content);
+    return QUrl::fromLocalFile(file.fileName());
+}
+
+bool OzmLocalSigningTest::waitForSave()
+{
+    return waitUntil([this] { return f->utils().count("saveFile") > 0; });
+}
+
+void OzmLocalSigningTest::oneCertificateSignsWithoutChoice()
+{
+    const CertificateDAO cert = f->storeA1();
+    keys.insert(cert.serial, f->key());
+    QSignalSpy saved(controller.get(), &SignatureController::signatureToSave);
+    controller->signLocalDoc(writeDocument("contrato.pdf", document));
+    QVERIFY(waitForSave());
+
+    QCOMPARE(f->utils().count("showCertificadosDialog"), 0);
+    const FakeUtils::Call save = f->utils().last("saveFile");
+    QCOMPARE(save.arguments.at(0).toByteArray(), FakeSignatureServer::signedDocument(document));
+    QCOMPARE(save.arguments.at(1).toString(), QString("contrato"));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().at(0).toString(), QString("contrato.pdf"));
+    QCOMPARE(saved.first().at(1).toString(), cert.common_name);
+    QVERIFY(!f->utils().loadingVisible());
+
+    // Every raw signature was checked against the certificate.
+    QCOMPARE(f->server->checks().size(), 1);
+    QVERIFY(f->server->checks().first().valid);
+
+    const HttpFakeRequest token = f->http().requestsTo("/ozm/restful/application/oauth/client_token").first();
+    QCOMPARE(token.formItems, (HttpFakeItems{{"grant_type", "client_credentials"},
+                                             {"client_id", SIGNER_OZM_CLIENT_ID},
+                                             {"client_secret", SIGNER_OZM_CLIENT_SECRET}}));
+    const HttpFakeRequest prepare = f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").first();
+    const QJsonObject body = prepare.json();
+    QCOMPARE(body.value("signer").toString(), cert.identifier);
+    QCOMPARE(body.value("callback_uri").toString(), QString("."));
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(document, QCryptographicHash::Sha256).toBase64());
+    QCOMPARE(body.value("hashes").toArray().first().toObject().value("hash").toString(), hash);
+
+    const QList<HttpFakeRequest> downloads = f->http().requests();
+    const HttpFakeRequest download = downloads.last();
+    QVERIFY(download.path.startsWith("/ozm/signer/download/"));
+    QCOMPARE(QString::fromUtf8(download.header("code")), f->server->lastCode());
+
+    const QStringList loading{f->utils().calls().first().arguments.value(0).toString(),
+                              f->utils().calls().first().arguments.value(1).toString()};
+    QCOMPARE(loading, (QStringList{"Upload", "Fazendo upload do arquivo..."}));
+    QCOMPARE(f->utils().last("loadingDialogUpdateText").arguments.value(0).toString(),
+             QString("Fazendo download da assinatura..."));
+}
+
+void OzmLocalSigningTest::uploadSendsTheFileByName()
+{
+    const CertificateDAO cert = f->storeA1();
+    keys.insert(cert.serial, f->key());
+    QVERIFY(QDir(dir->path()).mkpath("pasta interna"));
+    const QUrl url = writeDocument("pasta interna/relatório final.pdf", document);
+    controller->signLocalDoc(url);
+    QVERIFY(waitForSave());
+    const HttpFakeRequest upload = f->http().requestsTo("/ozm/restful/application/oauth/document").first();
+    QCOMPARE(upload.parts.size(), 1);
+    QCOMPARE(upload.parts.first().name, QString("file"));
+    // The server learns the file's name, never the user's folders.
+    QCOMPARE(upload.parts.first().fileName, QString("relatório final.pdf"));
+    QVERIFY(!upload.parts.first().contentDisposition.contains("pasta interna"));
+    QCOMPARE(upload.parts.first().body, document);
+    QCOMPARE(f->utils().last("saveFile").arguments.at(1).toString(), QString("relatório final"));
+}
+
+void OzmLocalSigningTest::severalCertificatesAskForAChoice()
+{
+    const CertificateDAO first = f->storeA1(QByteArray::fromHex("0A01"));
+    const CertificateDAO second = f->storeA1(QByteArray::fromHex("0A02"));
+    keys.insert(first.serial, f->key(0));
+    keys.insert(second.serial, f->key(1));
+    f->utils().addCertificateSerial(second.serial);
+    controller->signLocalDoc(writeDocument("a.pdf", document));
+    QVERIFY(waitForSave());
+    const FakeUtils::Call choice = f->utils().last("showCertificadosDialog");
+    QCOMPARE(choice.arguments.value(1).toString(), QString("1signLocalDocStep4(QString)"));
+    QCOMPARE(choice.arguments.value(2).toString(), QString("Assinatura Local"));
+    QCOMPARE(model->getLength(), 2);
+    QCOMPARE(flowsMade, 1);
+    QVERIFY(f->server->checks().first().valid);
+}
+
+void OzmLocalSigningTest::cancelledChoiceRegistersNothing()
+{
+    f->storeA1(QByteArray::fromHex("0A01"));
+    f->storeA1(QByteArray::fromHex("0A02"));
+    controller->signLocalDoc(writeDocument("a.pdf", document));
+    QVERIFY(waitUntil([this] { return f->utils().count("showCertificadosDialog") == 1; }));
+    QTest::qWait(50);
+    QVERIFY(f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").isEmpty());
+    QVERIFY(!f->utils().loadingVisible());
+}
+
+void OzmLocalSigningTest::expiredCertificateIsNotOffered()
+{
+    const CertificateDAO valid = f->storeA1(QByteArray::fromHex("0A01"));
+    keys.insert(valid.serial, f->key(0));
+    CertSpec expired;
+    expired.serial = QByteArray::fromHex("0A02");
+    expired.notBefore = QDateTime::currentDateTimeUtc().addDays(-30);
+    expired.notAfter = QDateTime::currentDateTimeUtc().addSecs(-60);
+    QVERIFY(!f->store(expired).serial.isEmpty());
+    model->loadAll();
+    QCOMPARE(model->getLength(), 2);
+    controller->signLocalDoc(writeDocument("a.pdf", document));
+    QVERIFY(waitForSave());
+    QCOMPARE(f->utils().count("showCertificadosDialog"), 0);
+    QCOMPARE(f->server->transaction(f->server->lastCode()).signer, valid.identifier);
+}
+
+void OzmLocalSigningTest::noValidCertificateWarns()
+{
+    controller->signLocalDoc(writeDocument("a.pdf", document));
+    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QCOMPARE(warning.arguments.value(0).toString(),
+             QString("Não há certificados válidos importados. \n\n Antes de assinar importe um certificado."));
+    QCOMPARE(warning.arguments.value(1).toBool(), true);
+    QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura"));
+    QVERIFY(!f->utils().loadingVisible());
+    QVERIFY(f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").isEmpty());
+}
+
+void OzmLocalSigningTest::serverErrors_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("client token") << "/ozm/restful/application/oauth/client_token";
+    QTest::newRow("upload") << "/ozm/restful/application/oauth/document";
+    QTest::newRow("registration") << "/ozm/restful/application/oauth/prepare_signer";
+}
+
+void OzmLocalSigningTest::serverErrors()
+{
+    QFETCH(QString, path);
+    const CertificateDAO cert = f->storeA1();
+    keys.insert(cert.serial, f->key());
+    const QJsonObject status{{"code", 500}, {"name", "FALHA"}, {"detail", "falhou no servidor"}};
+    f->http().script("POST", path, HttpFakeReply::json(500, {{"status", status}}));
+    controller->signLocalDoc(writeDocument("a.pdf", document));
+    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QVERIFY2(warning.arguments.value(0).toString().startsWith("Erro durante a assinatura: "),
+             qPrintable(warning.arguments.value(0).toString()));
+    QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura"));
+    QVERIFY(!f->utils().loadingVisible());
+    QCOMPARE(f->utils().count("saveFile"), 0);
+    QCOMPARE(flowsMade, 0);
+}
+
+void OzmLocalSigningTest::corruptedLinks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("no identifier") << "ozm://h/sign?code=c1&url=http://127.0.0.1:1&company=X";
+    QTest::newRow("no code") << "ozm://h/sign?identifier=1&url=http://127.0.0.1:1&company=X";
+    QTest::newRow("no url") << "ozm://h/sign?code=c1&identifier=1&company=X";
+}
+
+void OzmLocalSigningTest::corruptedLinks()
+{
+    QFETCH(QString, link);
+    const CertificateDAO cert = f->storeA1();
+    keys.insert(cert.serial, f->key());
+    controller->urlSelected(link, true, cert.serial);
+    QCOMPARE(warningMessages(f->utils()), QStringList{"Link de acesso corrompido"});
+    QCOMPARE(flowsMade, 0);
+}
+
+void OzmLocalSigningTest::certificateWithoutFlowStartsNothing()
+{
+    const CertificateDAO cert = f->storeA1();
+    controller->signLocalDoc(writeDocument("a.pdf", document));
+    QVERIFY(waitUntil([this] {
+        return !f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").isEmpty()
+               && !f->utils().loadingVisible();
+    }));
+    QTest::qWait(50);
+    QCOMPARE(flowsMade, 0);
+    QVERIFY(controller->currentFlow() == nullptr);
+    QCOMPARE(f->utils().count("saveFile"), 0);
+    QVERIFY(!cert.serial.isEmpty());
+}
+
+void OzmLocalSigningTest::secretsNeverReachTheLog()
+{
+    LogCapture log;
+    const CertificateDAO cert = f->storeA1();
+    keys.insert(cert.serial, f->key());
+    controller->signLocalDoc(writeDocument("a.pdf", document));
+    QVERIFY(waitForSave());
+    QVERIFY(!f->server->issuedTokens().isEmpty());
+    const QString all = log.lines().join('\n');
+    for (const QString &token : f->server->issuedTokens())
+        QVERIFY2(!all.contains(token), "client token logged");
+    QVERIFY2(!all.contains(f->server->lastCode()), "request code logged");
+    const QString secret = QStringLiteral(SIGNER_OZM_CLIENT_SECRET);
+    if (!secret.isEmpty())
+        QVERIFY2(!all.contains("client_secret=" + secret), "client secret logged");
+    QVERIFY(all.contains("documentHash: "));
+}
+
+void OzmLocalSigningTest::a1FlowSignsWithTheMasterPassword()
+{
+    SignatureController::setFlowFactory({});
+    LogCapture log;
+    f->storeA1();
+    f->utils().addPassword(OzmSigningFixture::master);
+    controller->signLocalDoc(writeDocument("contrato.pdf", document));
+    QVERIFY(waitForSave());
+    const FakeUtils::Call ask = f->utils().last("askPasswordDialog");
+    QCOMPARE(ask.arguments.value(1).toString(), QString("1loadPrivateKey(QString)"));
+    QCOMPARE(ask.arguments.value(2).toString(), QString("Digite a chave mestra."));
+    QCOMPARE(ask.arguments.value(3).toString(), QString("Assinatura Local"));
+    QCOMPARE(f->utils().last("saveFile").arguments.at(0).toByteArray(),
+             FakeSignatureServer::signedDocument(document));
+    QVERIFY(f->server->checks().first().valid);
+    QVERIFY(!log.lines().join('\n').contains(OzmSigningFixture::master));
+}
+
+void OzmLocalSigningTest::a1FlowWithWrongMasterPasswordEnds()
+{
+    SignatureController::setFlowFactory({});
+    f->storeA1();
+    f->utils().addPassword("senha-errada");
+    controller->signLocalDoc(writeDocument("a.pdf", document));
+    QVERIFY(waitUntil([this] { return f->utils().count("askPasswordDialog") == 1; }));
+    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }));
+    QTest::qWait(50);
+    QVERIFY(warningMessages(f->utils()).isEmpty());
+    QVERIFY(!f->utils().loadingVisible());
+    QCOMPARE(f->utils().count("saveFile"), 0);
+    QVERIFY(f->http().requestsTo("/ozm/signer/phase1").isEmpty());
+}
+
+void OzmLocalSigningTest::a1FlowUsesTheCachedKey()
+{
+    SignatureController::setFlowFactory({});
+    Config::setConfigValue(Config::SAVE_PASSWORD, "5");
+    f->storeA1();
+    f->utils().addPassword(OzmSigningFixture::master);
+    controller->signLocalDoc(writeDocument("a.pdf", document));
+    QVERIFY(waitForSave());
+    controller->signLocalDoc(writeDocument("b.pdf", document));
+    QVERIFY(waitUntil([this] { return f->utils().count("saveFile") == 2; }));
+    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(f->server->checks().size(), 2);
+    QVERIFY(f->server->checks().last().valid);
+}
+
+void OzmLocalSigningTest::a1FlowServerErrors_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("220") << 220 << "Pedido de assinatura já tratado anteriomente, ou não registrado";
+    QTest::newRow("600") << 600 << "Certificado inválido";
+    QTest::newRow("711") << 711 << "Documento para ser assinado não encontrado";
+    QTest::newRow("404") << 404
+                         << "Erro desconhecido, entre em contato com suporte informando: \n {code: 404}";
+}
+
+void OzmLocalSigningTest::a1FlowServerErrors()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    SignatureController::setFlowFactory({});
+    f->storeA1();
+    f->utils().addPassword(OzmSigningFixture::master);
+    const QJsonObject status{{"code", code}, {"name", "FALHA"}, {"detail", "detalhe"}};
+    f->http().script("GET", "/ozm/signer/phase1", HttpFakeReply::json(400, {{"status", status}}));
+    controller->signLocalDoc(writeDocument("a.pdf", document));
+    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QCOMPARE(warning.arguments.value(0).toString(), "Erro durante o processo de assinatura:\n\n" + text);
+    QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura Local"));
+    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }));
+    QCOMPARE(f->utils().count("saveFile"), 0);
+}
+
+QTEST_MAIN(OzmLocalSigningTest)
+#include "tst_ozm_local_signing.moc"
