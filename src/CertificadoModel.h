@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 class QTimer;
+class SignatureController;
 
 // The certificates a screen or a flow shows, copied as display rows from the
 // lists of the certificate table. Each instance is an independent list.
@@ -104,6 +105,11 @@ public:
     // Leaves the first row with the serial out of the list; the table keeps it.
     void removeFromListBySerial(const QString &serial);
     QString getIdentifierFromSerial(const QString &serial) const;
+#if defined(SIGNER_EARLIER_BUILD)
+    // Reloads the valid certificates and hands the chosen serial to the
+    // controller's signLocalDocStep4.
+    void chooseCert(SignatureController *controller);
+#endif
 
 #if !defined(SIGNER_EARLIER_BUILD)
     bool refreshTimerActive() const;

@@ -259,6 +259,16 @@ public slots:
     void notificationIOSCallback();
     void startImportAndroid();
 #endif
+#if defined(SIGNER_EARLIER_BUILD)
+public:
+    // Biometrics are never available on the desktop.
+    Q_INVOKABLE bool canAuthenticateWithBiometrics();
+    Q_INVOKABLE void setUseBiometric(bool value);
+
+public slots:
+    // Answer of the biometric registration's master-key dialog.
+    void checkMasterKey(QString masterKey);
+#endif
 
 signals:
     void politicaSenhaTextChanged();

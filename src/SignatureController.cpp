@@ -7,6 +7,7 @@
 #include "signer_flows/A1SignerFlow.h"
 #include "signer_flows/A3SignerFlow.h"
 #include "signer_flows/DocumentDigest.h"
+#include "signer_flows/HSMSignerFlow.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/LogRedaction.h"
@@ -198,8 +199,10 @@ SignerFlow *SignatureController::createFlow(bool sync)
         return new A1SignerFlow(signer->code, signer->host, signer->company, sync);
     if (certificate.type == QLatin1String("A3"))
         return new A3SignerFlow(signer->code, signer->host, signer->company, sync);
-    if (certificate.type == QLatin1String("HSM"))
+    if (certificate.type == QLatin1String("HSM")) {
         qInfo().noquote() << "Assinando com certificado " + certificate.type;
+        return new HSMSignerFlow(signer->code, signer->host, signer->company, sync);
+    }
     qInfo().noquote() << "Tipo de certificado sem fluxo de assinatura: " + certificate.type;
     return nullptr;
 }

@@ -19,8 +19,14 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#if defined(SIGNER_EARLIER_BUILD)
+#include "ImportFlowEarlier.h"
+#include "SignatureControllerEarlier.h"
+#endif
 #if defined(SIGNER_VALMORINDE)
+#include "ImportFlow.h"
 #include "MessageReceiver.h"
+#include "OtpPageGate.h"
 #include "NotificationTimer.h"
 #include "RetrySingleton.h"
 #include "SignatureController.h"
@@ -28,6 +34,7 @@
 #include "dao/SmartCardDiscovery.h"
 #include "signer_flows/KeychainSigner.h"
 #include "signer_flows/TokenManager.h"
+#include "signer_flows/tokenizarBiometric.h"
 #include "webclient/ConexaoModel.h"
 #include "webclient/GatewayEnvironment.h"
 #include "webclient/SlotCertificateToken.h"
@@ -88,6 +95,7 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
     KeychainSigner::install(&keychainStore);
     SmartCardDiscovery smartCards;
     SmartCardCertificateSource::install(&smartCards);
+    Config::gateFactory = [](QObject* parent) -> OtpPageGate* { return new tokenizarBiometric(parent); };
 #endif
 
 #if defined(SIGNER_EARLIER_BUILD)
@@ -151,6 +159,7 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
     ConexaoModel conexaoModel(&engine);
     Config::conexaoModel = &conexaoModel;
     CertificadoModel importChoices;
+    ImportFlow importFlow(&importChoices, &certificates);
     context->setContextProperty(QStringLiteral("utils"), utils);
     SignatureController signatureController(&filteredCertificates);
     QObject::connect(utils, SIGNAL(signatureToSaveNew(QString, QString)), &history,
@@ -159,7 +168,17 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
     context->setContextProperty(QStringLiteral("conexaoModel"), &conexaoModel);
     context->setContextProperty(QStringLiteral("signatureController"), &signatureController);
     context->setContextProperty(QStringLiteral("certificadoModel"), &certificates);
+    context->setContextProperty(QStringLiteral("importFlow"), &importFlow);
     RetrySingleton::getInstance()->setController(&signatureController);
+#else
+    CertificadoModel importChoices;
+    ImportFlow importFlow(&importChoices, &certificates);
+    SignatureController signatureController(&filteredCertificates);
+    QObject::connect(&signatureController, SIGNAL(signatureToSave(QString, QString)), history,
+                     SLOT(signatureSave(QString, QString)));
+    context->setContextProperty(QStringLiteral("chooseCertToImportPopupModel"), &importChoices);
+    context->setContextProperty(QStringLiteral("signatureController"), &signatureController);
+    context->setContextProperty(QStringLiteral("importFlow"), &importFlow);
 #endif
     if (!database.openErrorMessage().isEmpty())
         utils->showWarningDialog(database.openErrorMessage(), true, QStringLiteral("Valmorinde"));
@@ -178,8 +197,10 @@ int run(QApplication& app, const StartupArguments& args, SingleInstance& instanc
 
     if (!args.link.isEmpty()) {
 #if defined(SIGNER_EARLIER_BUILD)
-        if (args.count == 1)
+        if (args.count == 1) {
             qInfo() << "Url selected. Signature flow starting..." << linkForLog(args.link);
+            signatureController.urlSelected(args.link, false, QString());
+        }
 #else
         qInfo().noquote() << "Url selected. Signature flow starting... " + linkForLog(args.link);
 #endif

@@ -44,3 +44,16 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
 )
 # Updater over the installer's maintenance tool.
 list(APPEND SIGNER_SHARED_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Updater.cpp)
+# Certificate import and connection.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ImportFlow.cpp
+)
+# Earlier build: local signing through server upload.
+list(APPEND SIGNER_OZM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SignatureControllerEarlier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CertificadoModelChoice.cpp
+)
+# Earlier build: biometric switch of the settings.
+list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConfigBiometric.cpp)
+# Earlier build: smart-card certificate import.
+list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImportFlowEarlier.cpp)

@@ -23,3 +23,17 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/A1Manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/A3Manager.cpp
 )
+# Gate of the one-time-password page.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/tokenizarBiometric.cpp
+)
+# Cloud signing.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/HSMSignerFlow.cpp
+)
+# Earlier build: device signing and the A1 flow.
+list(APPEND SIGNER_OZM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SignerFlow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LocalSignerFlow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/A1SignerFlowEarlier.cpp
+)

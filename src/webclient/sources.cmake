@@ -32,3 +32,10 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SlotCertificateToken.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SlotCertificateTokenKeys.cpp
 )
+# Cloud-provider authorisation and certificate discovery.
+list(APPEND SIGNER_SHARED_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/OzmClientCloud.cpp
+)
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CloudBrowser.cpp
+)

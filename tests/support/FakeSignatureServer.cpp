@@ -66,8 +66,14 @@ HttpFakeReply FakeSignatureServer::route(const HttpFakeRequest &request)
 {
     const QString &path = request.path;
     const bool post = request.method == "POST";
+    if (m_cloud.handles(request))
+        return m_cloud.route(request);
     if (post && path == signerRoot + "/client_token_app")
         return clientToken(request);
+    if (post && path == applicationRoot + "/oauth/client_token")
+        return clientToken(request);
+    if (post && path == applicationRoot + "/oauth/document")
+        return upload(request);
     if (post && path == QLatin1String("/ozm/maintenance/upload_log"))
         return HttpFakeReply::json(request.hasHeader("token") ? 200 : 401, QJsonObject());
     if (post && path == signerRoot + "/document/upload")
@@ -136,13 +142,16 @@ HttpFakeReply FakeSignatureServer::prepareSigner(const HttpFakeRequest &request)
     const QJsonObject body = request.json();
     const QJsonArray hashes = body.value("hashes").toArray();
     const QString hash = hashes.first().toObject().value("hash").toString();
-    const QString standard = body.value("signature_standard").toString();
+    QString standard = body.value("signature_standard").toString();
     const QString signer = body.value("signer").toString();
     if (hashes.size() != 1 || hash.isEmpty() || signer.isEmpty())
         return failure(400, "INVALID_REQUEST", "Pedido de preparação incompleto");
+    const QString token = bearerToken(request, "Authorization");
+    // Earlier clients name no standard: they always upload the document first.
+    if (!body.contains("signature_standard") && m_uploads.contains(token))
+        standard = QStringLiteral("PADES");
     if (standard != "CADES" && standard != "PADES")
         return failure(400, "INVALID_STANDARD", "Padrão desconhecido: " + standard);
-    const QString token = bearerToken(request, "Authorization");
     if (standard == "PADES" && !m_uploads.contains(token))
         return failure(400, "DOCUMENT_NOT_FOUND", "Documento não enviado");
     const QString code = addTransaction(standard, hash, m_uploads.take(token));
@@ -277,6 +286,9 @@ HttpFakeReply FakeSignatureServer::cloudSign(const HttpFakeRequest &request, boo
         return failure(404, "TRANSACTION_NOT_FOUND", "Código desconhecido");
     if (bearerToken(request, "authorization").isEmpty())
         return failure(401, "UNAUTHORIZED", "Token do PSC ausente");
+    if (m_cloud.refusesSignToken(bearerToken(request, "authorization")))
+        return failure(401, "UNAUTHORIZED", "Token do PSC inválido");
+    m_cloudSignTokens.insert(code, bearerToken(request, "authorization"));
     Transaction &transaction = m_transactions[code];
     transaction.signedOk = true;
     if (!synchronous)

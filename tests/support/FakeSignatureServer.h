@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeCloudProvider.h"
 #include "HttpFakeServer.h"
 #include "HttpFakeSignatureCheck.h"
 
@@ -48,7 +49,11 @@ public:
     QString baseUrl() const { return m_http.baseUrl(); }
     HttpFakeServer &http() { return m_http; }
 
-    void setLinkHost(const QString &host) { m_linkHost = host; }
+    void setLinkHost(const QString &host)
+    {
+        m_linkHost = host;
+        m_cloud.setLinkHost(host);
+    }
     void setHashesPerTransaction(int count) { m_hashesPerTransaction = count; }
     void setCompany(const QString &company) { m_company = company; }
 
@@ -67,6 +72,11 @@ public:
     void setNotifications(const QJsonArray &notifications) { m_notifications = notifications; }
     void setCreditRefused(bool refused) { m_creditRefused = refused; }
     QStringList creditIdentifiers() const { return m_creditIdentifiers; }
+
+    // Cloud authorisation, code exchange and certificate discovery.
+    FakeCloudProvider &cloud() { return m_cloud; }
+    // The bearer token of the last cloud signing of a transaction.
+    QString cloudSignToken(const QString &code) const { return m_cloudSignTokens.value(code); }
 
 private:
     HttpFakeReply route(const HttpFakeRequest &request);
@@ -99,4 +109,6 @@ private:
     QJsonArray m_notifications;
     bool m_creditRefused = false;
     QStringList m_creditIdentifiers;
+    FakeCloudProvider m_cloud;
+    QHash<QString, QString> m_cloudSignTokens;
 };

@@ -40,3 +40,8 @@ list(APPEND SIGNER_TEST_SUPPORT_SOURCES
 list(APPEND SIGNER_TEST_SUPPORT_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FakeGateway.cpp
 )
+
+# cloud: the provider side of the fake signature server
+list(APPEND SIGNER_TEST_SUPPORT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FakeCloudProvider.cpp
+)
