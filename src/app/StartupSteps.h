@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class QObject;
+class QQmlApplicationEngine;
+class SingleInstance;
+
+// The start-up steps both programs take; each program's main file calls them in
+// its own order. GUI thread only.
+namespace StartupSteps {
+
+// The log folder, old logs pruned, and the log handler installed. With
+// logReportPath the log folder's path is logged first.
+void prepareLogging(bool logReportPath);
+
+// A later launch hands its command line to the running instance; true when
+// this process is that later launch and should exit now.
+bool handOverToPrimary(SingleInstance& instance, const QStringList& arguments);
+
+// Loads the main window; its first root object, or null (logged) when it failed.
+QObject* loadMainWindow(QQmlApplicationEngine& engine, const QUrl& mainUrl);
+
+// Ends the program with exitCode when the engine reports the main window
+// could not be created.
+void exitWhenMainWindowFails(QQmlApplicationEngine& engine, const QUrl& mainUrl, int exitCode);
+
+void bringToFront(QObject* root);
+void setTrayTooltip(QObject* root, const QString& tooltip);
+// Every message from a later launch brings the window to the front.
+void bringToFrontOnMessage(SingleInstance& instance, QObject* root);
+
+// Runs the primary instance; an exception that escapes it is logged and ends
+// the program with status 1.
+int runGuarded(const std::function<int()>& run);
+
+} // namespace StartupSteps
