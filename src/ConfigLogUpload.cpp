@@ -1,5 +1,6 @@
 #include "Config.h"
 
+#include "utils/ControlCharacters.h"
 #include "utils/UtilsFactory.h"
 
 #include <QDate>
@@ -81,6 +82,10 @@ void showUploadResult(bool failed)
 void Config::sendLogs(const QString& logsDir, int days, const QString& token)
 {
     qDebug().noquote() << "Iniciando o envio de logs, diretório: " + logsDir;
+    if (hasControlCharacters(token)) {
+        qWarning().noquote() << "Envio de logs recusado: token inválido";
+        return;
+    }
     const QDir folder(logsDir);
     if (!folder.exists()) {
         qWarning().noquote() << "Diretório de logs não encontrado: " + logsDir;

@@ -1,6 +1,7 @@
 #include "MessageReceiver.h"
 
 #include "Config.h"
+#include "utils/ControlCharacters.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/ConexaoModel.h"
 #include "webclient/OzmClient.h"
@@ -52,7 +53,8 @@ MessageReceiver::Route MessageReceiver::routeOf(const QByteArray &word) const
         return Route::None;
     const QUrl url = strictUrl(word);
     if (!url.isValid() || url.scheme() != QLatin1String("ozm") || url.host() != m_linkHost
-        || url.port() != -1 || !url.userInfo().isEmpty() || url.hasFragment())
+        || url.port() != -1 || !url.userInfo().isEmpty() || url.hasFragment()
+        || hasControlCharacters(url.query(QUrl::FullyDecoded)))
         return Route::None;
     const QString path = url.path();
     if ((path.isEmpty() || path == QLatin1String("/")) && QUrlQuery(url).hasQueryItem("token"))
@@ -112,6 +114,11 @@ void MessageReceiver::requestLogs(const QUrl &url)
     qDebug().noquote() << "lastDays:" << days;
     if (!ok || days < 1 || days > maximumLogDays || token.isEmpty()) {
         qInfo().noquote() << "Pedido de logs recusado: número de dias inválido";
+        return;
+    }
+    // One question at a time: a later request never replaces the open one.
+    if (!m_pendingToken.isEmpty()) {
+        qInfo().noquote() << "Pedido de logs recusado: outro pedido aguarda resposta";
         return;
     }
     m_pendingToken = token;

@@ -10,7 +10,8 @@ class ConexaoModel;
 // Routes the links that a later launch of the program hands over: log
 // requests, certificate-import links and gateway authorisation links. Each
 // word is read strictly as an "ozm" URL of the link host with a known path;
-// nothing of a link's query reaches the log.
+// nothing of a link's query reaches the log, and a link whose decoded query
+// holds a control character is refused whole.
 class MessageReceiver : public QObject
 {
     Q_OBJECT

@@ -30,6 +30,20 @@ private:
         file.write(content);
     }
 
+    // The router and the fake server that receives log uploads.
+    struct UploadRig
+    {
+        GatewayRig rig;
+        FakeSignatureServer server;
+        bool listening = false;
+
+        UploadRig()
+        {
+            listening = server.listen();
+            Config::getInstance()->setHost(server.baseUrl());
+        }
+    };
+
     static QStringList mergedLeftovers()
     {
         return QDir(Utils::getSignerHome()).entryList({"merged_logs*"}, QDir::Files);
@@ -60,6 +74,18 @@ private slots:
         QTest::newRow("bad escape") << host + "/oauth/authorize?state=%zz" << Route::None;
         QTest::newRow("program path") << QByteArray("/usr/bin/Valmorinde") << Route::None;
         QTest::newRow("empty word") << QByteArray() << Route::None;
+        // Control characters in any value, once percent-decoded, refuse the link.
+        QTest::newRow("token with CR LF") << host + "?token=T%0D%0AX-Evil:%201&lastDays=3" << Route::None;
+        QTest::newRow("days with LF") << host + "?token=T&lastDays=3%0A" << Route::None;
+        QTest::newRow("token with NUL") << host + "?token=T%00&lastDays=3" << Route::None;
+        QTest::newRow("token with DEL") << host + "?token=T%7F&lastDays=3" << Route::None;
+        QTest::newRow("token with C1 control") << host + "?token=T%C2%85&lastDays=3" << Route::None;
+        QTest::newRow("import type with tab") << host + "/import?type=A1%09" << Route::None;
+        QTest::newRow("redirect code with LF") << host + "/psc_cloud_import?code=1%0A2" << Route::None;
+        QTest::newRow("gateway state with CR") << host + "/oauth/authorize?state=1%0D" << Route::None;
+        QTest::newRow("gateway item name with LF") << host + "/oauth/authorize?st%0Aate=1" << Route::None;
+        QTest::newRow("encoded in a nested value") << host + "/oauth/authorize?redirect_uri=https%3A%2F%2Fr%2F%3Fa%3D%250A" << Route::Gateway;
+        QTest::newRow("gateway with space") << host + "/oauth/authorize?company=ACME%20Ltda" << Route::Gateway;
     }
     void routes()
     {
@@ -116,10 +142,10 @@ private slots:
     void logUpload()
     {
         LogCapture logs;
-        GatewayRig rig;
-        FakeSignatureServer server;
-        QVERIFY(server.listen());
-        Config::getInstance()->setHost(server.baseUrl());
+        UploadRig fixture;
+        QVERIFY(fixture.listening);
+        GatewayRig &rig = fixture.rig;
+        FakeSignatureServer &server = fixture.server;
         writeLog(logName(0), "today's lines");
         writeLog(logName(2), "older lines");
         writeLog(logName(10), "too old");
@@ -170,6 +196,53 @@ private slots:
         QTRY_VERIFY(mergedLeftovers().isEmpty());
     }
 
+    // A header-injecting token never reaches the upload, whatever the route.
+    void logUploadTokenIsCheckedBeforeUse()
+    {
+        UploadRig fixture;
+        QVERIFY(fixture.listening);
+        GatewayRig &rig = fixture.rig;
+        FakeSignatureServer &server = fixture.server;
+        writeLog(logName(0), "lines");
+        rig.database.utils().setDefaultWarningAnswer(FakeUtils::Answer::Accept);
+        rig.receiver.receivedMessage(1, "ozm://signer.valmorinde.com.br?token=T%0D%0AX-Injected:%20yes&lastDays=3");
+        Config::getInstance()->sendLogs(Utils::getSignerHome() + "/logs", 3, "T\r\nX-Injected: yes");
+        QTest::qWait(200);
+        QCOMPARE(rig.database.utils().count("showWarningDialog"), 0);
+        QCOMPARE(server.http().requestCount(), 0);
+    }
+
+    // A second log request while the first question is open is refused: the
+    // first one's token and days are the ones sent.
+    void secondLogRequestWaitsForTheFirst()
+    {
+        LogCapture logs;
+        UploadRig fixture;
+        QVERIFY(fixture.listening);
+        GatewayRig &rig = fixture.rig;
+        FakeSignatureServer &server = fixture.server;
+        writeLog(logName(0), "today's lines");
+        writeLog(logName(5), "five days ago");
+        rig.receiver.receivedMessage(1, "ozm://signer.valmorinde.com.br?token=FIRST&lastDays=1");
+        rig.receiver.receivedMessage(2, "ozm://signer.valmorinde.com.br?token=SECOND&lastDays=30");
+        QCOMPARE(rig.database.utils().count("showWarningDialog"), 1);
+        QVERIFY(logs.contains("Pedido de logs recusado: outro pedido aguarda resposta"));
+
+        rig.receiver.confirmLogUpload();
+        QTRY_COMPARE(server.http().requestsTo("/ozm/maintenance/upload_log").size(), 1);
+        const HttpFakeRequest upload = server.http().requestsTo("/ozm/maintenance/upload_log").first();
+        QCOMPARE(upload.header("token"), QByteArray("FIRST"));
+        QVERIFY(!upload.parts.value(0).body.contains("five days ago"));
+
+        // Once answered, a new request is asked again.
+        rig.receiver.receivedMessage(3, "ozm://signer.valmorinde.com.br?token=THIRD&lastDays=2");
+        QCOMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
+                 QStringLiteral("Enviar os logs dos últimos 2 dias para o suporte?"));
+        rig.receiver.rejectLogUpload();
+        QTest::qWait(100);
+        QCOMPARE(server.http().requestsTo("/ozm/maintenance/upload_log").size(), 1);
+    }
+
     void logUploadRefusals_data()
     {
         QTest::addColumn<QByteArray>("query");
@@ -186,10 +259,10 @@ private slots:
         QFETCH(QByteArray, query);
         QFETCH(int, answer);
         QFETCH(bool, asked);
-        GatewayRig rig;
-        FakeSignatureServer server;
-        QVERIFY(server.listen());
-        Config::getInstance()->setHost(server.baseUrl());
+        UploadRig fixture;
+        QVERIFY(fixture.listening);
+        GatewayRig &rig = fixture.rig;
+        FakeSignatureServer &server = fixture.server;
         writeLog(logName(0), "lines");
         rig.database.utils().addWarningAnswer(FakeUtils::Answer(answer));
         rig.receiver.receivedMessage(1, "ozm://signer.valmorinde.com.br?" + query);
