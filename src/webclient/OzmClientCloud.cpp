@@ -154,11 +154,9 @@ bool OzmClient::acceptRedirect(const QString &uri)
         qInfo() << "Redirecionamento de nuvem sem autorização pendente";
         return false;
     }
-    // A server that does not echo the state still gets through: the PKCE
-    // verifier guards the exchange. A state that is there must match.
-    const QUrlQuery query(QUrl(uri).query(QUrl::FullyEncoded));
-    if (query.hasQueryItem(QStringLiteral("state"))
-        && queryValue(uri, QStringLiteral("state")) != oauthState) {
+    // The redirect must carry the state this authorisation sent: without it
+    // any page could end the pending authorisation.
+    if (queryValue(uri, QStringLiteral("state")) != oauthState) {
         qInfo() << "Redirecionamento de nuvem recusado: state não confere";
         return false;
     }

@@ -109,12 +109,14 @@ private slots:
         }
     }
 
-    // A redirect that carries a state other than the pending authorisation's.
+    // A redirect without the pending authorisation's state: any web page could
+    // otherwise end it.
     void forgedRedirectsRefused_data()
     {
         QTest::addColumn<QString>("rewrite");
         QTest::newRow("other state") << "state=forged";
         QTest::newRow("empty state") << "state=";
+        QTest::newRow("no state") << "";
     }
     void forgedRedirectsRefused()
     {
@@ -138,26 +140,6 @@ private slots:
         // The link is good once only.
         f.secondLaunch(link);
         QTest::qWait(200);
-        QCOMPARE(f.server->http().requestsTo("/ozm/signer/token").size(), 1);
-    }
-
-    // A server that does not send the state back: the verifier still guards the exchange.
-    void redirectWithoutStateAccepted()
-    {
-        CloudFixture f;
-        QVERIFY(f.start());
-        OzmClient client;
-        QSignalSpy tokens(&client, qOverload<TokenResponse>(&OzmClient::oauthTokenFinished));
-        client.signerAuthorize("prep", BIRDID, "52998224725", 1800, SIGNATURE_SESSION);
-        const QString link = f.followLastPage();
-        QUrl url(link);
-        QUrlQuery query(url.query(QUrl::FullyEncoded));
-        query.removeAllQueryItems(QStringLiteral("state"));
-        url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-        const QString withoutState = url.toString(QUrl::FullyEncoded);
-        QVERIFY(!withoutState.contains(QStringLiteral("state=")));
-        f.secondLaunch(withoutState);
-        QVERIFY(tokens.wait(5000));
         QCOMPARE(f.server->http().requestsTo("/ozm/signer/token").size(), 1);
     }
 
