@@ -21,7 +21,7 @@ RUNTIME_PACKAGES=(
 )
 TEST_PACKAGES=(
   qml6-module-qttest softhsm2 opensc vsmartcard-vpcd libsecret-tools
-  xvfb xauth x11-utils python3
+  xvfb xauth x11-utils python3 iproute2
 )
 
 mode=${1:-test}

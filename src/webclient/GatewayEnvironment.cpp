@@ -1,15 +1,14 @@
 #include "GatewayEnvironment.h"
 
-#include "webclient/GatewayHost.h"
 #include "webclient/OzmClient.h"
 
 #include <QGuiApplication>
 
 GatewayEnvironment::~GatewayEnvironment() = default;
 
-QUrl GatewayEnvironment::gatewayUrl(const QString &serverUrl) const
+QUrl GatewayEnvironment::resolve(const QUrl &gateway) const
 {
-    return QUrl(getWsHost(serverUrl));
+    return gateway;
 }
 
 GatewayCertificateChoice *GatewayEnvironment::createChoice(QObject *parent) const

@@ -8,8 +8,8 @@
 class GatewayCertificateChoice;
 class QObject;
 
-// What a gateway session takes from its surroundings: the gateway address of
-// a server, the certificate choice, the clock, the timer intervals and whether
+// What a gateway session takes from its surroundings: where a trusted gateway
+// address is dialled, the certificate choice, the clock, the timer intervals and whether
 // the application is in front. Tests replace it; sessions do not own it.
 class GatewayEnvironment
 {
@@ -26,7 +26,10 @@ public:
 
     virtual ~GatewayEnvironment();
 
-    virtual QUrl gatewayUrl(const QString &serverUrl) const;
+    // The address dialled for a gateway that the trust check accepted: that
+    // address itself. Tests hand their fake gateway's address here; no link
+    // or setting reaches it.
+    virtual QUrl resolve(const QUrl &gateway) const;
     // Null until a choice is registered.
     virtual GatewayCertificateChoice *createChoice(QObject *parent) const;
     virtual QDateTime now() const;

@@ -2,61 +2,126 @@
 
 #include "Config.h"
 
-QString getWsHost(const QString &serverUrl)
-{
-    QUrl url(serverUrl);
-    url.setPort(-1);
-    const QString text = url.toString();
-    const qsizetype separator = text.indexOf(QLatin1String("://"));
-    const QString scheme = separator >= 0 ? text.left(separator) : QString();
-    const QString rest = separator >= 0 ? text.mid(separator + 3) : text;
-    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
-    const QString firstLabel = dot >= 0 ? rest.left(dot) : rest;
-    QString remainder = dot >= 0 ? rest.mid(dot) : QString();
-    if (rest.contains(QLatin1Char(':')))
-        remainder = remainder.section(QLatin1Char(':'), 0, 0);
-    const QString wsScheme = scheme == QLatin1String("https") ? QStringLiteral("wss://")
-                                                              : QStringLiteral("ws://");
-    return wsScheme + firstLabel + QLatin1Char('v') + remainder + QStringLiteral(":443");
-}
+#include <QHostAddress>
+#include <QRegularExpression>
 
 namespace {
 
+GatewayAddress refused(const QString &why)
+{
+    GatewayAddress address;
+    address.refusal = why;
+    return address;
+}
+
+// Host names: labels of letters, digits and inner hyphens, no empty label (so
+// no leading, trailing or doubled dot).
+bool isHostName(const QString &host)
+{
+    static const QRegularExpression label(
+        QStringLiteral("^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$"));
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    for (const QString &part : host.split(QLatin1Char('.'))) {
+        if (!label.match(part).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+// What stands between "://" and the path, query or fragment in the text as
+// given.
+QString authorityText(const QString &text)
+{
+    static const QRegularExpression authority(QStringLiteral("://([^/?#]*)"));
+    return authority.match(text).captured(1);
+}
+
+// A settings entry: a bare host or a server URL.
 QString hostOf(const QString &entry)
 {
     const QString trimmed = entry.trimmed();
     if (trimmed.contains(QLatin1String("://")))
-        return QUrl(trimmed).host().toLower();
+        return QUrl(trimmed, QUrl::StrictMode).host(QUrl::FullyEncoded).toLower();
     return trimmed.toLower();
 }
 
-} // namespace
-
-bool isTrustedServer(const QUrl &server, const QString &configuredHost,
-                     const QStringList &trustedHosts, bool allowPlain)
+bool isTrustedHost(const QString &host, const GatewayTrust &trust)
 {
-    if (!server.isValid() || server.host().isEmpty())
-        return false;
-    const QString scheme = server.scheme();
-    if (scheme != QLatin1String("https") && !(allowPlain && scheme == QLatin1String("http")))
-        return false;
-    const QString host = server.host().toLower();
-    if (host == hostOf(configuredHost))
+    if (host == hostOf(trust.configuredServer))
         return true;
-    for (const QString &entry : trustedHosts) {
-        if (!hostOf(entry).isEmpty() && host == hostOf(entry))
+    for (const QString &entry : trust.trustedHosts) {
+        if (host == hostOf(entry))
             return true;
     }
     return false;
 }
 
-QStringList trustedServerHosts()
+QString refusalOf(const QUrl &url, const QString &text, bool allowPlain)
 {
+    static const QRegularExpression plainText(
+        QRegularExpression::anchoredPattern(QStringLiteral("[!-~]+")));
+    if (!plainText.match(text).hasMatch() || text.contains(QLatin1Char('\\'))
+        || text.contains(QLatin1Char('%')))
+        return QStringLiteral("caracteres inválidos");
+    if (!url.isValid())
+        return QStringLiteral("endereço inválido");
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("https") && !(allowPlain && scheme == QLatin1String("http")))
+        return QStringLiteral("esquema não seguro");
+    const QString authority = authorityText(text);
+    if (!url.userInfo().isEmpty() || authority.contains(QLatin1Char('@')))
+        return QStringLiteral("usuário no endereço");
+    if (authority.startsWith(QLatin1Char('[')) || !QHostAddress(url.host()).isNull())
+        return QStringLiteral("endereço numérico");
+    if (url.port() != -1 || authority.contains(QLatin1Char(':')))
+        return QStringLiteral("porta no endereço");
+    if (!url.path().isEmpty() && url.path() != QLatin1String("/"))
+        return QStringLiteral("caminho no endereço");
+    if (url.hasQuery())
+        return QStringLiteral("consulta no endereço");
+    if (url.hasFragment())
+        return QStringLiteral("fragmento no endereço");
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (!isHostName(host) || host != authority.toLower())
+        return QStringLiteral("nome de servidor inválido");
+    return QString();
+}
+
+} // namespace
+
+GatewayTrust GatewayTrust::fromSettings(bool allowPlain)
+{
+    GatewayTrust trust;
+    trust.configuredServer = Config::getConfigValue(Config::HOST).toString();
     const QString stored = Config::getConfigValue(trustedHostsKey).toString();
-    QStringList hosts;
     for (const QString &entry : stored.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         if (!entry.trimmed().isEmpty())
-            hosts.append(entry.trimmed());
+            trust.trustedHosts.append(entry.trimmed());
     }
-    return hosts;
+    trust.allowPlain = allowPlain;
+    return trust;
+}
+
+GatewayAddress gatewayAddress(const QString &ozmUrl, const GatewayTrust &trust)
+{
+    const QUrl url(ozmUrl, QUrl::StrictMode);
+    const QString why = refusalOf(url, ozmUrl, trust.allowPlain);
+    if (!why.isEmpty())
+        return refused(why);
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (!isTrustedHost(host, trust))
+        return refused(QStringLiteral("servidor não confiável"));
+    const bool secure = url.scheme() == QLatin1String("https");
+    GatewayAddress address;
+    address.host = host;
+    address.server.setScheme(url.scheme());
+    address.server.setHost(host);
+    const qsizetype dot = host.indexOf(QLatin1Char('.'));
+    const QString firstLabel = dot < 0 ? host : host.left(dot);
+    const QString rest = dot < 0 ? QString() : host.mid(dot);
+    address.gateway.setScheme(secure ? QStringLiteral("wss") : QStringLiteral("ws"));
+    address.gateway.setHost(firstLabel + QLatin1Char('v') + rest);
+    address.gateway.setPort(443);
+    return address;
 }

@@ -4,18 +4,35 @@
 #include <QStringList>
 #include <QUrl>
 
-// The gateway address of a server: the first host label gains a "v", the
-// port becomes 443, and "https" servers are reached over "wss".
-QString getWsHost(const QString &serverUrl);
+// The servers a link may make the client talk to: the configured server and
+// the trusted hosts of the settings. Plain "http" only where tests allow it.
+struct GatewayTrust
+{
+    QString configuredServer;
+    QStringList trustedHosts;
+    bool allowPlain = false;
 
-// Whether a link may make the client talk to a server: its host is the
-// configured server's host or one of the trusted hosts, over "https" unless
-// plain transports are allowed (tests only).
-bool isTrustedServer(const QUrl &server, const QString &configuredHost,
-                     const QStringList &trustedHosts, bool allowPlain);
+    // The "host" and "trusted_hosts" settings.
+    static GatewayTrust fromSettings(bool allowPlain);
+};
 
-// The trusted hosts kept in the settings (comma separated), by default the
-// configured server's host alone.
-QStringList trustedServerHosts();
+// The outcome of the trust decision for a link's "ozm_url": either a refusal
+// (why, in a few words) or the trusted server and the gateway address to
+// dial, both built from the parsed host alone.
+struct GatewayAddress
+{
+    QString refusal;
+    QString host;    // the trusted server's host, lower case
+    QUrl server;     // "https://" + host
+    QUrl gateway;    // "wss://" + first label + "v" + rest of the host, port 443
+
+    bool accepted() const { return refusal.isEmpty(); }
+};
+
+// The one place that decides whether a link's server is trusted and where
+// its gateway is. The URL must be exactly scheme "://" host, with an optional
+// "/": user info, port, path, query, fragment, percent-escapes, address
+// literals and malformed host names are refused.
+GatewayAddress gatewayAddress(const QString &ozmUrl, const GatewayTrust &trust);
 
 inline const QString trustedHostsKey = QStringLiteral("trusted_hosts");

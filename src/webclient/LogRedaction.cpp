@@ -52,7 +52,65 @@ QJsonValue redacted(const QJsonValue &value)
     return value;
 }
 
+bool needsEscape(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return c == QLatin1Char('\\');
+    }
+}
+
+QString escaped(QChar c)
+{
+    switch (c.unicode()) {
+    case '\n':
+        return QStringLiteral("\\n");
+    case '\r':
+        return QStringLiteral("\\r");
+    case '\t':
+        return QStringLiteral("\\t");
+    case '\\':
+        return QStringLiteral("\\\\");
+    default:
+        return QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+}
+
+QString cut(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype kept = limit;
+    if (kept > 0 && text.at(kept - 1).isHighSurrogate())
+        --kept;
+    return text.left(kept) + QStringLiteral("…(+%1)").arg(text.size() - kept);
+}
+
 } // namespace
+
+QString LogRedaction::remote(const QString &text, int limit)
+{
+    const QString kept = cut(text, limit);
+    QString line;
+    line.reserve(kept.size() + 8);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const QChar c = kept.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < kept.size() && kept.at(i + 1).isLowSurrogate();
+        if (pair) {
+            line += c;
+            line += kept.at(++i);
+        } else {
+            line += needsEscape(c) ? escaped(c) : QString(c);
+        }
+    }
+    return line;
+}
 
 QString LogRedaction::codeDigest(const QString &code)
 {
@@ -68,9 +126,10 @@ QString LogRedaction::body(const QByteArray &body)
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || document.isNull())
         return QStringLiteral("<%1 bytes, não JSON>").arg(body.size());
+    // Compact JSON escapes every control character; only the length is cut.
     if (document.isArray())
-        return QString::fromUtf8(QJsonDocument(redacted(document.array()).toArray()).toJson(QJsonDocument::Compact));
-    return QString::fromUtf8(QJsonDocument(redactedObject(document.object())).toJson(QJsonDocument::Compact));
+        return cut(QString::fromUtf8(QJsonDocument(redacted(document.array()).toArray()).toJson(QJsonDocument::Compact)), bodyLimit);
+    return cut(QString::fromUtf8(QJsonDocument(redactedObject(document.object())).toJson(QJsonDocument::Compact)), bodyLimit);
 }
 
 QString LogRedaction::url(const QUrl &url)

@@ -16,4 +16,10 @@ public:
     static QString body(const QByteArray &body);
     // A URL without its query and fragment.
     static QString url(const QUrl &url);
+    // Text from the other side (ids, names, details) as one log-safe line:
+    // backslash, control, format and separator characters escaped, cut to
+    // limit characters with the count of what was left out.
+    static QString remote(const QString &text, int limit = 200);
+
+    static constexpr int bodyLimit = 4096;
 };

@@ -228,17 +228,17 @@ void OzmClient::oauthTokenFinished(QNetworkReply *reply)
     qInfo().noquote() << "Oauth token status: " + QString::number(read.httpStatus);
     const tokenResponse token = parseToken(read.json);
     if (!token.error.isEmpty()) {
-        qInfo().noquote() << "Error: " + read.errorText;
-        qInfo().noquote() << "Error title: " + token.error;
-        qInfo().noquote() << "Error description: " + token.error_description;
-        qInfo().noquote() << "Error uri: " + token.error_uri;
+        qInfo().noquote() << "Error: " + LogRedaction::remote(read.errorText);
+        qInfo().noquote() << "Error title: " + LogRedaction::remote(token.error);
+        qInfo().noquote() << "Error description: " + LogRedaction::remote(token.error_description);
+        qInfo().noquote() << "Error uri: " + LogRedaction::remote(token.error_uri);
         emit error(read.httpStatus,
                    {read.httpStatus, token.error, token.error_description + " - PSC: " + pscName(psc)});
         return;
     }
     if (!read.isSuccess() || token.access_token.isEmpty()) {
         // A failed exchange is no token, whatever the body holds.
-        qInfo().noquote() << "Oauth token error: " + read.reason;
+        qInfo().noquote() << "Oauth token error: " + LogRedaction::remote(read.reason);
         emit error(read.httpStatus, status());
         return;
     }

@@ -1,5 +1,7 @@
 #include "OzmClient.h"
 
+#include "LogRedaction.h"
+
 #include "Config.h"
 #include "RetrySingleton.h"
 #include "SignatureController.h"
@@ -53,7 +55,7 @@ void OzmClient::notificationFinished(QNetworkReply *reply)
 {
     const ServerReply read = readReply(reply);
     reply->deleteLater();
-    qDebug().noquote() << "response: " + QString::fromUtf8(read.body);
+    qDebug().noquote() << "response: " + LogRedaction::body(read.body);
     if (read.body.isEmpty() || reply->error() != QNetworkReply::NoError || !read.isSuccess()) {
         if (!notificationOpen)
             emit notificationsDone();

@@ -6,8 +6,8 @@
 #include "webclient/GatewayCertificateChoice.h"
 #include "webclient/GatewayCrypto.h"
 #include "webclient/GatewayEnvironment.h"
-#include "webclient/GatewayHost.h"
 #include "webclient/GatewaySessionRow.h"
+#include "webclient/LogRedaction.h"
 
 #include "signer_build_settings.h"
 
@@ -76,37 +76,36 @@ bool SlotSocket::requestUrl(const QString &link, const QString &code)
     if (!link.contains(QLatin1String("ozm://")))
         return false;
     AuthorizeDao dao(link, code.isEmpty() ? codeGenerate() : code);
-    const QUrl server(dao.ozm_url);
-    const bool plain = m_environment->allowsPlainTransport();
-    if (!isTrustedServer(server, Config::getConfigValue(Config::HOST).toString(),
-                         trustedServerHosts(), plain)) {
-        qInfo().noquote() << "Servidor não confiável recusado: " + server.host();
+    const GatewayAddress address = gatewayAddress(
+        dao.ozm_url, GatewayTrust::fromSettings(m_environment->allowsPlainTransport()));
+    if (!address.accepted()) {
+        const QString shown = LogRedaction::remote(dao.ozm_url);
+        qInfo().noquote() << "Servidor recusado (" + address.refusal + "): " + shown;
         showWarning(QStringLiteral("O servidor \"%1\" não é um servidor confiável. "
                                    "A conexão foi recusada.")
-                        .arg(server.host()),
+                        .arg(shown),
                     true);
-        return false;
-    }
-    const QUrl gateway = m_environment->gatewayUrl(dao.ozm_url);
-    if (gateway.scheme() != QLatin1String("wss") && !plain) {
-        qInfo().noquote() << "Gateway sem conexão segura recusado";
         return false;
     }
     m_link = link;
     m_dao = dao;
+    m_address = address;
+    m_gateway = m_environment->resolve(address.gateway);
     socketConnect();
     return true;
 }
 
 QString SlotSocket::getWsHost() const
 {
-    return m_environment->gatewayUrl(m_dao.ozm_url).toString();
+    return m_gateway.toString();
 }
 
 void SlotSocket::socketConnect()
 {
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
     m_socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    m_socket->setMaxAllowedIncomingFrameSize(maximumMessageBytes);
+    m_socket->setMaxAllowedIncomingMessageSize(maximumMessageBytes);
     connect(m_socket, &QWebSocket::textMessageReceived, this, &SlotSocket::onTextMessageReceived);
     connect(m_socket, &QWebSocket::stateChanged, this, &SlotSocket::onSocketStateChanged);
     connect(m_socket, &QWebSocket::sslErrors, this, &SlotSocket::onSslErrors);
@@ -116,7 +115,7 @@ void SlotSocket::socketConnect()
     connect(m_socket, &QWebSocket::disconnected, this, &SlotSocket::onDisconnected);
     connect(m_socket, &QWebSocket::pong, this,
             [this](quint64 elapsed, const QByteArray &) { onPong(elapsed); });
-    m_socket->open(QUrl(getWsHost()));
+    m_socket->open(m_gateway);
 
     const auto &timings = m_environment->timings;
     m_pingTimer = new QTimer(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "webclient/AuthorizeDao.h"
+#include "webclient/GatewayHost.h"
 #include "webclient/GatewayStatus.h"
 
 #include <QAbstractSocket>
@@ -10,6 +11,8 @@
 #include <QObject>
 #include <QSslError>
 #include <QString>
+
+#include <openssl/types.h>
 
 class CertificateDAO;
 class GatewayCertificateChoice;
@@ -26,6 +29,13 @@ class SlotSocket : public QObject
     Q_OBJECT
 
 public:
+    // What the gateway may send. The largest legitimate message, a /signature
+    // request at the hash limit, stays far below the message bound; the bound
+    // keeps a hostile message (and its parsed form, several times larger) from
+    // exhausting memory. The hash limit bounds the time the window blocks.
+    static constexpr qint64 maximumMessageBytes = 4 * 1024 * 1024;
+    static constexpr int maximumHashesPerRequest = 500;
+
     explicit SlotSocket(QObject *parent = nullptr);
     ~SlotSocket() override;
 
@@ -39,7 +49,8 @@ public:
     // Starts the session for a link; false when the link is refused.
     bool requestUrl(const QString &link, const QString &code);
     void socketConnect();
-    // The gateway URL of the link, through the environment's resolver.
+    // The gateway URL the session dials: the trusted address of the link's
+    // server, through the environment's resolver.
     QString getWsHost() const;
     void send(const QJsonObject &object);
 
@@ -119,8 +130,11 @@ private:
     void incomingDisconnect(QJsonObject reply);
     void sendStatus(QJsonObject reply, StatusEnum status, const QString &detail = QString());
     bool sessionCertificate(const QString &alias, CertificateDAO &certificate, QString &error) const;
-    bool signEntry(const QJsonObject &entry, const QString &alias, QJsonArray &signatures,
-                   QJsonObject &reply);
+    bool signAll(const QJsonArray &hashes, const QString &alias, QJsonArray &signatures,
+                 QJsonObject &reply);
+    bool loadKey(CertificateDAO &certificate, EVP_PKEY *&key, QJsonObject &reply);
+    bool signEntry(const QJsonObject &entry, const CertificateDAO &certificate, EVP_PKEY *key,
+                   QJsonArray &signatures, QJsonObject &reply);
     void emptySignatureFailure(QJsonObject &reply);
     void startChoice(bool first);
     void connectionLost();
@@ -132,6 +146,8 @@ private:
     GatewayEnvironment *m_environment = nullptr;
     QWebSocket *m_socket = nullptr;
     AuthorizeDao m_dao;
+    GatewayAddress m_address;
+    QUrl m_gateway;
     QString m_link;
     QDateTime m_end;
     QString m_accessToken;

@@ -5,7 +5,6 @@
 #include "webclient/GatewayEnvironment.h"
 
 #include <QTimer>
-#include <QUrl>
 
 void SlotSocket::authorizeDone()
 {
@@ -38,7 +37,7 @@ void SlotSocket::startChoice(bool first)
     request.a3Only = m_a3Only;
     request.confirmWithUser = m_userConfirmation;
     request.company = m_dao.company;
-    request.host = QUrl(m_dao.ozm_url).host();
+    request.host = m_address.host;
     m_choice->start(request);
 }
 

@@ -1,6 +1,7 @@
 #include "SlotSocket.h"
 
 #include "utils/UtilsFactory.h"
+#include "webclient/LogRedaction.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,7 +27,8 @@ QJsonObject SlotSocket::createStatusPayload(StatusEnum status, const QString &de
                               {"name", GatewayStatus::statusName(status)},
                               {"detail", detail}};
     qDebug().noquote() << "Status payload created: "
-                              + QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+                              + LogRedaction::remote(QString::fromUtf8(
+                                  QJsonDocument(payload).toJson(QJsonDocument::Compact)));
     return payload;
 }
 
@@ -38,6 +40,12 @@ void SlotSocket::sendStatus(QJsonObject reply, StatusEnum status, const QString 
 
 void SlotSocket::onTextMessageReceived(const QString &message)
 {
+    // The socket refuses larger messages itself; this guards direct callers.
+    if (message.size() > maximumMessageBytes) {
+        qInfo().noquote() << "Mensagem do gateway acima do limite ignorada: "
+                                 + QString::number(message.size());
+        return;
+    }
     const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
     const QString request = textOf(object, "request");
     const QString requestId = textOf(object, "request_id");
@@ -71,8 +79,10 @@ void SlotSocket::handleReply(const QJsonObject &message, const QString &requestI
 {
     const QJsonObject status = message.value(QLatin1String("status")).toObject();
     const int code = status.value(QLatin1String("code")).toInt(0);
-    const QString statusText = QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact));
-    qDebug().noquote() << "Connection status " + status.value(QLatin1String("name")).toString();
+    const QString statusText =
+        LogRedaction::remote(QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact)));
+    qDebug().noquote() << "Connection status "
+                              + LogRedaction::remote(status.value(QLatin1String("name")).toString());
     switch (code) {
     case GatewayStatus::UPGRADE_REQUIRED:
         showWarning(QStringLiteral("Não é possível executar a ação porque a versão deste aplicativo "
@@ -115,7 +125,8 @@ void SlotSocket::handleAccepted(const QString &requestId)
         qDebug().noquote() << "DISCONNECT";
         disconnectDone();
     } else {
-        const QString detail = QStringLiteral("RequestId ") + requestId + QStringLiteral(" not found");
+        const QString detail = QStringLiteral("RequestId ") + LogRedaction::remote(requestId)
+                               + QStringLiteral(" not found");
         qInfo().noquote() << detail;
         sendStatus(QJsonObject(), GatewayStatus::GATEWAY_MESSAGE_INVALID_JSON, detail);
     }

@@ -5,7 +5,6 @@
 
 #include <QJsonObject>
 #include <QTimer>
-#include <QUrl>
 #include <QWebSocket>
 
 void SlotSocket::ping()
@@ -97,13 +96,11 @@ void SlotSocket::tryReconnect()
     qInfo().noquote() << "Socket with code " + logName() + " trying to reconnect "
                              + QString::number(attempt) + "/5";
     if (attempt == 1 && m_environment->applicationActive()) {
-        QUrl server(m_dao.ozm_url);
-        server.setPort(-1);
         utils->showLoadingDialog(
             QStringLiteral("Conexão"),
             QStringLiteral("Problemas na comunicação com o servidor, tentando reconectar ao "
                            "servidor: ")
-                + server.toString());
+                + m_address.server.toString());
     }
 }
 
@@ -112,7 +109,7 @@ void SlotSocket::reconnectSocket()
     qInfo().noquote() << "Socket with code " + logName() + " trying to reconnect...";
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         return;
-    m_socket->open(QUrl(getWsHost()));
+    m_socket->open(m_gateway);
 }
 
 void SlotSocket::reconnectRequest()

@@ -122,25 +122,25 @@ void SlotSocket::signature(const QJsonObject &payload, QJsonObject reply)
                                   "hash to sign"));
         return;
     }
-    QJsonArray signatures;
-    for (const QJsonValue &entry : hashes) {
-        const bool signedOk = signEntry(entry.toObject(), alias, signatures, reply);
-        if (m_choice)
-            m_choice->releaseKey();
-        if (!signedOk)
-            return;
+    if (hashes.size() > maximumHashesPerRequest) {
+        sendStatus(reply, GatewayStatus::GATEWAY_MESSAGE_INVALID_REQUEST,
+                   QStringLiteral("Too many hashes in one request: at most %1")
+                       .arg(maximumHashesPerRequest));
+        return;
     }
+    QJsonArray signatures;
+    if (!hashes.isEmpty() && !signAll(hashes, alias, signatures, reply))
+        return;
     reply.insert("payload", QJsonObject{{"signatures", signatures}});
     sendStatus(reply, GatewayStatus::GATEWAY_MESSAGE_ACCEPTED);
     m_signed = true;
 }
 
-// Signs one entry into the array; on failure sends the failure reply.
-bool SlotSocket::signEntry(const QJsonObject &entry, const QString &alias, QJsonArray &signatures,
-                           QJsonObject &reply)
+// One key load serves the whole request: a token's driver is loaded and
+// logged in to once, however many hashes there are.
+bool SlotSocket::signAll(const QJsonArray &hashes, const QString &alias, QJsonArray &signatures,
+                         QJsonObject &reply)
 {
-    const QString hash = entry.value(QLatin1String("hash")).toString();
-    const QString id = entry.value(QLatin1String("id")).toString();
     CertificateDAO certificate;
     QString error;
     if (!sessionCertificate(alias, certificate, error)) {
@@ -148,24 +148,42 @@ bool SlotSocket::signEntry(const QJsonObject &entry, const QString &alias, QJson
         return false;
     }
     EVP_PKEY *key = nullptr;
+    bool signedAll = loadKey(certificate, key, reply);
+    for (qsizetype i = 0; signedAll && i < hashes.size(); ++i)
+        signedAll = signEntry(hashes.at(i).toObject(), certificate, key, signatures, reply);
+    m_choice->releaseKey();
+    return signedAll;
+}
+
+// The certificate's own key, or none for a keychain certificate; on failure
+// sends the failure reply.
+bool SlotSocket::loadKey(CertificateDAO &certificate, EVP_PKEY *&key, QJsonObject &reply)
+{
     try {
         if (!certificate.subject.isEmpty())
             key = m_choice->loadPkey(certificate);
+        return true;
     } catch (const PasswordError &e) {
         sendStatus(reply, GatewayStatus::SIGNER_MESSAGE_INVALID_SIGNATURE, e.getErrorMessage());
-        return false;
     } catch (CertificateError *e) {
         const QString message = e->getErrorMessage();
         delete e;
         sendStatus(reply, GatewayStatus::SIGNER_MESSAGE_INVALID_SIGNATURE, message);
-        return false;
     } catch (const P11Error &e) {
         const QString last = P11Error::getOpensslLastError().getErrorMessage();
         qInfo().noquote() << e.getErrorMessage() << last;
         sendStatus(reply, GatewayStatus::SIGNER_MESSAGE_SIGNATURE_FAILURE,
                    e.getErrorMessage() + QStringLiteral(" DEBUG ") + last);
-        return false;
     }
+    return false;
+}
+
+// Signs one entry into the array; on failure sends the failure reply.
+bool SlotSocket::signEntry(const QJsonObject &entry, const CertificateDAO &certificate,
+                           EVP_PKEY *key, QJsonArray &signatures, QJsonObject &reply)
+{
+    const QString hash = entry.value(QLatin1String("hash")).toString();
+    const QString id = entry.value(QLatin1String("id")).toString();
     QString rawSignature;
     if (key) {
         RSAEncryption rsa;

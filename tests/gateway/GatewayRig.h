@@ -17,12 +17,12 @@
 #include <QUrlQuery>
 
 // The session's surroundings in tests: the fake gateway's address for every
-// server, the scripted certificate choice, a clock that can be moved on and
+// trusted gateway, the scripted certificate choice, a clock that can be moved on and
 // millisecond timers.
 class TestGatewayEnvironment : public GatewayEnvironment
 {
 public:
-    QUrl gatewayUrl(const QString &) const override { return address; }
+    QUrl resolve(const QUrl &) const override { return address; }
     GatewayCertificateChoice *createChoice(QObject *parent) const override
     {
         if (!choiceAvailable)

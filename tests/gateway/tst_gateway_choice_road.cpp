@@ -1,6 +1,7 @@
 #include "../dao/KeychainStoreTestSupport.h"
 #include "ChoiceRig.h"
 #include "LogCapture.h"
+#include "Pkcs11Spy.h"
 #include "dao/KeychainCertificateSource.h"
 #include "dao/SOCertificateDao.h"
 #include "platform/NssIdentityStore.h"
@@ -30,6 +31,37 @@ private:
             environment.timings = rig.environment.timings;
             rig.model.setEnvironment(&environment);
         }
+    };
+
+    // A SoftHSM2 token holding one certificate and its key, as a listed card.
+    struct TokenCard
+    {
+        static inline const QString pin = QStringLiteral("735194");
+        TestIdentity identity;
+        SoftHsmToken token{QStringLiteral(SIGNER_SOFTHSM2_MODULE)};
+        QString module = QFileInfo(QStringLiteral(SIGNER_SOFTHSM2_MODULE)).canonicalFilePath();
+        QString made;
+        CertificateDAO record;
+
+        TokenCard(const QString &commonName, const QByteArray &serialHex)
+            : identity(specOf(commonName, serialHex))
+        {
+            made = token.create(identity, label, pin);
+            record = CertificateDAO(identity.cert());
+            record.type = QStringLiteral("A3");
+            record.token_serial = tokenSerialOf(module);
+            record.token_driver = module;
+            if (made.isEmpty() && record.token_serial.isEmpty())
+                made = QStringLiteral("token serial not found");
+        }
+        static CertSpec specOf(const QString &commonName, const QByteArray &serialHex)
+        {
+            CertSpec spec;
+            spec.commonName = commonName;
+            spec.serial = QByteArray::fromHex(serialHex);
+            return spec;
+        }
+        static inline const QString label = QStringLiteral("A3GATEWAY");
     };
 
     static bool hasConnectionRow(const QString &code)
@@ -110,29 +142,16 @@ private slots:
         LogCapture logs;
         Road road;
         QVERIFY(road.rig.listening);
-        const QString pin = QStringLiteral("735194");
-        CertSpec spec;
-        spec.commonName = QStringLiteral("CICLANO DO TOKEN:52998224725");
-        spec.serial = QByteArray::fromHex("3A3A3A01");
-        TestIdentity identity(spec);
-        SoftHsmToken token(QStringLiteral(SIGNER_SOFTHSM2_MODULE));
-        const QString made = token.create(identity, QStringLiteral("A3GATEWAY"), pin);
-        QVERIFY2(made.isEmpty(), qPrintable(made));
-        const QString module = QFileInfo(QStringLiteral(SIGNER_SOFTHSM2_MODULE)).canonicalFilePath();
-        const QString tokenSerial = tokenSerialOf(module);
-        QVERIFY(!tokenSerial.isEmpty());
-
+        TokenCard card(QStringLiteral("CICLANO DO TOKEN:52998224725"), "3A3A3A01");
+        QVERIFY2(card.made.isEmpty(), qPrintable(card.made));
+        const QString pin = TokenCard::pin;
         ListedCards cards;
-        CertificateDAO record(identity.cert());
-        record.type = QStringLiteral("A3");
-        record.token_serial = tokenSerial;
-        record.token_driver = module;
-        cards.cards = {record};
+        cards.cards = {card.record};
 
         FakeUtils &utils = road.rig.database.utils();
         utils.addCertificateChoice(0);
         utils.addPassword(pin);
-        serve(road, identity.certPem(), record.common_name + " - A3");
+        serve(road, card.identity.certPem(), card.record.common_name + " - A3");
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(utils.count("askPasswordDialog"), 1);
@@ -140,6 +159,42 @@ private slots:
                  QStringLiteral("Digite a senha do token : A3GATEWAY"));
         for (const QString &line : logs.messages())
             QVERIFY2(!line.contains(pin), qPrintable(line));
+    }
+
+    // A batch on a token: one driver load and one login for the whole request,
+    // counted by opensc's pkcs11-spy between libp11 and SoftHSM2.
+    void a3BatchLogsInOncePerRequest()
+    {
+        const QString spyModule = QFileInfo(QStringLiteral(SIGNER_PKCS11_SPY)).canonicalFilePath();
+        QVERIFY2(!spyModule.isEmpty(), "pkcs11-spy.so not found: install opensc");
+        Road road;
+        QVERIFY(road.rig.listening);
+        TokenCard card(QStringLiteral("CICLANO DO LOTE:52998224725"), "3A3A3A02");
+        QVERIFY2(card.made.isEmpty(), qPrintable(card.made));
+        const Pkcs11Spy spy(card.module);
+        card.record.token_driver = spyModule;
+        ListedCards cards;
+        cards.cards = {card.record};
+        GatewayRig &rig = road.rig;
+        rig.database.utils().addCertificateChoice(0);
+        rig.database.utils().addPassword(TokenCard::pin);
+        QVERIFY(rig.authorize(rig.link("signature_session", 600)));
+        const QString accessToken = rig.token();
+        QVERIFY(!accessToken.isEmpty());
+
+        QHash<QString, QString> hashes;
+        for (int i = 0; i < 5; ++i)
+            hashes.insert(QStringLiteral("doc-%1").arg(i), GatewayRig::hashOf(QByteArray::number(i)));
+        for (int request = 1; request <= 2; ++request) {
+            const int logins = spy.calls(QStringLiteral("C_Login"));
+            const int loads = spy.calls(QStringLiteral("C_Initialize"));
+            const QJsonObject signatures = rig.sign(accessToken, hashes);
+            QCOMPARE(GatewayRig::statusOf(signatures), 910);
+            QVERIFY(rig.gateway.verifySignatures(signatures, hashes, card.identity.certPem()));
+            QCOMPARE(spy.calls(QStringLiteral("C_Login")) - logins, 1);
+            QVERIFY(spy.calls(QStringLiteral("C_Initialize")) - loads <= 1);
+        }
+        QCOMPARE(rig.database.utils().count("askPasswordDialog"), 1);
     }
 
     void keychainA1SignsThroughTheStore()

@@ -1,4 +1,5 @@
 #include "GatewayRig.h"
+#include "LogCapture.h"
 #include "dao/ConnectionTransaction.h"
 
 #include <QJsonDocument>
@@ -16,6 +17,19 @@ private:
     static QByteArray compact(const QJsonObject &object)
     {
         return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
+
+    // The hash limit of one request.
+    static constexpr int hashLimit = 500;
+
+    static QJsonArray manyHashes(int count)
+    {
+        QJsonArray hashes;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray id = QByteArray::number(i);
+            hashes.append(QJsonObject{{"id", QString::fromLatin1(id)}, {"hash", GatewayRig::hashOf(id)}});
+        }
+        return hashes;
     }
 
     // Sends the row's message; returns the first frame the client sends back.
@@ -56,6 +70,10 @@ private:
             sentId = gateway.sendRequest("/signature", {{"hashes", twoHashes}}, tokenTop);
         else if (kind == "one hash")
             sentId = gateway.sendRequest("/signature", {{"hashes", oneHash}}, tokenTop);
+        else if (kind == "hashes at the limit")
+            sentId = gateway.sendRequest("/signature", {{"hashes", manyHashes(hashLimit)}}, tokenTop);
+        else if (kind == "hashes above the limit")
+            sentId = gateway.sendRequest("/signature", {{"hashes", manyHashes(hashLimit + 1)}}, tokenTop);
         else if (kind == "no hashes")
             sentId = gateway.sendRequest("/signature", {{"hashes", QJsonArray()}}, tokenTop);
         else if (kind == "signature other alias")
@@ -101,6 +119,8 @@ private slots:
         QTest::newRow("911 another token") << "discovery with another token" << multi << none << false << true << 911 << "" << true;
         QTest::newRow("912 two hashes, single") << "two hashes" << "single_signature" << none << false << true << 912 << "Access token is single_signature and the request has multiples hash to sign" << true;
         QTest::newRow("910 two hashes, multi") << "two hashes" << multi << none << false << true << 910 << "" << true;
+        QTest::newRow("910 hashes at the limit") << "hashes at the limit" << multi << none << false << true << 910 << "" << true;
+        QTest::newRow("923 hashes above the limit") << "hashes above the limit" << multi << none << false << true << 923 << "Too many hashes in one request: at most 500" << true;
         QTest::newRow("910 no hashes") << "no hashes" << multi << none << false << true << 910 << "" << true;
         QTest::newRow("913 password error") << "one hash" << multi << int(Fault::Password) << false << true << 913 << "Senha incorreta" << true;
         QTest::newRow("913 certificate error") << "one hash" << multi << int(Fault::Certificate) << false << true << 913 << "Chave indisponível" << true;
@@ -154,12 +174,84 @@ private slots:
             QVERIFY(reply.value("payload").toObject().value("signatures").toArray().isEmpty());
             QVERIFY(session->hasSigned());
         }
-        if (code == 911 || code == 912 || code == 913 || code == 914)
+        if (kind == "hashes at the limit")
+            QCOMPARE(reply.value("payload").toObject().value("signatures").toArray().size(), hashLimit);
+        if (code == 911 || code == 912 || code == 913 || code == 914 || code == 923)
             QCOMPARE(FakeCertificateChoice::keyLoads, fault == int(Fault::None) ? 0 : 1);
         // No failure ends the session.
         QTest::qWait(20);
         QCOMPARE(rig.model.rowCount(), 1);
         QVERIFY(!session->isClosed());
+    }
+
+    // Every hash of a request is signed with one key load, released once.
+    void oneKeyLoadPerRequest()
+    {
+        GatewayRig rig;
+        QVERIFY(rig.authorize(rig.link()));
+        const QString token = rig.token();
+        const QHash<QString, QString> hashes{{"a", GatewayRig::hashOf("a")},
+                                             {"b", GatewayRig::hashOf("b")},
+                                             {"c", GatewayRig::hashOf("c")}};
+        const QJsonObject reply = rig.sign(token, hashes);
+        QCOMPARE(GatewayRig::statusOf(reply), 910);
+        QVERIFY(rig.gateway.verifySignatures(reply, hashes, rig.environment.identity->certPem()));
+        QCOMPARE(FakeCertificateChoice::keyLoads, 1);
+        QCOMPARE(FakeCertificateChoice::keyReleases, 1);
+        QCOMPARE(GatewayRig::statusOf(rig.sign(token, hashes)), 910);
+        QCOMPARE(FakeCertificateChoice::keyLoads, 2);
+        QCOMPARE(FakeCertificateChoice::keyReleases, 2);
+    }
+
+    // A message above the bound is never parsed nor answered; one below it is.
+    void messageSizeIsBounded_data()
+    {
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("below the bound") << 3 * 1024 * 1024 << true;
+        QTest::newRow("above the bound") << 4 * 1024 * 1024 + 1 << false;
+        QTest::newRow("far above the bound") << 64 * 1024 * 1024 << false;
+    }
+    void messageSizeIsBounded()
+    {
+        QFETCH(int, padding);
+        QFETCH(bool, answered);
+        LogCapture logs(false);
+        GatewayRig rig;
+        QVERIFY(rig.authorize(rig.link()));
+        const QString token = rig.token();
+        rig.gateway.clearFrames();
+        const QString id = rig.gateway.sendRequest(
+            "/certificate-discovery", QJsonObject{{"padding", QString(padding, QLatin1Char('x'))}},
+            QJsonObject{{"access_token", token}});
+        const QJsonObject reply = rig.gateway.waitForReply(id, answered ? 10000 : 1500);
+        QCOMPARE(GatewayRig::statusOf(reply), answered ? 910 : -1);
+    }
+
+    // Remote text reaches the log escaped and cut: no forged line, no flood.
+    void remoteTextIsEscapedInTheLog()
+    {
+        LogCapture logs(false);
+        GatewayRig rig;
+        QVERIFY(rig.authorize(rig.link()));
+        const QString forged = "x\n[2026.01.01 00:00:00] Info: forged line\r" + QString(100000, 'y');
+        rig.gateway.clearFrames();
+        rig.gateway.sendReply(forged, 910);
+        const QJsonObject reply = rig.gateway.waitForFrame();
+        QCOMPARE(GatewayRig::statusOf(reply), 918);
+        const QString detail = reply.value("status").toObject().value("detail").toString();
+        QVERIFY2(detail.size() < 1000, qPrintable(QString::number(detail.size())));
+        QVERIFY(!detail.contains('\n'));
+        rig.gateway.sendRaw(compact({{"request_id", QString()},
+                                     {"status", QJsonObject{{"code", 921}, {"name", forged}}}}));
+        QVERIFY(rig.gateway.waitForRequest("/disconnect"));
+        int mentions = 0;
+        for (const QString &line : logs.messages()) {
+            QVERIFY2(!line.contains('\n') && !line.contains('\r'), qPrintable(line.left(200)));
+            QVERIFY2(line.size() < 2000, qPrintable(line.left(200)));
+            mentions += line.contains("forged line") ? 1 : 0;
+        }
+        QVERIFY(mentions >= 2);
     }
 
     void emptySignatureWarns()

@@ -118,62 +118,100 @@ private slots:
         QCOMPARE(seen.size(), 50);
     }
 
-    void wsHost_data()
-    {
-        QTest::addColumn<QString>("server");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("https") << "https://assinador.valmorinde.com.br"
-                               << "wss://assinadorv.valmorinde.com.br:443";
-        QTest::newRow("https with port") << "https://dev.assinador.valmorinde.com.br:8443"
-                                         << "wss://devv.assinador.valmorinde.com.br:443";
-        QTest::newRow("http") << "http://api.example.com" << "ws://apiv.example.com:443";
-        QTest::newRow("other scheme") << "ftp://api.example.com" << "ws://apiv.example.com:443";
-        QTest::newRow("label repeated") << "https://sign.sign.example.com"
-                                        << "wss://signv.sign.example.com:443";
-        QTest::newRow("single label") << "https://localhost" << "wss://localhostv:443";
-        QTest::newRow("path stays") << "https://a.example.com/base" << "wss://av.example.com/base:443";
-    }
-    void wsHost()
-    {
-        QFETCH(QString, server);
-        QFETCH(QString, expected);
-        QCOMPARE(getWsHost(server), expected);
-    }
-
-    void trustedServer_data()
+    // The one trust decision: each link server is refused or mapped to the
+    // exact gateway address, built from the parsed host alone.
+    void gatewayAddress_data()
     {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QStringList>("trusted");
         QTest::addColumn<bool>("plain");
-        QTest::addColumn<bool>("expected");
+        QTest::addColumn<QString>("expected");  // gateway URL, or "refused: <reason>"
         const QStringList none;
-        QTest::newRow("configured host") << "https://configured.example.com" << none << false << true;
-        QTest::newRow("configured host, other port") << "https://configured.example.com:8443" << none << false << true;
-        QTest::newRow("host case") << "https://CONFIGURED.example.com" << none << false << true;
-        QTest::newRow("other host") << "https://evil.example.com" << none << false << false;
-        QTest::newRow("suffix trick") << "https://configured.example.com.evil.net" << none << false << false;
-        QTest::newRow("listed host") << "https://partner.example.org" << QStringList{"partner.example.org"} << false << true;
-        QTest::newRow("listed as url") << "https://partner.example.org" << QStringList{"https://partner.example.org"} << false << true;
-        QTest::newRow("plain http") << "http://configured.example.com" << none << false << false;
-        QTest::newRow("plain http in tests") << "http://configured.example.com" << none << true << true;
-        QTest::newRow("no host") << "https://" << none << false << false;
-        QTest::newRow("garbage") << "not a url" << none << true << false;
+        const QString refused = QStringLiteral("refused: ");
+        const QString gateway = QStringLiteral("wss://configuredv.example.com:443");
+        QTest::newRow("configured host") << "https://configured.example.com" << none << false << gateway;
+        QTest::newRow("configured host, slash") << "https://configured.example.com/" << none << false << gateway;
+        QTest::newRow("upper case host and scheme") << "HTTPS://CONFIGURED.Example.COM" << none << false << gateway;
+        QTest::newRow("label repeated") << "https://sign.sign.example.com" << QStringList{"sign.sign.example.com"} << false << "wss://signv.sign.example.com:443";
+        QTest::newRow("single label") << "https://localhost" << QStringList{"localhost"} << false << "wss://localhostv:443";
+        QTest::newRow("listed host") << "https://partner.example.org" << QStringList{"partner.example.org"} << false << "wss://partnerv.example.org:443";
+        QTest::newRow("listed as url") << "https://partner.example.org" << QStringList{"https://partner.example.org"} << false << "wss://partnerv.example.org:443";
+        QTest::newRow("listed in capitals") << "https://partner.example.org" << QStringList{"Partner.Example.ORG"} << false << "wss://partnerv.example.org:443";
+        QTest::newRow("plain http in tests") << "http://configured.example.com" << none << true << "ws://configuredv.example.com:443";
+
+        QTest::newRow("user info trick") << "https://attacker.example:pw@configured.example.com" << none << false << refused + "usuário no endereço";
+        QTest::newRow("user name only") << "https://attacker@configured.example.com" << none << false << refused + "usuário no endereço";
+        QTest::newRow("empty user info") << "https://@configured.example.com" << none << false << refused + "usuário no endereço";
+        QTest::newRow("trusted host as user") << "https://configured.example.com@attacker.example" << none << false << refused + "usuário no endereço";
+        QTest::newRow("port") << "https://configured.example.com:8443" << none << false << refused + "porta no endereço";
+        QTest::newRow("port 443") << "https://configured.example.com:443" << none << false << refused + "porta no endereço";
+        QTest::newRow("empty port") << "https://configured.example.com:" << none << false << refused + "porta no endereço";
+        QTest::newRow("path") << "https://configured.example.com/base" << none << false << refused + "caminho no endereço";
+        QTest::newRow("double slash path") << "https://configured.example.com//attacker.example" << none << false << refused + "caminho no endereço";
+        QTest::newRow("query") << "https://configured.example.com?x=attacker.example" << none << false << refused + "consulta no endereço";
+        QTest::newRow("empty query") << "https://configured.example.com?" << none << false << refused + "consulta no endereço";
+        QTest::newRow("fragment") << "https://configured.example.com#@attacker.example" << none << false << refused + "fragmento no endereço";
+        QTest::newRow("backslash user info") << "https://attacker.example\\@configured.example.com" << none << false << refused + "caracteres inválidos";
+        QTest::newRow("backslash as slash") << "https://configured.example.com\\attacker.example" << none << false << refused + "caracteres inválidos";
+        QTest::newRow("encoded dot") << "https://configured%2Eexample.com" << none << false << refused + "caracteres inválidos";
+        QTest::newRow("encoded at") << "https://attacker.example%40configured.example.com" << none << false << refused + "caracteres inválidos";
+        QTest::newRow("space") << "https://configured.example.com attacker.example" << none << false << refused + "caracteres inválidos";
+        QTest::newRow("new line") << "https://configured.example.com\n" << none << false << refused + "caracteres inválidos";
+        QTest::newRow("NUL") << QString::fromUtf8("https://configured.example.com\0x", 33) << none << false << refused + "caracteres inválidos";
+        QTest::newRow("unicode host") << QString::fromUtf8("https://cönfigured.example.com") << none << false << refused + "caracteres inválidos";
+        QTest::newRow("fullwidth dot") << QString::fromUtf8("https://configured\xEF\xBC\x8E" "example.com") << none << false << refused + "caracteres inválidos";
+        QTest::newRow("punycode of another host") << "https://xn--cnfigured-07a.example.com" << none << false << refused + "servidor não confiável";
+        QTest::newRow("trailing dot") << "https://configured.example.com." << none << false << refused + "nome de servidor inválido";
+        QTest::newRow("leading dot") << "https://.configured.example.com" << none << false << refused + "endereço inválido";
+        QTest::newRow("double dot") << "https://configured..example.com" << none << false << refused + "endereço inválido";
+        QTest::newRow("underscore") << "https://configured_x.example.com" << none << false << refused + "nome de servidor inválido";
+        QTest::newRow("hyphen edge") << "https://-configured.example.com" << none << false << refused + "endereço inválido";
+        QTest::newRow("IPv4 literal") << "https://127.0.0.1" << QStringList{"127.0.0.1"} << false << refused + "endereço numérico";
+        QTest::newRow("IPv4 in hex") << "https://0x7f.1" << QStringList{"0x7f.1", "127.0.0.1"} << false << refused + "endereço numérico";
+        QTest::newRow("IPv6 literal") << "https://[::1]" << QStringList{"::1", "[::1]"} << false << refused + "endereço numérico";
+        QTest::newRow("empty host") << "https://" << none << false << refused + "nome de servidor inválido";
+        QTest::newRow("no slashes") << "https:configured.example.com" << none << false << refused + "caminho no endereço";
+        QTest::newRow("three slashes") << "https:///configured.example.com" << none << false << refused + "caminho no endereço";
+        QTest::newRow("plain http") << "http://configured.example.com" << none << false << refused + "esquema não seguro";
+        QTest::newRow("websocket scheme") << "wss://configured.example.com" << none << true << refused + "esquema não seguro";
+        QTest::newRow("other scheme") << "ftp://configured.example.com" << none << true << refused + "esquema não seguro";
+        QTest::newRow("no scheme") << "configured.example.com" << none << false << refused + "esquema não seguro";
+        QTest::newRow("other host") << "https://evil.example.com" << none << false << refused + "servidor não confiável";
+        QTest::newRow("suffix trick") << "https://configured.example.com.evil.net" << none << false << refused + "servidor não confiável";
+        QTest::newRow("prefix trick") << "https://evilconfigured.example.com" << none << false << refused + "servidor não confiável";
+        QTest::newRow("gateway name itself") << "https://configuredv.example.com" << none << false << refused + "servidor não confiável";
+        QTest::newRow("empty") << "" << none << false << refused + "caracteres inválidos";
+        QTest::newRow("garbage") << "not a url" << none << true << refused + "caracteres inválidos";
     }
-    void trustedServer()
+    void gatewayAddress()
     {
         QFETCH(QString, server);
         QFETCH(QStringList, trusted);
         QFETCH(bool, plain);
-        QFETCH(bool, expected);
-        QCOMPARE(isTrustedServer(QUrl(server), "https://configured.example.com", trusted, plain),
-                 expected);
+        QFETCH(QString, expected);
+        const GatewayTrust trust{"https://configured.example.com", trusted, plain};
+        const GatewayAddress address = ::gatewayAddress(server, trust);
+        if (expected.startsWith("refused: ")) {
+            QCOMPARE(address.refusal, expected.mid(9));
+            QVERIFY(address.gateway.isEmpty());
+            QVERIFY(address.host.isEmpty());
+            return;
+        }
+        QVERIFY2(address.accepted(), qPrintable(address.refusal));
+        QCOMPARE(address.gateway.toString(), expected);
+        QCOMPARE(address.host, QUrl(server).host().toLower());
+        QCOMPARE(address.server.toString(), QUrl(server).scheme() + "://" + address.host);
     }
 
     void trustedHostsSetting()
     {
-        QVERIFY(trustedServerHosts().isEmpty());
+        Config::setConfigValue(trustedHostsKey, QString());
+        QVERIFY(GatewayTrust::fromSettings(false).trustedHosts.isEmpty());
         Config::setConfigValue(trustedHostsKey, " a.example.com, ,b.example.com");
-        QCOMPARE(trustedServerHosts(), (QStringList{"a.example.com", "b.example.com"}));
+        const GatewayTrust trust = GatewayTrust::fromSettings(true);
+        QCOMPARE(trust.trustedHosts, (QStringList{"a.example.com", "b.example.com"}));
+        QCOMPARE(trust.configuredServer, QStringLiteral("https://configured.example.com"));
+        QVERIFY(trust.allowPlain);
     }
 
     void identifiers_data()

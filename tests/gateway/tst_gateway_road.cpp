@@ -90,7 +90,9 @@ private slots:
         const QJsonObject signatures = rig.sign(token, hashes, alias);
         QCOMPARE(GatewayRig::statusOf(signatures), 910);
         QVERIFY(rig.gateway.verifySignatures(signatures, hashes, pem.toLatin1()));
-        QCOMPARE(FakeCertificateChoice::keyReleases, 2);
+        // One key load (one driver load and login for a token) per request.
+        QCOMPARE(FakeCertificateChoice::keyLoads, 1);
+        QCOMPARE(FakeCertificateChoice::keyReleases, 1);
 
         // A multi-signature authorisation ends at the next ping after signing.
         QMetaObject::invokeMethod(session, "ping");

@@ -1,5 +1,6 @@
 #include "FlowFixture.h"
 #include "LogCapture.h"
+#include "Pkcs11Spy.h"
 #include "SoftHsmToken.h"
 
 #include "CertificadoModel.h"
@@ -262,21 +263,8 @@ void A3SignerFlowTest::cacheHitLogsInOnceAndTheEntryLogsOut()
     // opensc's pkcs11-spy between libp11 and SoftHSM2 records every call.
     const QString spy = QFileInfo(QStringLiteral(SIGNER_PKCS11_SPY)).canonicalFilePath();
     QVERIFY2(!spy.isEmpty(), "pkcs11-spy.so not found: install opensc");
-    QTemporaryDir dir;
-    const QString calls = dir.filePath(QStringLiteral("calls.log"));
-    qputenv("PKCS11SPY", QFile::encodeName(m_module));
-    qputenv("PKCS11SPY_OUTPUT", QFile::encodeName(calls));
-    const auto calledTimes = [&calls](const QString &function) {
-        QFile file(calls);
-        if (!file.open(QIODevice::ReadOnly))
-            return -1;
-        const QRegularExpression call(QStringLiteral("^\\d+: ") + function + QStringLiteral("\\s*$"),
-                                      QRegularExpression::MultilineOption);
-        int times = 0;
-        for (auto it = call.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext(); it.next())
-            ++times;
-        return times;
-    };
+    const Pkcs11Spy calls(m_module);
+    const auto calledTimes = [&calls](const QString &function) { return calls.calls(function); };
 
     FlowFixture::setCacheMinutes(5);
     CertificateDAO cert = m_cert;
@@ -293,8 +281,6 @@ void A3SignerFlowTest::cacheHitLogsInOnceAndTheEntryLogsOut()
     TokenManager::getInstance()->deleteToken(m_cert.serial);
     QCOMPARE(calledTimes(QStringLiteral("C_Logout")), 1);
     QCOMPARE(P11Module::referencesTo(spy), 0);
-    qunsetenv("PKCS11SPY");
-    qunsetenv("PKCS11SPY_OUTPUT");
 }
 
 void A3SignerFlowTest::releasedEntryLogsTheTokenOut_data()

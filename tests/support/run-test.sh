@@ -3,7 +3,9 @@
 # Usage: run-test.sh <rig,rig,...> <test executable> [args...]
 # Rigs: keyring (a session bus with an unlocked gnome-keyring);
 #       pcsc, pcsc-empty, pcsc-none (a private pcscd with the vpcd reader, with
-#       no reader, or no PC/SC service at all: see pcsc-rig.sh).
+#       no reader, or no PC/SC service at all: see pcsc-rig.sh);
+#       netns (private network with only loopback and a test-written
+#       /etc/hosts: see netns-rig.sh).
 # A rig that cannot start fails the test with the reason; it never skips.
 set -euo pipefail
 rigs=$1; shift
@@ -31,6 +33,10 @@ elif has_rig pcsc-empty; then
   set -- "$pcsc_rig" empty "$@"
 elif has_rig pcsc-none; then
   set -- "$pcsc_rig" none "$@"
+fi
+
+if has_rig netns; then
+  set -- "$(dirname "$0")/netns-rig.sh" "$@"
 fi
 
 if has_rig keyring; then

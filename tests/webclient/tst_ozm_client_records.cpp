@@ -28,6 +28,9 @@ private slots:
     void uploadFileName();
     void redactionHidesCredentials();
     void codeDigestIsShortAndStable();
+    void remoteTextIsOneSafeLine_data();
+    void remoteTextIsOneSafeLine();
+    void longBodyIsCut();
 };
 
 void TestOzmClientRecords::defaultsAreUnparsed()
@@ -201,6 +204,43 @@ void TestOzmClientRecords::redactionHidesCredentials()
     QVERIFY(logged.contains("abc"));
     QCOMPARE(LogRedaction::body("token=abc"), QString("<9 bytes, não JSON>"));
     QCOMPARE(LogRedaction::url(QUrl("https://u:p@h/x?code=1#f")), QString("https://h/x"));
+}
+
+void TestOzmClientRecords::remoteTextIsOneSafeLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "RequestId-42 ok" << 200 << "RequestId-42 ok";
+    QTest::newRow("new line forges nothing") << "a\n[2026.01.01 00:00:00] Info: x" << 200 << "a\\n[2026.01.01 00:00:00] Info: x";
+    QTest::newRow("CR and tab") << "a\r\tb" << 200 << "a\\r\\tb";
+    QTest::newRow("backslash") << "a\\nb" << 200 << "a\\\\nb";
+    QTest::newRow("NUL and escape") << QString::fromUtf8("a\0b\x1b[31m", 8) << 200 << "a\\u0000b\\u001b[31m";
+    QTest::newRow("DEL and C1") << QString::fromUtf8("a\x7f\xc2\x85") << 200 << "a\\u007f\\u0085";
+    QTest::newRow("line separator") << QString::fromUtf8("a\xe2\x80\xa8z") << 200 << "a\\u2028z";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("a\xe2\x80\xaez") << 200 << "a\\u202ez";
+    QTest::newRow("accents and emoji kept") << QString::fromUtf8("ação \xf0\x9f\x98\x80") << 200 << QString::fromUtf8("ação \xf0\x9f\x98\x80");
+    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + "x" << 200 << "\\ud800x";
+    QTest::newRow("cut with count") << QString(250, 'y') << 200 << QString(200, 'y') + QString::fromUtf8("…(+50)");
+    QTest::newRow("cut keeps pairs whole") << "ab" + QString::fromUtf8("\xf0\x9f\x98\x80") << 3 << QString::fromUtf8("ab…(+2)");
+    QTest::newRow("empty") << QString() << 200 << QString();
+}
+
+void TestOzmClientRecords::remoteTextIsOneSafeLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QFETCH(QString, expected);
+    QCOMPARE(LogRedaction::remote(text, limit), expected);
+}
+
+void TestOzmClientRecords::longBodyIsCut()
+{
+    const QByteArray body = "{\"detail\":\"" + QByteArray(1024 * 1024, 'z') + "\\nforged\"}";
+    const QString logged = LogRedaction::body(body);
+    QVERIFY(logged.size() < LogRedaction::bodyLimit + 32);
+    QVERIFY(logged.endsWith(")"));
+    QVERIFY(!logged.contains('\n'));
 }
 
 void TestOzmClientRecords::codeDigestIsShortAndStable()
