@@ -172,8 +172,10 @@ QString HistoricoModel::typeName(DocumentType type)
         return QStringLiteral("XML");
     case IMG:
         return QStringLiteral("IMG");
+#if !defined(SIGNER_EARLIER_BUILD)
     case OZM:
         return QStringLiteral("AL");
+#endif
     default:
         return QStringLiteral("OTHERS");
     }

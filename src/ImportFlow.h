@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -12,11 +13,15 @@
 
 class CertificadoModel;
 class OzmClient;
+class P11Core;
+class SmartCardReader;
 struct certificate;
 
-// Brings certificates into the client: A1 identities from PKCS#12 files into
-// the keychain (or into the table under the master password) and cloud
-// certificates from a provider, either stored or connected for a while.
+// Brings certificates into the client: A1 identities from PKCS#12 files
+// (into the keychain, or into the table under the master password) and cloud
+// certificates from a provider. Valmorinde reaches the provider through the
+// browser and can connect a certificate for a while; signer-ozm uses the
+// password grant and also imports smart-card certificates into the table.
 // One instance per process; GUI thread only.
 class ImportFlow : public QObject
 {
@@ -31,12 +36,21 @@ public:
     // Writes a new master-password checker and salt for the password.
     static void writeMasterKeyChecker(const QString &password);
 
+#if defined(SIGNER_EARLIER_BUILD)
+    // Tried after the ATR table's driver whenever the table knows the card.
+    static inline const QString vendorModule = QStringLiteral("libeTPkcs11.dylib");
+
+    Q_INVOKABLE void importA3Certificate();
+    QList<CertificateDAO> candidates() const { return certificates; }
+    // The legal identifier as digits when it has the 11 of a CPF or the 14 of
+    // a CNPJ (punctuation allowed); empty otherwise.
+    static QString identifierDigits(const QString &typed);
+#endif
+
 public slots:
     void importA1Certificate(QUrl file);
     void importA1Certificate(QString file);
     void importA1Certificate(QString file, QString masterPass);
-    void importA1Certificate(QUrl file, bool certificateConnection);
-    void importA1Certificate(QString file, bool certificateConnection);
     void openA1PasswordDialog();
     void importA1CertificateStep2(QString password);
 
@@ -48,20 +62,33 @@ public slots:
     void registerMasterKey(QString password);
     void checkKey(QString password);
     void importA1CertificateStep3(QString password);
+
+    void importHsmCertificateStep3(QList<PSCCertificate> certList);
+    void importHsmCertificateStep4(int index, QString serial);
+    void removeInvalidCerts();
+
+    void error(int httpCode, Status status);
+
+#if defined(SIGNER_EARLIER_BUILD)
+    // Password grant: the provider, the holder's CPF or CNPJ and the code.
+    void importHsmCertificate(QString psc, QString identifier, QString otp);
+    void importHsmCertificateStep2(PWDResponse pwdResponse);
+
+    void importA3CertificateStep2(QString password);
+    void importA3CertificateStep3(int index, QString serial);
+#else
+    void importA1Certificate(QUrl file, bool certificateConnection);
+    void importA1Certificate(QString file, bool certificateConnection);
     void resetPasswordDialog();
     void resetPassword();
 
     void importHsmCertificate(QString psc, bool certificateConnection, bool saveTokenForSign);
     void importHsmCertificate(QString psc, bool certificateConnection);
     void importHsmCertificateStep2(TokenResponse token);
-    void importHsmCertificateStep3(QList<PSCCertificate> certList);
-    void importHsmCertificateStep4(int index, QString serial);
-    void removeInvalidCerts();
 
     void openChooseCertTypeConnection();
     void openChooseHSMConnection();
-
-    void error(int httpCode, Status status);
+#endif
 
 signals:
     void importFinished();
@@ -71,8 +98,18 @@ signals:
 private:
     void startA1Import(const QString &file, bool connection);
     QString title() const;
+    void storeA1InKeychain(const QString &password);
     void finishImport(CertificateDAO record, bool a1, const QString &password);
+    void chooseAmong(const char *slot);
+    void discoverCertificates(const QString &accessToken);
+    void wrongMasterKey();
+#if defined(SIGNER_EARLIER_BUILD)
+    void startA3Import();
+    void readCard(const QString &password);
+    void newP11Core();
+#else
     void connectCertificate(CertificateDAO record, const QString &password, bool keepPassword);
+#endif
 
     CertificadoModel *chooseModel = nullptr;
     CertificadoModel *certificateModel = nullptr;
@@ -85,6 +122,13 @@ private:
     bool saveTokenForSign = false;
     TokenResponse token;
     QList<CertificateDAO> certificates;
+#if defined(SIGNER_EARLIER_BUILD)
+    // The module that loaded, the reader holding the card and the PKCS#11
+    // layer of the smart-card import under way.
+    QString moduleName;
+    QPointer<SmartCardReader> reader;
+    P11Core *p11Core = nullptr;
+#endif
 
     static inline ImportFlow *instance = nullptr;
 };

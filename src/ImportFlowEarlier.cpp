@@ -1,4 +1,4 @@
-#include "ImportFlowEarlier.h"
+#include "ImportFlow.h"
 
 #include "CertificadoModel.h"
 #include "crypto/P11Certificate.h"
@@ -6,15 +6,20 @@
 #include "crypto/P11Error.h"
 #include "crypto/PCSCScan.h"
 #include "crypto/SCBinder.h"
+#include "crypto/SecretWipe.h"
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
+#include "webclient/OzmClient.h"
 
-#include <QDateTime>
 #include <QDebug>
+#include <QRegularExpression>
+
+// signer-ozm's side of the import: cloud certificates through the password
+// grant and smart-card certificates into the table.
 
 namespace {
 
@@ -39,15 +44,59 @@ CertificateDAO cardRecord(p11certificate *cert, const QString &cardSerial, const
 
 } // namespace
 
-ImportFlow::ImportFlow(CertificadoModel *chooseCertToImportPopupModel,
-                       CertificadoModel *certificadoModel, QObject *parent)
-    : QObject(parent)
-    , chooseCertToImportPopupModel(chooseCertToImportPopupModel)
-    , certificadoModel(certificadoModel)
+QString ImportFlow::identifierDigits(const QString &typed)
 {
+    static const QRegularExpression nonDigits(QStringLiteral("\\D+"));
+    QString digits = typed;
+    digits.remove(nonDigits);
+    return digits.size() == 11 || digits.size() == 14 ? digits : QString();
 }
 
-ImportFlow::~ImportFlow() = default;
+void ImportFlow::importHsmCertificate(QString psc, QString identifier, QString otp)
+{
+    const QString digits = identifierDigits(identifier);
+    if (digits.isEmpty()) {
+        SecretWipe::wipe(otp);
+        warn(QStringLiteral("CPF ou CNPJ inválido. Informe os 11 dígitos do CPF ou os 14 dígitos "
+                            "do CNPJ."));
+        return;
+    }
+    UtilsFactory::getUtils()->showLoadingDialog(
+        importTitle,
+        QStringLiteral("Realizando comunicação com PSC para importação de certificado..."));
+    qInfo().noquote() << "Importação de certificado HSM iniciada. PSC: "
+                             + OzmClient::pscName(OzmClient::pscEnum(psc))
+                             + " - servidor: " + client->getHost();
+    this->identifier = digits;
+    this->psc = psc;
+    client->disconnect();
+    connect(client, qOverload<PWDResponse>(&OzmClient::pwdAuthorizeFinished), this,
+            &ImportFlow::importHsmCertificateStep2);
+    connect(client, &OzmClient::error, this, &ImportFlow::error);
+    client->pwdAuthorize(digits, otp, OzmClient::pscEnum(psc), 300, SIGNATURE_SESSION);
+    SecretWipe::wipe(otp);
+}
+
+void ImportFlow::importHsmCertificateStep2(PWDResponse pwdResponse)
+{
+    qInfo().noquote() << "Autorização de PSC para certificado HSM realizada com sucesso";
+    discoverCertificates(pwdResponse.access_token);
+    SecretWipe::wipe(pwdResponse.access_token);
+}
+
+void ImportFlow::wrongMasterKey()
+{
+    UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("Chave mestra inválida"), true,
+                                                QStringLiteral("Aviso"));
+}
+
+void ImportFlow::error(int, Status status)
+{
+    UtilsFactory::getUtils()->closeLoadingDialog();
+    qWarning().noquote() << "Erro de importação de certificado. Código: "
+                                + QString::number(status.code);
+    warn(QStringLiteral("Erro durante a importação: ") + status.detail);
+}
 
 void ImportFlow::importA3Certificate()
 {
@@ -120,6 +169,7 @@ void ImportFlow::importA3CertificateStep2(QString password)
     } catch (const P11Error &error) {
         warn(error.getErrorMessage());
     }
+    SecretWipe::wipe(password);
 }
 
 void ImportFlow::readCard(const QString &password)
@@ -134,7 +184,8 @@ void ImportFlow::readCard(const QString &password)
     const QList<p11certificate *> cardCertificates = card->getCertificates();
     qInfo().noquote() << "smart cards size: " + QString::number(cardCertificates.size());
     certificates.clear();
-    chooseCertToImportPopupModel->removeAll();
+    if (chooseModel)
+        chooseModel->removeAll();
     for (p11certificate *cert : cardCertificates) {
         if (cert->x509 && !X509Manager::getInstace()->legalIdentifier(cert->x509).isEmpty())
             certificates.append(cardRecord(cert, cardSerial, moduleName));
@@ -149,8 +200,7 @@ void ImportFlow::readCard(const QString &password)
         importA3CertificateStep3(0, certificates.first().serial);
         return;
     }
-    chooseCertToImportPopupModel->appendList(certificates);
-    UtilsFactory::getUtils()->chooseCertToImport(this, "1importA3CertificateStep3(int,QString)");
+    chooseAmong("1importA3CertificateStep3(int,QString)");
 }
 
 void ImportFlow::importA3CertificateStep3(int index, QString)
@@ -160,13 +210,9 @@ void ImportFlow::importA3CertificateStep3(int index, QString)
     const CertificateDAO chosen = certificates.at(index);
     if (!CertificateTransaction::insertCertificate(chosen))
         return;
-    certificadoModel->append(chosen);
+    if (certificateModel)
+        certificateModel->append(chosen);
     UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("Certificado importado com sucesso"),
                                                 false, importTitle);
 }
 
-void ImportFlow::removeInvalidCerts()
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    certificates.removeIf([&now](const CertificateDAO &cert) { return cert.validity < now; });
-}

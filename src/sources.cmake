@@ -45,8 +45,11 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
 # Updater over the installer's maintenance tool.
 list(APPEND SIGNER_SHARED_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Updater.cpp)
 # Certificate import and connection.
-list(APPEND SIGNER_VALMORINDE_SOURCES
+list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ImportFlow.cpp
+)
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ImportFlowCloud.cpp
 )
 # Earlier build: local signing through server upload.
 list(APPEND SIGNER_OZM_SOURCES
@@ -55,5 +58,5 @@ list(APPEND SIGNER_OZM_SOURCES
 )
 # Earlier build: biometric switch of the settings.
 list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConfigBiometric.cpp)
-# Earlier build: smart-card certificate import.
+# Earlier build: password-grant and smart-card certificate import.
 list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImportFlowEarlier.cpp)

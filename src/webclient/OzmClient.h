@@ -107,6 +107,15 @@ public:
     void signerAuthorize(QString prepareCode, PscEnum psc, QString loginHint, int lifetime,
                          ScopeEnum scope);
 #endif
+#if defined(SIGNER_EARLIER_BUILD)
+    // Password grants: the holder's identifier (digits) or the request code,
+    // the provider's one-time code, the provider, the lifetime in seconds and
+    // the scope. Neither body nor reply is ever logged.
+    void pwdAuthorize(QString username, QString password, PscEnum psc, int lifetime,
+                      ScopeEnum scope);
+    void signerPwdAuthorize(QString code, QString password, PscEnum psc, int lifetime,
+                            ScopeEnum scope);
+#endif
     static QString parseCodefromUri(QString uri);
     void oauthToken(QString path, QString code, QString verifier, PscEnum psc);
     void certificateDiscovery(QString accessToken);
@@ -136,6 +145,9 @@ public slots:
     void receiveOauthUri(QString uri);
     void receiveSignerOauthUri(QString uri);
 #endif
+#if defined(SIGNER_EARLIER_BUILD)
+    void pwdAuthorizeFinished(QNetworkReply *reply);
+#endif
     void windowClosed();
     void oauthTokenFinished(QNetworkReply *reply);
     void certificateDiscoveryFinished(QNetworkReply *reply);
@@ -150,6 +162,9 @@ signals:
     void error(int httpCode, Status status);
     void oauthTokenFinished(TokenResponse token);
     void certificateDiscoveryFinished(QList<PSCCertificate> certificates);
+#if defined(SIGNER_EARLIER_BUILD)
+    void pwdAuthorizeFinished(PWDResponse pwdResponse);
+#endif
 #if !defined(SIGNER_EARLIER_BUILD)
     void getAmountCreditsFinished(bool hasCredit);
     void driverReleaseCredit(bool hasCredit);

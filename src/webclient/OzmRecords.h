@@ -59,6 +59,20 @@ struct pscCertificate
 };
 using PSCCertificate = pscCertificate;
 
+#if defined(SIGNER_EARLIER_BUILD)
+// The answer of a password grant (signer-ozm).
+struct pwdResponse
+{
+    QString access_token;
+    qint32 expires_in = 0;
+    QString token_type;
+    QString scope;
+    QString slot_alias;
+};
+using PWDResponse = pwdResponse;
+Q_DECLARE_METATYPE(pwdResponse)
+#endif
+
 Q_DECLARE_METATYPE(status)
 Q_DECLARE_METATYPE(Hash)
 Q_DECLARE_METATYPE(signature)

@@ -39,3 +39,7 @@ list(APPEND SIGNER_SHARED_SOURCES
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CloudBrowser.cpp
 )
+# Earlier build: password grants with cloud providers.
+list(APPEND SIGNER_OZM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/OzmClientPassword.cpp
+)

@@ -14,27 +14,6 @@
 
 using namespace ImportTestSupport;
 
-namespace {
-
-QJsonObject providerCertificate(const QString &serial, int days)
-{
-    CertSpec spec;
-    spec.serial = QByteArray::fromHex(serial.toLatin1());
-    const TestIdentity identity(spec);
-    const QDateTime end = QDateTime::currentDateTimeUtc().addDays(days);
-    const QString format = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
-    return QJsonObject{{"alias", serial},
-                       {"serial_number", serial},
-                       {"subject_dn", "CN=FULANO DE TAL:52998224725"},
-                       {"issuer_dn", "CN=AC NUVEM"},
-                       {"not_before", end.addYears(-1).toString(format)},
-                       {"not_after", end.toString(format)},
-                       {"status", "ACTIVE"},
-                       {"certificate", QString::fromLatin1(identity.certPem())}};
-}
-
-} // namespace
-
 // A cloud import from the provider's authorisation in the browser to the
 // stored or connected certificate, against the fake server.
 class ImportCloudRoadTest : public QObject
@@ -65,7 +44,7 @@ void ImportCloudRoadTest::importStoresCertificate()
     QVERIFY(fixture.start());
     fixture.utils().setDirectAnswers(true);
     fixture.server->cloud().setCertificates(
-        QJsonArray{providerCertificate("5A01", -3), providerCertificate("5A02", 300)});
+        QJsonArray{FakeCloudProvider::certificateEntry("5A01", -3), FakeCloudProvider::certificateEntry("5A02", 300)});
     CertificadoModel choose;
     CertificadoModel model;
     ImportFlow flow(&choose, &model);
@@ -91,7 +70,7 @@ void ImportCloudRoadTest::connectionKeepsToken()
     CloudFixture fixture;
     QVERIFY(fixture.start());
     fixture.utils().setDirectAnswers(true);
-    fixture.server->cloud().setCertificates(QJsonArray{providerCertificate("5B01", 300)});
+    fixture.server->cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
     CertificadoModel choose;
     CertificadoModel model;
     ImportFlow flow(&choose, &model);

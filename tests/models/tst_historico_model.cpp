@@ -111,7 +111,7 @@ void HistoricoModelTest::savedSignatureGoesOnTopAndTrimsTheList()
     QCOMPARE(top.value(QStringLiteral("date")).toString(),
              QDate::currentDate().toString(QStringLiteral("dd/MM/yy")));
 #if defined(SIGNER_EARLIER_BUILD)
-    QCOMPARE(top.value(QStringLiteral("type_name")).toString(), QStringLiteral("AL"));
+    QCOMPARE(top.value(QStringLiteral("type_name")).toString(), QStringLiteral("OTHERS"));
 #else
     QCOMPARE(top.value(QStringLiteral("type_name")).toString(), QStringLiteral("/"));
 #endif

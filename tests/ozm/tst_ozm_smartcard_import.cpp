@@ -6,7 +6,7 @@
 #include "VirtualCard.h"
 
 #include "CertificadoModel.h"
-#include "ImportFlowEarlier.h"
+#include "ImportFlow.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
 #include "utils/Utils.h"

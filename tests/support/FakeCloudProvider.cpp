@@ -1,5 +1,7 @@
 #include "FakeCloudProvider.h"
 
+#include "CertFactory.h"
+
 #include <QCryptographicHash>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -10,6 +12,8 @@ namespace {
 
 const QString signerRoot = QStringLiteral("/ozm/signer");
 const QString discoveryPath = QStringLiteral("/ozm/restful/application/certificate-discovery");
+const QString importGrantPath = QStringLiteral("/ozm/restful/application/oauth/pwd_authorize");
+const QString signerGrantPath = QStringLiteral("/ozm/signer/pwd_authorize");
 
 QString s256(const QString &verifier)
 {
@@ -47,6 +51,23 @@ HttpFakeReply statusFailure(int httpStatus, const QString &name, const QString &
 
 } // namespace
 
+QJsonObject FakeCloudProvider::certificateEntry(const QString &serial, int days)
+{
+    CertSpec spec;
+    spec.serial = QByteArray::fromHex(serial.toLatin1());
+    const TestIdentity identity(spec);
+    const QDateTime end = QDateTime::currentDateTimeUtc().addDays(days);
+    const QString format = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
+    return QJsonObject{{"alias", serial},
+                       {"serial_number", serial},
+                       {"subject_dn", "CN=FULANO DE TAL:52998224725"},
+                       {"issuer_dn", "CN=AC NUVEM"},
+                       {"not_before", end.addYears(-1).toString(format)},
+                       {"not_after", end.toString(format)},
+                       {"status", "ACTIVE"},
+                       {"certificate", QString::fromLatin1(identity.certPem())}};
+}
+
 void FakeCloudProvider::setIdentification(const QString &type, const QString &identification)
 {
     m_identificationType = type;
@@ -59,7 +80,9 @@ bool FakeCloudProvider::handles(const HttpFakeRequest &request) const
     if (request.method == "GET")
         return path == signerRoot + "/authorize" || path == signerRoot + "/authorize_app"
                || path == discoveryPath;
-    return request.method == "POST" && (path == signerRoot + "/token" || path == signerRoot + "/token_app");
+    return request.method == "POST"
+           && (path == signerRoot + "/token" || path == signerRoot + "/token_app"
+               || path == importGrantPath || path == signerGrantPath);
 }
 
 HttpFakeReply FakeCloudProvider::route(const HttpFakeRequest &request)
@@ -67,6 +90,8 @@ HttpFakeReply FakeCloudProvider::route(const HttpFakeRequest &request)
     const QString &path = request.path;
     if (path == discoveryPath)
         return discovery(request);
+    if (path == importGrantPath || path == signerGrantPath)
+        return passwordGrant(request, path == importGrantPath);
     const bool import = path.endsWith("_app");
     if (request.method == "GET")
         return authorize(request, import);
@@ -151,4 +176,37 @@ HttpFakeReply FakeCloudProvider::discovery(const HttpFakeRequest &request)
 bool FakeCloudProvider::refusesSignToken(const QString &token) const
 {
     return m_signTokensChecked && !m_accessTokens.contains(token);
+}
+
+HttpFakeReply FakeCloudProvider::passwordGrant(const HttpFakeRequest &request, bool import)
+{
+    const QJsonObject body = request.json();
+    PasswordGrant grant;
+    grant.import = import;
+    grant.clientId = body.value("client_id").toString();
+    grant.clientSecret = body.value("client_secret").toString();
+    grant.username = body.value("username").toString();
+    grant.password = body.value("password").toString();
+    grant.psc = body.value("psc").toString();
+    grant.scope = body.value("scope").toString();
+    grant.lifetime = body.value("lifetime").toInt(-1);
+    grant.code = QString::fromUtf8(request.header("code"));
+    const bool identified = import ? (grant.username.size() == 11 || grant.username.size() == 14)
+                                   : !grant.code.isEmpty();
+    if (!identified || grant.lifetime <= 0) {
+        m_passwordGrants.append(grant);
+        return statusFailure(400, "INVALID_REQUEST", "Pedido de autorização inválido");
+    }
+    if (grant.password != m_oneTimeCode) {
+        m_passwordGrants.append(grant);
+        return statusFailure(401, "INVALID_CREDENTIALS", "Código OTP inválido");
+    }
+    grant.accessToken = "psc-pwd-" + QString::number(++m_counter) + "-" + randomText();
+    m_accessTokens.append(grant.accessToken);
+    m_passwordGrants.append(grant);
+    return HttpFakeReply::json(200, {{"access_token", grant.accessToken},
+                                     {"expires_in", m_expiresIn},
+                                     {"token_type", "Bearer"},
+                                     {"scope", grant.scope},
+                                     {"slot_alias", "slot-1"}});
 }
