@@ -88,6 +88,20 @@ QString refusalOf(const QUrl &url, const QString &text, bool allowPlain)
     return QString();
 }
 
+// The configured server is a setting, not link text: only its host counts
+// (a port or base path there never reaches the gateway address).
+QString configuredRefusal(const QUrl &url, bool allowPlain)
+{
+    const QString scheme = url.scheme();
+    if (!url.isValid()
+        || (scheme != QLatin1String("https") && !(allowPlain && scheme == QLatin1String("http"))))
+        return QStringLiteral("servidor configurado inválido");
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (!QHostAddress(host).isNull() || !isHostName(host))
+        return QStringLiteral("servidor configurado inválido");
+    return QString();
+}
+
 } // namespace
 
 GatewayTrust GatewayTrust::fromSettings(bool allowPlain)
@@ -106,7 +120,9 @@ GatewayTrust GatewayTrust::fromSettings(bool allowPlain)
 GatewayAddress gatewayAddress(const QString &ozmUrl, const GatewayTrust &trust)
 {
     const QUrl url(ozmUrl, QUrl::StrictMode);
-    const QString why = refusalOf(url, ozmUrl, trust.allowPlain);
+    const bool configured = !ozmUrl.isEmpty() && ozmUrl == trust.configuredServer;
+    const QString why = configured ? configuredRefusal(url, trust.allowPlain)
+                                   : refusalOf(url, ozmUrl, trust.allowPlain);
     if (!why.isEmpty())
         return refused(why);
     const QString host = url.host(QUrl::FullyEncoded);

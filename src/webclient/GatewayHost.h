@@ -32,7 +32,8 @@ struct GatewayAddress
 // The one place that decides whether a link's server is trusted and where
 // its gateway is. The URL must be exactly scheme "://" host, with an optional
 // "/": user info, port, path, query, fragment, percent-escapes, address
-// literals and malformed host names are refused.
+// literals and malformed host names are refused. The configured server itself
+// (a link without "ozm_url" falls back to it) counts by its host alone.
 GatewayAddress gatewayAddress(const QString &ozmUrl, const GatewayTrust &trust);
 
 inline const QString trustedHostsKey = QStringLiteral("trusted_hosts");

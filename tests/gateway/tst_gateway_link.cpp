@@ -203,6 +203,30 @@ private slots:
         QCOMPARE(address.server.toString(), QUrl(server).scheme() + "://" + address.host);
     }
 
+    // A link without "ozm_url" uses the configured server, a setting: its port
+    // or base path is not the link's, and only its host makes the address.
+    void configuredServerCountsByItsHost_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("with port") << "https://dev.assinador.example:8443" << "https://dev.assinador.example:8443" << "wss://devv.assinador.example:443";
+        QTest::newRow("with base path") << "https://a.example/base" << "https://a.example/base" << "wss://av.example:443";
+        QTest::newRow("port in a link") << "https://dev.assinador.example:8443" << "https://dev.assinador.example:8443/" << "refused";
+        QTest::newRow("other port in a link") << "https://dev.assinador.example:8443" << "https://dev.assinador.example:9443" << "refused";
+        QTest::newRow("plain configured") << "http://a.example" << "http://a.example" << "refused";
+        QTest::newRow("configured address literal") << "https://10.0.0.1" << "https://10.0.0.1" << "refused";
+        QTest::newRow("nothing configured") << "" << "" << "refused";
+    }
+    void configuredServerCountsByItsHost()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, server);
+        QFETCH(QString, expected);
+        const GatewayAddress address = ::gatewayAddress(server, GatewayTrust{configured, {}, false});
+        QCOMPARE(address.accepted() ? address.gateway.toString() : QStringLiteral("refused"), expected);
+    }
+
     void trustedHostsSetting()
     {
         Config::setConfigValue(trustedHostsKey, QString());

@@ -1,16 +1,11 @@
+#include "DialRig.h"
 #include "FreshDatabase.h"
 #include "MessageReceiver.h"
 #include "webclient/ConexaoModel.h"
 
 #include "Config.h"
 
-#include <QFile>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
-#include <QUrl>
-#include <QUrlQuery>
 
 // A link's server decides where the client dials, through the real trust
 // check, address derivation and name resolution: inside a private network
@@ -21,51 +16,11 @@ class TestGatewayTrustRoad : public QObject
 {
     Q_OBJECT
 
-private:
-    static inline const QString server = QStringLiteral("https://assinador.valmorinde.com.br");
-    static inline const QHostAddress controlGateway{QStringLiteral("127.0.0.2")};
-
-    static QByteArray link(const QString &serverUrl)
-    {
-        QUrlQuery query;
-        query.addQueryItem("response_type", "code");
-        query.addQueryItem("code_challenge", "challenge");
-        query.addQueryItem("state", "s");
-        query.addQueryItem("ozm_url", QString::fromLatin1(QUrl::toPercentEncoding(serverUrl)));
-        return "ozm://signer.valmorinde.com.br/oauth/authorize?"
-               + query.toString(QUrl::FullyEncoded).toLatin1();
-    }
-
-    // Records the local address of every connection, then drops it.
-    struct DialListener
-    {
-        QTcpServer server;
-        QList<QHostAddress> dialled;
-
-        bool listen()
-        {
-            QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
-                while (QTcpSocket *socket = server.nextPendingConnection()) {
-                    dialled.append(socket->localAddress());
-                    socket->abort();
-                    socket->deleteLater();
-                }
-            });
-            return server.listen(QHostAddress::AnyIPv4, 443);
-        }
-    };
-
 private slots:
     void initTestCase()
     {
-        const QString hosts = qEnvironmentVariable("SIGNER_TEST_HOSTS");
-        QVERIFY2(!hosts.isEmpty(), "needs the netns rig (run through run-test.sh)");
-        QFile file(hosts);
-        // Rewritten in place: the bind mount over /etc/hosts follows the file.
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("127.0.0.1 localhost\n"
-                   "127.0.0.2 assinadorv.valmorinde.com.br assinador.valmorinde.com.br\n"
-                   "127.0.0.3 attackerv.example attacker.example\n");
+        const QString problem = DialRig::nameGateways();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void refusedLinkDialsNothing_data()
@@ -90,17 +45,17 @@ private slots:
     {
         QFETCH(QString, serverUrl);
         FreshDatabase database;
-        Config::setConfigValue(Config::HOST, server);
-        DialListener listener;
+        Config::setConfigValue(Config::HOST, DialRig::server);
+        DialRig::Listener listener;
         QVERIFY2(listener.listen(), qPrintable(listener.server.errorString()));
         ConexaoModel model(static_cast<QObject *>(nullptr));
         MessageReceiver receiver(&model);
 
-        receiver.receivedMessage(1, "/usr/bin/Valmorinde " + link(serverUrl));
-        receiver.receivedMessage(2, "/usr/bin/Valmorinde " + link(server));
+        receiver.receivedMessage(1, "/usr/bin/Valmorinde " + DialRig::link(serverUrl));
+        receiver.receivedMessage(2, "/usr/bin/Valmorinde " + DialRig::link(DialRig::server));
         QTRY_VERIFY_WITH_TIMEOUT(!listener.dialled.isEmpty(), 10000);
         QTest::qWait(300);
-        QCOMPARE(listener.dialled, (QList<QHostAddress>{controlGateway}));
+        QCOMPARE(listener.dialled, (QList<QHostAddress>{DialRig::controlGateway}));
         QCOMPARE(model.rowCount(), 0);
     }
 };
