@@ -7,7 +7,6 @@
 #include "dao/CertificateTransaction.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
-#include "webclient/LogRedaction.h"
 #include "webclient/OzmClient.h"
 
 #include <QDebug>
@@ -136,9 +135,7 @@ void DeviceSignerFlow::error(int, Status status)
 void DeviceSignerFlow::logUnknownError(const Status &status) const
 {
     qInfo().noquote() << SigningErrorText::unknownText(status.code);
-    qInfo().noquote() << "[SIGNER ERROR] " + LogRedaction::codeDigest(code) + " - " + company
-                             + QString::number(status.code) + " - " + status.name + " - "
-                             + status.detail;
+    qInfo().noquote() << SigningErrorText::unknownErrorLine(code, company, status);
 }
 
 void DeviceSignerFlow::handOverForCredit()

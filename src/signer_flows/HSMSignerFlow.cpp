@@ -1,4 +1,5 @@
 #include "HSMSignerFlow.h"
+#include "SigningErrorText.h"
 
 #include "Config.h"
 #include "ConfigKeys.h"
@@ -6,7 +7,6 @@
 #include "dao/TokenTransaction.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
-#include "webclient/LogRedaction.h"
 #include "webclient/OzmClient.h"
 
 #include <QDateTime>
@@ -156,9 +156,7 @@ void HSMSignerFlow::error(int, Status status)
     const QString prefix = status.code == 1001 ? authorizationPrefix : signingPrefix;
     if (!isKnown(status.code)) {
         qInfo().noquote() << unknownText(status.code);
-        qInfo().noquote() << "[SIGNER ERROR] " + LogRedaction::codeDigest(code) + " - " + company
-                                 + QString::number(status.code) + " - " + status.name + " - "
-                                 + status.detail;
+        qInfo().noquote() << SigningErrorText::unknownErrorLine(code, company, status);
     }
     if (status.code == 217)
         handOverForCredit();

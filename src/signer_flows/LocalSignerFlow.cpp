@@ -79,9 +79,10 @@ void LocalSignerFlow::error(int, Status status)
     const QString text = errorText(status.code);
     if (text.startsWith(QLatin1String("Erro desconhecido"))) {
         qInfo().noquote() << text;
-        qInfo().noquote() << "[SIGNER ERROR] " + LogRedaction::codeDigest(code) + " - " + company
-                                 + QString::number(status.code) + " - " + status.name + " - "
-                                 + status.detail;
+        qInfo().noquote() << "[SIGNER ERROR] " + LogRedaction::codeDigest(code) + " - "
+                                 + LogRedaction::remote(company) + QString::number(status.code)
+                                 + " - " + LogRedaction::remote(status.name) + " - "
+                                 + LogRedaction::remote(status.detail);
     }
     client->disconnect();
     utils->showWarningDialog(QStringLiteral("Erro durante o processo de assinatura:\n\n") + text,

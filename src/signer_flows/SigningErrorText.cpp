@@ -1,5 +1,7 @@
 #include "SigningErrorText.h"
 
+#include "webclient/LogRedaction.h"
+
 namespace {
 
 QString knownText(const Status &status)
@@ -52,4 +54,13 @@ QString SigningErrorText::message(const Status &status)
 {
     const QString prefix = status.code == 1001 ? authorizationPrefix : signingPrefix;
     return prefix + (isKnown(status.code) ? knownText(status) : unknownText(status.code));
+}
+
+QString SigningErrorText::unknownErrorLine(const QString &code, const QString &company,
+                                           const Status &status)
+{
+    return QStringLiteral("[SIGNER ERROR] ") + LogRedaction::codeDigest(code) + QStringLiteral(" - ")
+           + LogRedaction::remote(company) + QString::number(status.code) + QStringLiteral(" - ")
+           + LogRedaction::remote(status.name) + QStringLiteral(" - ")
+           + LogRedaction::remote(status.detail);
 }

@@ -18,4 +18,8 @@ public:
     // Prefix and text of the dialog for the status.
     static QString message(const Status &status);
     static QString unknownText(int code);
+    // The log line of a status the table does not name; the company and the
+    // server's texts come escaped and cut, the code as a digest.
+    static QString unknownErrorLine(const QString &code, const QString &company,
+                                    const Status &status);
 };

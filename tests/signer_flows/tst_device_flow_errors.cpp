@@ -79,6 +79,10 @@ void DeviceFlowErrorsTest::errorTable_data()
         << 404 << 404 << "x"
         << prefix + "Erro desconhecido, entre em contato com suporte informando: \n {code: 404}"
         << true;
+    QTest::newRow("404 unknown, detail with a line break")
+        << 404 << 404 << "x\n[2026.01.01 00:00:00] Info: forged"
+        << prefix + "Erro desconhecido, entre em contato com suporte informando: \n {code: 404}"
+        << true;
     QTest::newRow("217 asks for credits") << 400 << 217 << "sem créditos" << QString() << true;
 }
 
@@ -115,6 +119,9 @@ void DeviceFlowErrorsTest::errorTable()
         QVERIFY(warning.arguments.value(3).value<QObject *>() == nullptr);
     }
     QCOMPARE(log.contains(QStringLiteral("[SIGNER ERROR] ")), loggedAsUnknown);
+    // The server's texts reach the log on one line.
+    for (const QString &line : log.messages())
+        QVERIFY2(!line.contains(QStringLiteral("\n[2026")), qPrintable(line));
     QVERIFY(!log.lines().join('\n').contains(requestCode));
     QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
 }
