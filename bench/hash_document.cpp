@@ -1,23 +1,33 @@
 // Hashes a large document the way the signing controller does (SHA-256 read
-// in pieces) and compares it with `openssl dgst -sha256` over the same file.
-// ratio = openssl time / client time (at least 0.90 wanted); the resident
+// in pieces) and, in the same process, with a bare loop of read() calls of
+// the same piece size into EVP_DigestUpdate. Rounds alternate which side goes
+// first; both read from a warm page cache.
+// ratio = bare time / client time (at least 0.90 wanted); the resident
 // memory the client's hashing adds is read from /proc/self/status (under 32 MiB).
 // Usage: hash_document [size, e.g. 1G, 512M or bytes; default 1G]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include "BenchSupport.h"
 #include "signer_flows/DocumentDigest.h"
 
 namespace {
 
-constexpr int kRounds = 3;
+const char kName[] = "hash_document";
+constexpr int kRounds = 4;
 
 qint64 parseSize(const QString &text)
 {
@@ -70,29 +80,31 @@ void resetPeak()
         clear.write("5");
 }
 
-QString opensslDigest(const QString &path, qint64 *elapsedMs)
+// The bare loop: read() of the client's piece size straight into the digest.
+QString bareDigest(const QString &path)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-r"), path});
-    if (!openssl.waitForFinished(-1) || openssl.exitCode() != 0)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (fd < 0 || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
         return QString();
-    *elapsedMs = timer.elapsed();
-    return QString::fromLatin1(openssl.readAllStandardOutput()).split(' ').first().trimmed();
+    std::vector<unsigned char> piece(size_t(DocumentDigest::pieceSize));
+    ssize_t got = 0;
+    while ((got = ::read(fd, piece.data(), piece.size())) > 0)
+        EVP_DigestUpdate(ctx.get(), piece.data(), size_t(got));
+    ::close(fd);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (got < 0 || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
+        return QString();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
-QString clientDigest(const QString &path, qint64 *elapsedMs)
+QString clientDigest(const QString &path)
 {
-    QElapsedTimer timer;
-    timer.start();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray digest = DocumentDigest::sha256(file);
-    *elapsedMs = timer.elapsed();
-    return QString::fromLatin1(digest.toHex());
+    return QString::fromLatin1(DocumentDigest::sha256(file).toHex());
 }
 
 } // namespace
@@ -104,37 +116,43 @@ int main(int argc, char **argv)
         = parseSize(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("1G"));
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/document.bin");
-    if (size <= 0 || !dir.isValid() || !writeDocument(path, size)) {
-        std::puts("hash_document: could not write the document");
-        return 1;
-    }
+    if (size <= 0 || !dir.isValid() || !writeDocument(path, size))
+        return Bench::failed(kName, QStringLiteral("could not write the document"));
 
-    qint64 ms = 0;
-    opensslDigest(path, &ms); // both then read from a warm page cache
-    qint64 opensslMs = -1;
-    qint64 clientMs = -1;
+    bareDigest(path); // both then read from a warm page cache
+    qint64 bareNs = 0;
+    qint64 clientNs = 0;
     qint64 growthKiB = 0;
     QString expected;
     QString actual;
-    for (int round = 0; round < kRounds; ++round) {
-        expected = opensslDigest(path, &ms);
-        opensslMs = opensslMs < 0 ? ms : std::min(opensslMs, ms);
+    const auto client = [&] {
         resetPeak();
         const qint64 before = statusKiB("VmRSS:");
-        actual = clientDigest(path, &ms);
+        const qint64 ns = Bench::timed([&] { actual = clientDigest(path); });
         growthKiB = std::max(growthKiB, statusKiB("VmHWM:") - before);
-        clientMs = clientMs < 0 ? ms : std::min(clientMs, ms);
+        clientNs += ns;
+    };
+    const auto bare = [&] { bareNs += Bench::timed([&] { expected = bareDigest(path); }); };
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            client();
+            bare();
+        } else {
+            bare();
+            client();
+        }
+        if (expected.isEmpty() || actual != expected)
+            return Bench::failed(kName, QStringLiteral("digests differ (client %1, bare %2)")
+                                            .arg(actual, expected));
     }
     QFile::remove(path);
-    if (expected.isEmpty() || actual != expected) {
-        std::printf("hash_document: digests differ (client %s, openssl %s)\n", qPrintable(actual),
-                    qPrintable(expected));
-        return 1;
-    }
-    const double ratio = double(opensslMs) / double(std::max<qint64>(clientMs, 1));
     const double growthMiB = double(growthKiB) / 1024.0;
-    std::printf("hash_document: %lld MiB, client %lld ms, openssl dgst %lld ms, ratio %.2f, "
-                "resident growth %.1f MiB\n",
-                size >> 20, clientMs, opensslMs, ratio, growthMiB);
-    return ratio >= 0.9 && growthMiB < 32.0 ? 0 : 2;
+    if (growthMiB >= 32.0)
+        return Bench::failed(kName, QStringLiteral("resident memory grew by %1 MiB").arg(growthMiB));
+    return Bench::verdict(kName,
+                          QStringLiteral("client %1 x %2 MiB in %3 ms, resident growth %4 MiB")
+                              .arg(kRounds).arg(size >> 20).arg(Bench::ms(clientNs), 0, 'f', 0)
+                              .arg(growthMiB, 0, 'f', 1),
+                          QStringLiteral("bare EVP loop in %1 ms").arg(Bench::ms(bareNs), 0, 'f', 0),
+                          double(bareNs) / double(qMax<qint64>(clientNs, 1)), 0.90, true);
 }

@@ -1,104 +1,121 @@
-// Signs the same digests through RSAEncryption::private_encrypt and through a
-// bare EVP_PKEY_sign loop, interleaved in small batches so that load from other
-// processes hits both alike. ratio = bare time / client time (higher is better;
-// 1.00 means the client adds nothing).
-#include <QByteArray>
-#include <QElapsedTimer>
-#include <QList>
-#include <QString>
+// A1 signing as the flows do it: the hashes of each request come from the
+// fake signature server (on its own thread) through phase 1, and the A1 flow
+// signs them and builds its phase 2 exactly as in a real request; only that
+// step is timed. The baseline signs the same digests with bare
+// EVP_PKEY_sign calls on one context. Requests alternate which side goes
+// first, so load from other processes hits both alike; every phase 2 is
+// checked by the fake.
+// ratio = bare time / flow time (at least 0.95 wanted).
+// Usage: sign_a1 [requests, default 40] [hashes per request, default 50]
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
-#include <cstdio>
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <openssl/rsa.h>
-
+#include "BenchSupport.h"
+#include "CertFactory.h"
+#include "FakeServerThread.h"
+#include "FreshDatabase.h"
 #include "crypto/OpenSslProviders.h"
-#include "crypto/RSAEncryption.h"
+#include "signer_flows/A1SignerFlow.h"
+#include "webclient/OzmClient.h"
 
 namespace {
 
-constexpr int kCount = 2000;
-constexpr int kBatch = 50;
+const char kName[] = "sign_a1";
 
-struct Timing
+// The A1 flow with its key and certificate already chosen, pointed at one
+// request after another.
+class BenchFlow : public A1SignerFlow
 {
-    qint64 clientNs = 0;
-    qint64 bareNs = 0;
+public:
+    BenchFlow(const QString &host, const CertificateDAO &cert, EVP_PKEY *key)
+        : A1SignerFlow(QString(), host, QStringLiteral("Assinatura Local"), true)
+    {
+        certificate = cert;
+        setKey(key);
+    }
+    void retarget(const QString &requestCode) { code = requestCode; }
 };
 
-QByteArray bareSign(EVP_PKEY_CTX *ctx, EVP_PKEY *key, const QByteArray &digest)
+// Waits for one signal of the sender, or a minute.
+template <typename Signal>
+bool waitFor(const typename QtPrivate::FunctionPointer<Signal>::Object *sender, Signal signal)
 {
-    size_t length = size_t(EVP_PKEY_get_size(key));
-    QByteArray signature(qsizetype(length), Qt::Uninitialized);
-    if (EVP_PKEY_sign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length,
-                      reinterpret_cast<const unsigned char *>(digest.constData()), size_t(digest.size()))
-        <= 0)
-        return QByteArray();
-    signature.truncate(qsizetype(length));
-    return signature;
+    QEventLoop loop;
+    bool arrived = false;
+    QObject::connect(sender, signal, &loop, [&] {
+        arrived = true;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return arrived;
 }
 
-EVP_PKEY_CTX *signingContext(EVP_PKEY *key)
+QList<Hash> phase1(const QString &host, const QString &code, const QString &pem)
 {
-    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
-    if (!ctx || EVP_PKEY_sign_init(ctx) <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) <= 0
-        || EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) <= 0) {
-        EVP_PKEY_CTX_free(ctx);
-        return nullptr;
-    }
-    return ctx;
+    OzmClient fetcher(host);
+    QList<Hash> hashes;
+    QObject::connect(&fetcher, qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished),
+                     [&](const QList<Hash> &received, const Status &) { hashes = received; });
+    fetcher.phase1(code, pem);
+    waitFor(&fetcher, qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
+    return hashes;
+}
+
+QList<QByteArray> digestsOf(const QList<Hash> &hashes)
+{
+    QList<QByteArray> digests;
+    for (const Hash &hash : hashes)
+        digests << QByteArray::fromBase64(hash.hash.toLatin1());
+    return digests;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    Bench::prepareQuietStart();
+    QApplication app(argc, argv);
+    const int requests = argc > 1 ? qMax(2, atoi(argv[1])) : 40;
+    const int perRequest = argc > 2 ? qMax(1, atoi(argv[2])) : 50;
     OpenSslProviders::load();
-    EVP_PKEY *key = EVP_RSA_gen(2048);
-    EVP_PKEY_CTX *ctx = key ? signingContext(key) : nullptr;
-    if (!ctx) {
-        std::puts("sign_a1: could not make an RSA key");
-        return 1;
-    }
-    QList<QByteArray> digests;
-    QList<QString> encoded;
-    for (int i = 0; i < kCount; ++i) {
-        QByteArray digest(32, '\0');
-        RAND_bytes(reinterpret_cast<unsigned char *>(digest.data()), 32);
-        digests.append(digest);
-        encoded.append(QString::fromLatin1(digest.toBase64()));
-    }
+    FreshDatabase database;
+    FakeServerThread server;
+    TestIdentity identity;
+    if (!server.startServer() || !identity.isValid())
+        return Bench::failed(kName, QStringLiteral("the fake server or the key did not start"));
+    const CertificateDAO cert(identity.cert());
+    const QString pem = QString::fromLatin1(identity.certPem());
+    BenchFlow flow(server.baseUrl(), cert, identity.key());
 
-    RSAEncryption rsa;
-    Timing timing;
-    QElapsedTimer timer;
-    QString output;
-    for (int start = 0; start < kCount; start += kBatch) {
-        timer.start();
-        for (int i = start; i < start + kBatch; ++i) {
-            if (rsa.private_encrypt(encoded[i], key, output) != 0) {
-                std::puts("sign_a1: private_encrypt failed");
-                return 1;
-            }
+    qint64 flowNs = 0;
+    qint64 bareNs = 0;
+    for (int request = 0; request < requests; ++request) {
+        const QString code = server.addTransaction(perRequest);
+        const QList<Hash> hashes = phase1(server.baseUrl(), code, pem);
+        const QList<QByteArray> digests = digestsOf(hashes);
+        if (hashes.size() != perRequest)
+            return Bench::failed(kName, QStringLiteral("phase 1 gave no hashes"));
+        flow.retarget(code);
+        const auto signFlow = [&] { flow.phase1Finished(hashes, Status()); };
+        const auto signBare = [&] {
+            if (Bench::bareSignAll(identity.key(), digests).isEmpty())
+                std::abort();
+        };
+        if (request % 2 == 0) {
+            flowNs += Bench::timed(signFlow);
+            bareNs += Bench::timed(signBare);
+        } else {
+            bareNs += Bench::timed(signBare);
+            flowNs += Bench::timed(signFlow);
         }
-        timing.clientNs += timer.nsecsElapsed();
-        QByteArray last;
-        timer.start();
-        for (int i = start; i < start + kBatch; ++i)
-            last = bareSign(ctx, key, digests[i]);
-        timing.bareNs += timer.nsecsElapsed();
-        if (last.toBase64() != output.toLatin1()) {
-            std::puts("sign_a1: the two paths gave different signatures");
-            return 1;
-        }
+        if (!waitFor(&flow, &SignerFlow::successfullySigned)
+            || server.validSignatures(code) != perRequest)
+            return Bench::failed(kName, QStringLiteral("the fake refused the flow's signatures"));
     }
-    EVP_PKEY_CTX_free(ctx);
-    EVP_PKEY_free(key);
-
-    const double clientMs = double(timing.clientNs) / 1e6;
-    const double bareMs = double(timing.bareNs) / 1e6;
-    std::printf("sign_a1: client %d in %.0f ms, bare %d in %.0f ms, ratio %.2f\n", kCount, clientMs,
-                kCount, bareMs, bareMs / clientMs);
-    return 0;
+    const int total = requests * perRequest;
+    return Bench::verdict(kName, QStringLiteral("flow %1 in %2 ms").arg(total).arg(Bench::ms(flowNs), 0, 'f', 0),
+                          QStringLiteral("bare EVP_PKEY_sign %1 in %2 ms").arg(total).arg(Bench::ms(bareNs), 0, 'f', 0),
+                          double(bareNs) / double(qMax<qint64>(flowNs, 1)), 0.95, true);
 }

@@ -82,6 +82,36 @@ void initAES(const QString &password, const QString &salt, unsigned char *key, u
 
 RSAEncryption::RSAEncryption() : m_random(seededGenerator()) {}
 
+RSAEncryption::~RSAEncryption()
+{
+    dropSigningContext();
+}
+
+void RSAEncryption::dropSigningContext()
+{
+    EVP_PKEY_CTX_free(m_signContext);
+    EVP_PKEY_free(m_signKey);
+    m_signContext = nullptr;
+    m_signKey = nullptr;
+}
+
+// PKCS#1 v1.5 over SHA-256 for the key; the last key's context is reused.
+EVP_PKEY_CTX *RSAEncryption::signingContext(EVP_PKEY *key)
+{
+    if (m_signContext && m_signKey == key)
+        return m_signContext;
+    dropSigningContext();
+    PkeyCtx ctx(EVP_PKEY_CTX_new(key, nullptr), &EVP_PKEY_CTX_free);
+    if (!ctx || EVP_PKEY_sign_init(ctx.get()) <= 0
+        || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0
+        || EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()) <= 0)
+        return nullptr;
+    EVP_PKEY_up_ref(key);
+    m_signKey = key;
+    m_signContext = ctx.release();
+    return m_signContext;
+}
+
 int RSAEncryption::private_encrypt(const QString &base64Hash, EVP_PKEY *key, QString &output)
 {
     if (!key || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
@@ -89,17 +119,16 @@ int RSAEncryption::private_encrypt(const QString &base64Hash, EVP_PKEY *key, QSt
         return 1;
     }
     const QByteArray digest = QByteArray::fromBase64(base64Hash.toUtf8());
-    PkeyCtx ctx(EVP_PKEY_CTX_new(key, nullptr), &EVP_PKEY_CTX_free);
+    EVP_PKEY_CTX *ctx = signingContext(key);
     size_t length = size_t(EVP_PKEY_get_size(key));
     QByteArray signature(qsizetype(length), Qt::Uninitialized);
-    if (!ctx || EVP_PKEY_sign_init(ctx.get()) <= 0
-        || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0
-        || EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()) <= 0
-        || EVP_PKEY_sign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
+    if (!ctx
+        || EVP_PKEY_sign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length,
                          reinterpret_cast<const unsigned char *>(digest.constData()),
                          size_t(digest.size()))
             <= 0) {
         printSignError();
+        dropSigningContext();
         return 1;
     }
     signature.truncate(qsizetype(length));

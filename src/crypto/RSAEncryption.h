@@ -11,10 +11,15 @@
 void initAES(const QString &password, const QString &salt, unsigned char *key, unsigned char *iv);
 
 // Signs server-prepared digests with an RSA key and protects short texts under a password.
+// One object serves a whole request: it keeps the signing context of the last
+// key it signed with (and a reference to that key) for the next digest.
 class RSAEncryption
 {
 public:
     RSAEncryption();
+    ~RSAEncryption();
+    RSAEncryption(const RSAEncryption &) = delete;
+    RSAEncryption &operator=(const RSAEncryption &) = delete;
 
     int private_encrypt(const QString &base64Hash, EVP_PKEY *key, QString &output);
     QByteArray encrypt_with_password(const QString &plainText, const QString &password,
@@ -24,5 +29,10 @@ public:
     QString getRandomString(int minLength, int maxLength);
 
 private:
+    EVP_PKEY_CTX *signingContext(EVP_PKEY *key);
+    void dropSigningContext();
+
     QRandomGenerator m_random;
+    EVP_PKEY *m_signKey = nullptr;
+    EVP_PKEY_CTX *m_signContext = nullptr;
 };

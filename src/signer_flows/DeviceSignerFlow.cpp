@@ -50,10 +50,12 @@ void DeviceSignerFlow::sign()
 
 void DeviceSignerFlow::phase1Finished(QList<Hash> hashes, Status)
 {
+    // One signer for the whole request: making one seeds a random generator.
+    RSAEncryption rsa;
     QList<signature> signatures;
     for (const Hash &hash : std::as_const(hashes)) {
-        const bool signedOk
-            = keychainMode ? signWithKeychain(hash, signatures) : signWithKey(hash, signatures);
+        const bool signedOk = keychainMode ? signWithKeychain(hash, signatures)
+                                           : signWithKey(rsa, hash, signatures);
         if (!signedOk)
             return;
     }
@@ -83,9 +85,9 @@ bool DeviceSignerFlow::signWithKeychain(const Hash &hash, QList<signature> &sign
     return true;
 }
 
-bool DeviceSignerFlow::signWithKey(const Hash &hash, QList<signature> &signatures)
+bool DeviceSignerFlow::signWithKey(RSAEncryption &rsa, const Hash &hash,
+                                   QList<signature> &signatures)
 {
-    RSAEncryption rsa;
     QString out;
     if (rsa.private_encrypt(hash.hash, pkey, out) == 0) {
         signatures.append({hash.transaction_id, out});

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+class RSAEncryption;
+
 // Two-phase signing with a key the client holds: phase 1 hands out the hashes,
 // the flow signs each one, phase 2 returns the signatures. Subclasses decide
 // where the key comes from and then call sign().
@@ -34,7 +36,7 @@ protected:
 
 private:
     bool signWithKeychain(const Hash &hash, QList<signature> &signatures);
-    bool signWithKey(const Hash &hash, QList<signature> &signatures);
+    bool signWithKey(RSAEncryption &rsa, const Hash &hash, QList<signature> &signatures);
     void sendPhase2(const QList<signature> &signatures);
     void handOverForCredit();
     void logUnknownError(const Status &status) const;

@@ -63,6 +63,7 @@ private slots:
     void refusesOtherKeys();
     void refusesBadDigest_data();
     void refusesBadDigest();
+    void oneSignerServesSeveralKeys();
 
     void initAesKnownAnswer_data();
     void initAesKnownAnswer();
@@ -129,6 +130,31 @@ void TestRSAEncryption::refusesBadDigest_data()
     QTest::newRow("empty") << QString();
     QTest::newRow("20 bytes") << QString::fromLatin1(QByteArray(20, 'a').toBase64());
     QTest::newRow("not base64") << QStringLiteral("@@@@");
+}
+
+// One object signs a request's digests with whatever key each call names,
+// also after a failed call.
+void TestRSAEncryption::oneSignerServesSeveralKeys()
+{
+    CertSpec freshKey;
+    freshKey.freshKey = true;
+    TestIdentity first(freshKey);
+    TestIdentity second(freshKey);
+    QVERIFY(first.isValid() && second.isValid());
+    const QByteArray digest = QCryptographicHash::hash("pedido", QCryptographicHash::Sha256);
+    const QString base64 = QString::fromLatin1(digest.toBase64());
+    RSAEncryption rsa;
+    QString output;
+    const auto signsWith = [&](EVP_PKEY *key) {
+        return rsa.private_encrypt(base64, key, output) == 0
+               && QByteArray::fromBase64(output.toLatin1()) == bareSign(key, digest);
+    };
+    QVERIFY(signsWith(first.key()));
+    QVERIFY(signsWith(second.key()));
+    QVERIFY(signsWith(first.key()));
+    QCOMPARE(rsa.private_encrypt(QStringLiteral("@@@@"), first.key(), output), 1);
+    QVERIFY(signsWith(first.key()));
+    QVERIFY(signsWith(second.key()));
 }
 
 void TestRSAEncryption::refusesBadDigest()

@@ -191,6 +191,7 @@ HttpFakeReply FakeSignatureServer::phase1(const HttpFakeRequest &request)
     if (!transaction.certificate.load(pem))
         return failure(400, "INVALID_CERTIFICATE", "Certificado inválido");
     transaction.hashes.clear();
+    transaction.digests.clear();
     QJsonArray hashes;
     for (int i = 0; i < m_hashesPerTransaction; ++i) {
         const QByteArray toSign = (transaction.documentHash + ':' + code + ':' + QString::number(i)).toUtf8();
@@ -201,6 +202,8 @@ HttpFakeReply FakeSignatureServer::phase1(const HttpFakeRequest &request)
             {"transaction_id", QString::number(1000 * m_counter + i)},
             {"document_hash", transaction.documentHash}};
         transaction.hashes.append(hash);
+        transaction.digests.insert(hash.value("transaction_id").toString(),
+                                   QByteArray::fromBase64(hash.value("hash").toString().toLatin1()));
         hashes.append(hash);
     }
     return HttpFakeReply::json(200, {{"status", QJsonObject{{"code", 0}, {"name", "SUCCESS"}, {"detail", ""}}},
@@ -246,11 +249,7 @@ HttpFakeReply FakeSignatureServer::phase2(const HttpFakeRequest &request, bool s
         const QString id = value.toObject().value("transaction_id").toString();
         const QByteArray raw = strictBase64(value.toObject().value("raw_signature").toString(),
                                             QByteArray::Base64Encoding);
-        QByteArray digest;
-        for (const QJsonObject &hash : std::as_const(transaction.hashes)) {
-            if (hash.value("transaction_id").toString() == id)
-                digest = QByteArray::fromBase64(hash.value("hash").toString().toLatin1());
-        }
+        const QByteArray digest = transaction.digests.value(id);
         const bool valid = transaction.certificate.verify(digest, raw);
         m_checks.append({code, id, valid});
         QJsonObject element = signedElement(transaction, id, raw);

@@ -30,6 +30,7 @@ public:
         QByteArray document;        // uploaded bytes, PAdES only
         HttpFakeSignatureCheck certificate;
         QList<QJsonObject> hashes;  // as handed out in phase 1
+        QHash<QString, QByteArray> digests; // transaction_id -> raw digest of phase 1
         bool signedOk = false;
     };
 

@@ -50,6 +50,7 @@ bool HttpFakeSignatureCheck::load(const QByteArray &pem)
     if (!key || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA)
         return false;
     m_pem = pem;
+    m_key.reset(X509_get_pubkey(certificate.get()), &EVP_PKEY_free);
     m_subject = nameText(X509_get_subject_name(certificate.get()));
     m_issuer = nameText(X509_get_issuer_name(certificate.get()));
     m_serial = serialText(certificate.get());
@@ -58,10 +59,9 @@ bool HttpFakeSignatureCheck::load(const QByteArray &pem)
 
 bool HttpFakeSignatureCheck::verify(const QByteArray &digest, const QByteArray &signature) const
 {
-    X509Ptr certificate = readCertificate(m_pem);
-    if (!certificate || digest.size() != 32 || signature.isEmpty())
+    EVP_PKEY *key = m_key.get();
+    if (!key || digest.size() != 32 || signature.isEmpty())
         return false;
-    EVP_PKEY *key = X509_get0_pubkey(certificate.get());
     std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new(key, nullptr),
                                                                        &EVP_PKEY_CTX_free);
     if (!context || EVP_PKEY_verify_init(context.get()) <= 0

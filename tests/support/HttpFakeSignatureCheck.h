@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+#include <openssl/types.h>
+
 // Certificate reading and raw-signature checking for the fake signature
 // server: PKCS#1 v1.5 over the SHA-256 DigestInfo of a given digest.
 class HttpFakeSignatureCheck
@@ -21,6 +25,7 @@ public:
 
 private:
     QByteArray m_pem;
+    std::shared_ptr<EVP_PKEY> m_key; // the certificate's public key, read once
     QString m_subject;
     QString m_issuer;
     QString m_serial;
