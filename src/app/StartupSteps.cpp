@@ -1,32 +1,74 @@
 #include "app/StartupSteps.h"
 
 #include "platform/SingleInstance.h"
+#include "utils/SignerHomeCheck.h"
 #include "utils/Utils.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QWindow>
 
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
 namespace StartupSteps {
 
+namespace {
+
+SignerHomeCheck& signerHomeCheck()
+{
+    static SignerHomeCheck check;
+    return check;
+}
+
+} // namespace
+
 void prepareLogging(bool logReportPath)
 {
     Utils::createLogDir();
+    signerHomeCheck() = SignerHomeCheck::inspect(Utils::getSignerHome(), Utils::logDir);
     Utils::removeOldLog();
     if (logReportPath)
         qInfo().noquote() << "Report path: " + Utils::logDir;
     qInstallMessageHandler(Utils::logOutput);
+    signerHomeCheck().log();
 }
 
-bool handOverToPrimary(SingleInstance& instance, const QStringList& arguments)
+void warnWhenSignerHomeIsReadOnly(Utils* utils)
 {
+    signerHomeCheck().warnUser(utils);
+}
+
+namespace {
+
+// Before the window exists the terminal and the log are the only ways to say it.
+int reportStartFailure(const QString& message, int exitCode)
+{
+    qCritical().noquote() << message;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    return exitCode;
+}
+
+} // namespace
+
+std::optional<int> handOverToPrimary(SingleInstance& instance, const QStringList& arguments)
+{
+    if (instance.hasFailed())
+        return reportStartFailure(QStringLiteral("Não foi possível iniciar: ") + instance.failure(), 2);
     if (!instance.isSecondary())
-        return false;
-    instance.sendMessage(arguments.join(QLatin1Char(' ')).toUtf8(), 1000);
-    return true;
+        return std::nullopt;
+    const QByteArray message = arguments.join(QLatin1Char(' ')).toUtf8();
+    if (message.size() > SingleInstance::maximumMessageBytes)
+        return reportStartFailure(
+            QStringLiteral("Link recusado: %1 bytes, acima do limite de %2 bytes")
+                .arg(message.size())
+                .arg(SingleInstance::maximumMessageBytes),
+            1);
+    if (!instance.sendMessage(message, 1000))
+        return reportStartFailure(
+            QStringLiteral("O programa já está em execução mas não recebeu o link"), 1);
+    return 0;
 }
 
 QObject* loadMainWindow(QQmlApplicationEngine& engine, const QUrl& mainUrl)

@@ -5,22 +5,30 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 class QQmlApplicationEngine;
 class SingleInstance;
+class Utils;
 
 // The start-up steps both programs take; each program's main file calls them in
 // its own order. GUI thread only.
 namespace StartupSteps {
 
 // The log folder, old logs pruned, and the log handler installed. With
-// logReportPath the log folder's path is logged first.
+// logReportPath the log folder's path is logged first. The signer home and
+// the log folder are made private, and a home that cannot be written is logged.
 void prepareLogging(bool logReportPath);
+// Once the dialog layer is up: tells the user when the signer home cannot be
+// written.
+void warnWhenSignerHomeIsReadOnly(Utils* utils);
 
-// A later launch hands its command line to the running instance; true when
-// this process is that later launch and should exit now.
-bool handOverToPrimary(SingleInstance& instance, const QStringList& arguments);
+// A later launch hands its command line to the running instance. Gives the exit
+// status when this process must end now: 0 after a hand-over, non-zero when the
+// hand-over failed or the instance could be neither primary nor secondary (both
+// reported on the standard error and in the log); nothing for the primary.
+std::optional<int> handOverToPrimary(SingleInstance& instance, const QStringList& arguments);
 
 // Loads the main window; its first root object, or null (logged) when it failed.
 QObject* loadMainWindow(QQmlApplicationEngine& engine, const QUrl& mainUrl);

@@ -45,7 +45,7 @@ public:
             return 1;
         createModels();
         createControllers();
-        reportDatabaseError();
+        reportStorageErrors();
         prepareFirstRun();
         routeLinks();
         checkExpiringCertificates();
@@ -115,10 +115,11 @@ private:
         context->setContextProperty(QStringLiteral("importFlow"), m_importFlow.get());
     }
 
-    void reportDatabaseError()
+    void reportStorageErrors()
     {
         if (!m_database.openErrorMessage().isEmpty())
             m_utils->showWarningDialog(m_database.openErrorMessage(), true, QStringLiteral("Valmorinde"));
+        StartupSteps::warnWhenSignerHomeIsReadOnly(m_utils);
     }
 
     void prepareFirstRun()
@@ -186,8 +187,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const StartupArguments args = StartupArguments::parse(app.arguments());
 
-    std::unique_ptr<SingleInstance> instance(SingleInstance::create(QString::fromLatin1(kProgramKey)));
-    if (StartupSteps::handOverToPrimary(*instance, app.arguments()))
-        return 0;
+    std::unique_ptr<SingleInstance> instance(
+        SingleInstance::create(QString::fromLatin1(kProgramKey), Utils::getSignerHome()));
+    if (const auto exitCode = StartupSteps::handOverToPrimary(*instance, app.arguments()))
+        return *exitCode;
     return StartupSteps::runGuarded([&] { return SignerOzmStartup(args, *instance).run(); });
 }

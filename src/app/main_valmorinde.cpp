@@ -58,7 +58,7 @@ public:
         if (!loadMainWindow())
             return 1;
         createControllers();
-        reportDatabaseError();
+        reportStorageErrors();
         prepareFirstRun();
         routeLinks();
         showWindowWhenAsked();
@@ -136,10 +136,11 @@ private:
         RetrySingleton::getInstance()->setController(m_signatureController.get());
     }
 
-    void reportDatabaseError()
+    void reportStorageErrors()
     {
         if (!m_database.openErrorMessage().isEmpty())
             m_utils->showWarningDialog(m_database.openErrorMessage(), true, QStringLiteral("Valmorinde"));
+        StartupSteps::warnWhenSignerHomeIsReadOnly(m_utils);
     }
 
     void prepareFirstRun()
@@ -237,8 +238,9 @@ int main(int argc, char* argv[])
     app.setWindowIcon(QIcon(QStringLiteral(":images/icon.png")));
     app.setQuitOnLastWindowClosed(false);
 
-    std::unique_ptr<SingleInstance> instance(SingleInstance::create(QString::fromLatin1(kProgramKey)));
-    if (StartupSteps::handOverToPrimary(*instance, app.arguments()))
-        return 0;
+    std::unique_ptr<SingleInstance> instance(
+        SingleInstance::create(QString::fromLatin1(kProgramKey), Utils::getSignerHome()));
+    if (const auto exitCode = StartupSteps::handOverToPrimary(*instance, app.arguments()))
+        return *exitCode;
     return StartupSteps::runGuarded([&] { return ValmorindeStartup(args, *instance).run(); });
 }

@@ -7,15 +7,16 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 
+#include <cerrno>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr qint64 kMaxMessageSize = 64 * 1024;
 
 bool peerIsSameUser(qintptr descriptor)
 {
@@ -32,16 +33,29 @@ bool preparePrivateDir(const QString& path)
     QDir().mkpath(path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     struct stat st {};
-    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     return st.st_uid == getuid() && (st.st_mode & 077) == 0;
 }
 
+// A lock left by a process that is gone, in a folder where it cannot be
+// removed (read-only), holds nothing.
+bool heldByRunningProcess(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || host != QSysInfo::machineHostName())
+        return true;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 } // namespace
 
-SingleInstance* SingleInstance::create(const QString& programKey, QObject* parent)
+SingleInstance* SingleInstance::create(const QString& programKey, const QString& homeDir,
+                                       QObject* parent)
 {
-    return new LocalSocketSingleInstance(programKey, {}, parent);
+    return new LocalSocketSingleInstance(programKey, homeDir, {}, parent);
 }
 
 QString LocalSocketSingleInstance::defaultRuntimeDir()
@@ -49,52 +63,85 @@ QString LocalSocketSingleInstance::defaultRuntimeDir()
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists())
         return QString::fromLocal8Bit(runtime);
-    return QDir::tempPath() + QStringLiteral("/valmorinde-%1").arg(getuid());
+    return {};
 }
 
 LocalSocketSingleInstance::LocalSocketSingleInstance(const QString& programKey,
+                                                     const QString& homeDir,
                                                      const QString& runtimeDir, QObject* parent)
     : SingleInstance(parent)
 {
-    const QString base = runtimeDir.isEmpty() ? defaultRuntimeDir() : runtimeDir;
-    const QString dir = base + QStringLiteral("/%1-instance-%2").arg(programKey).arg(getuid());
-    if (!preparePrivateDir(dir)) {
-        qWarning("Single instance folder is not private; running without single-instance checks");
-        m_primary = true;
-        return;
+    const QString folder = QStringLiteral("/%1-instance-%2").arg(programKey).arg(getuid());
+    QStringList dirs;
+    const QString runtime = runtimeDir.isEmpty() ? defaultRuntimeDir() : runtimeDir;
+    if (!runtime.isEmpty())
+        dirs << runtime + folder;
+    if (!homeDir.isEmpty() && !dirs.contains(homeDir + folder))
+        dirs << homeDir + folder;
+    takeLocks(dirs);
+    if (m_primary) {
+        for (Place& place : m_places)
+            startServer(place);
+        m_socketPath = m_places.front().dir + QStringLiteral("/socket");
     }
-    m_socketPath = dir + QStringLiteral("/socket");
-    m_lock = std::make_unique<QLockFile>(dir + QStringLiteral("/lock"));
-    m_lock->setStaleLockTime(0);
-    // tryLock removes a lock left by a process that no longer runs.
-    m_primary = m_lock->tryLock(0);
-    if (m_primary)
-        startServer();
+}
+
+// A folder that cannot be kept private, or whose lock cannot be written, is
+// skipped; one lock held by another process makes this launch secondary.
+void LocalSocketSingleInstance::takeLocks(const QStringList& dirs)
+{
+    QStringList problems;
+    for (const QString& dir : dirs) {
+        if (!preparePrivateDir(dir)) {
+            problems << QStringLiteral("a pasta %1 não pôde ser criada só para este usuário").arg(dir);
+            continue;
+        }
+        auto lock = std::make_unique<QLockFile>(dir + QStringLiteral("/lock"));
+        lock->setStaleLockTime(0);
+        // tryLock removes a lock left by a process that no longer runs.
+        if (lock->tryLock(0)) {
+            m_places.push_back(Place{dir, std::move(lock)});
+        } else if (lock->error() == QLockFile::LockFailedError && heldByRunningProcess(*lock)) {
+            m_places.clear();
+            m_socketPath = dir + QStringLiteral("/socket");
+            return;
+        } else {
+            problems << QStringLiteral("a trava %1 não pôde ser criada").arg(lock->fileName());
+        }
+    }
+    m_primary = !m_places.empty();
+    if (!m_primary)
+        m_failure = problems.join(QStringLiteral("; "));
 }
 
 LocalSocketSingleInstance::~LocalSocketSingleInstance()
 {
-    if (m_server) {
-        m_server->close();
-        QLocalServer::removeServer(m_socketPath);
+    for (Place& place : m_places) {
+        if (place.server) {
+            place.server->close();
+            QLocalServer::removeServer(place.dir + QStringLiteral("/socket"));
+        }
     }
 }
 
-void LocalSocketSingleInstance::startServer()
+void LocalSocketSingleInstance::startServer(Place& place)
 {
-    QLocalServer::removeServer(m_socketPath);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_socketPath)) {
-        qWarning("Single instance server could not listen: %s", qPrintable(m_server->errorString()));
+    const QString path = place.dir + QStringLiteral("/socket");
+    QLocalServer::removeServer(path);
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
+        qCritical("Single instance server could not listen: %s", qPrintable(server->errorString()));
+        delete server;
         return;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &LocalSocketSingleInstance::acceptConnection);
+    place.server = server;
+    connect(server, &QLocalServer::newConnection, this, [this, server] { acceptConnection(server); });
 }
 
-void LocalSocketSingleInstance::acceptConnection()
+void LocalSocketSingleInstance::acceptConnection(QLocalServer* server)
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
         if (!peerIsSameUser(socket->socketDescriptor())) {
             qWarning("Single instance: refused a connection from another user");
             socket->abort();
@@ -114,7 +161,9 @@ void LocalSocketSingleInstance::readMessage(QLocalSocket* socket)
         return;
     quint32 size = 0;
     socket->peek(reinterpret_cast<char*>(&size), sizeof(size));
-    if (size > kMaxMessageSize) {
+    if (size > maximumMessageBytes) {
+        qInfo("Mensagem de outra instância recusada: %u bytes, acima do limite de %lld", size,
+              maximumMessageBytes);
         socket->abort();
         return;
     }
@@ -129,7 +178,7 @@ void LocalSocketSingleInstance::readMessage(QLocalSocket* socket)
 
 bool LocalSocketSingleInstance::sendMessage(const QByteArray& message, int timeoutMs)
 {
-    if (m_primary || m_socketPath.isEmpty() || message.size() > kMaxMessageSize)
+    if (m_primary || m_socketPath.isEmpty() || message.size() > maximumMessageBytes)
         return false;
     QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;

@@ -3,36 +3,54 @@
 #include "platform/SingleInstance.h"
 
 #include <QLockFile>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
 
 // Linux form: a lock file and a local socket inside a folder only this user can
-// enter. Connections from another user are refused by peer credentials too.
+// enter. Two such folders may serve: one in the user's runtime folder and one in
+// the program's home. The primary holds the lock of each it can and listens in
+// each; a launch that finds either lock held is secondary. So launches that
+// share the home never both become primary, whichever runtime folder each sees,
+// and a read-only home still runs from the runtime folder. Connections from
+// another user are refused by peer credentials too.
 class LocalSocketSingleInstance : public SingleInstance
 {
     Q_OBJECT
 public:
-    // runtimeDir: folder for the lock and socket; empty means the user's default.
-    LocalSocketSingleInstance(const QString& programKey, const QString& runtimeDir = {},
-                              QObject* parent = nullptr);
+    // runtimeDir: the first folder; empty means the user's runtime folder when
+    // there is one. homeDir: the second folder, always tried.
+    LocalSocketSingleInstance(const QString& programKey, const QString& homeDir,
+                              const QString& runtimeDir = {}, QObject* parent = nullptr);
     ~LocalSocketSingleInstance() override;
 
     bool isPrimary() const override { return m_primary; }
+    QString failure() const override { return m_failure; }
     bool sendMessage(const QByteArray& message, int timeoutMs) override;
 
+    // The socket the primary listens on first, or the one a secondary sends to.
     QString socketPath() const { return m_socketPath; }
     static QString defaultRuntimeDir();
 
 private:
-    void startServer();
-    void acceptConnection();
+    struct Place
+    {
+        QString dir;
+        std::unique_ptr<QLockFile> lock;
+        QLocalServer* server = nullptr;
+    };
+
+    void takeLocks(const QStringList& dirs);
+    void startServer(Place& place);
+    void acceptConnection(QLocalServer* server);
     void readMessage(QLocalSocket* socket);
 
+    std::vector<Place> m_places;
     QString m_socketPath;
-    std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    QString m_failure;
     bool m_primary = false;
     quint32 m_nextInstanceId = 1;
 };

@@ -6,8 +6,9 @@
 
 // One running instance per user and program. The first process to construct it
 // becomes the primary and receives the messages that later launches send; a
-// later launch is secondary, sends its message and exits. Not thread-safe: use
-// it from the GUI thread.
+// later launch is secondary, sends its message and exits. When neither can be
+// decided (the lock cannot be taken) the instance has failed and says why. Not
+// thread-safe: use it from the GUI thread.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -15,13 +16,22 @@ public:
     virtual ~SingleInstance() = default;
 
     virtual bool isPrimary() const = 0;
-    bool isSecondary() const { return !isPrimary(); }
+    bool isSecondary() const { return !isPrimary() && !hasFailed(); }
+    bool hasFailed() const { return !failure().isEmpty(); }
+    // Why this process could be neither primary nor secondary; empty otherwise.
+    virtual QString failure() const = 0;
+
+    // The largest message a later launch may send.
+    static constexpr qint64 maximumMessageBytes = 64 * 1024;
 
     // Sends one message to the primary; false when it did not arrive in time.
     virtual bool sendMessage(const QByteArray& message, int timeoutMs) = 0;
 
-    // The platform's implementation, keyed by the program's name.
-    static SingleInstance* create(const QString& programKey, QObject* parent = nullptr);
+    // The platform's implementation, keyed by the program's name. homeDir is the
+    // program's private folder: it holds the lock, so two launches that share
+    // it never both become primary.
+    static SingleInstance* create(const QString& programKey, const QString& homeDir,
+                                  QObject* parent = nullptr);
 
 Q_SIGNALS:
     void receivedMessage(quint32 instanceId, QByteArray message);

@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -69,13 +70,16 @@ QMutex &logMutex()
     return mutex;
 }
 
-// Appends one line; a file that cannot be opened loses the line silently.
+// Appends one line; when the file cannot be opened (a read-only signer home)
+// the line goes to the standard error instead.
 void appendLine(const QString &line)
 {
     QMutexLocker locker(&logMutex());
     QFile file(logFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, kOwnerOnlyFile))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, kOwnerOnlyFile)) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         return;
+    }
     file.write(line.toUtf8());
     file.write("\n");
     file.flush();

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // Starts the real program in a fresh HOME, as a user would, and looks at what
 // it leaves behind: the signer home, the database and the log.
 class TestStartup : public QObject
@@ -79,6 +81,77 @@ class TestStartup : public QObject
         return result;
     }
 
+    static int modeOf(const QString& path)
+    {
+        struct stat st {};
+        return stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+
+    // Runs the program with the folders mounted read-only, root or not, in a
+    // mount namespace of its own.
+    static void startOverReadOnly(QProcess& process, const QStringList& folders, const QStringList& args,
+                                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    {
+        process.setProcessEnvironment(environment);
+        process.setProgram(QStringLiteral("unshare"));
+        process.setArguments(QStringList{QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                         QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                         QStringLiteral("while [ \"$1\" != -- ]; do mount --bind \"$1\" \"$1\" "
+                                                        "&& mount -o remount,bind,ro \"$1\" || exit 97; shift; "
+                                                        "done; shift; exec \"$@\""),
+                                         QStringLiteral("sh")}
+                             + folders + QStringList{QStringLiteral("--"), QStringLiteral(PROGRAM_PATH)} + args);
+        process.start();
+    }
+
+    static bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& needle)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 30000 && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(100);
+            output += process.readAllStandardError();
+            if (output.contains(needle))
+                return true;
+        }
+        output += process.readAllStandardError();
+        return output.contains(needle);
+    }
+
+    // A later launch with one link; its exit code, or -1 when it did not end
+    // normally in time.
+    static int launchSecond(const QString& link,
+                            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setProgram(QStringLiteral(PROGRAM_PATH));
+        second.setArguments({link});
+        second.start();
+        if (!second.waitForFinished(15000) || second.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return second.exitCode();
+    }
+
+    void setConfiguration(const QString& name, const QString& value)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("set"));
+            db.setDatabaseName(signerHome() + QStringLiteral("/signer-ozm.db"));
+            QVERIFY(db.open());
+            QSqlQuery remove(db);
+            remove.prepare(QStringLiteral("DELETE FROM configuration WHERE configuration_name = ?"));
+            remove.addBindValue(name);
+            QVERIFY(remove.exec());
+            QSqlQuery insert(db);
+            insert.prepare(QStringLiteral("INSERT INTO configuration (configuration_name, configuration_value) VALUES (?, ?)"));
+            insert.addBindValue(name);
+            insert.addBindValue(value);
+            QVERIFY(insert.exec());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("set"));
+    }
+
     const QString started = QStringLiteral(
 #if defined(SIGNER_TEST_CURRENT_PROGRAM)
         "Starting app..."
@@ -119,6 +192,51 @@ private Q_SLOTS:
         QCOMPARE(logText().count(QStringLiteral("First execution preparation")), 1);
     }
 
+    // A home and logs folder that an earlier run or the user opened up are
+    // made private again at start.
+    void looseSignerHomeIsMadePrivate()
+    {
+        const QString logs = signerHome() + QStringLiteral("/logs");
+        QVERIFY(QDir().mkpath(logs));
+        QVERIFY(chmod(QFile::encodeName(signerHome()).constData(), 0755) == 0);
+        QVERIFY(chmod(QFile::encodeName(logs).constData(), 0777) == 0);
+        QProcess app;
+        start(app, {QStringLiteral("-show")});
+        QVERIFY2(waitForLog(started), qPrintable(logText()));
+        stop(app);
+        QCOMPARE(modeOf(signerHome()), 0700);
+        QCOMPARE(modeOf(logs), 0700);
+        QCOMPARE(logText().count(QStringLiteral("restrita ao usuário (0700)")), 2);
+    }
+
+    // A home that cannot be written: the program still starts, says so on its
+    // error output (its log cannot be kept) and shows the warning without a
+    // QML warning.
+    void readOnlySignerHomeIsReported()
+    {
+        QProcess first;
+        start(first, {QStringLiteral("-show")});
+        QVERIFY(waitForLog(started));
+        QVERIFY(waitForLog(QStringLiteral("First execution preparation")));
+        stop(first);
+        setConfiguration(QStringLiteral("log_debug"), QStringLiteral("true"));
+
+        QProcess app;
+        startOverReadOnly(app, {signerHome()}, {QStringLiteral("-show")});
+        QByteArray output;
+        QVERIFY2(waitForOutput(app, output, started.toUtf8()), output.constData());
+        QTest::qWait(500);
+        output += app.readAllStandardError();
+        stop(app);
+        const QString text = QString::fromUtf8(output);
+        QCOMPARE(text.count(QStringLiteral("não permite gravação")), 1);
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            const bool qmlProblem = line.contains(QStringLiteral(".qml"))
+                                    && (line.contains(QStringLiteral("Warning: ")) || line.contains(QStringLiteral("Critical: ")));
+            QVERIFY2(!qmlProblem, qPrintable(line));
+        }
+    }
+
 #if defined(SIGNER_TEST_CURRENT_PROGRAM)
     void linkIsLoggedWithoutItsQuery()
     {
@@ -130,6 +248,56 @@ private Q_SLOTS:
         QVERIFY2(log.contains(QStringLiteral("Url selected. Signature flow starting... ozm://signer.example/authorize")), qPrintable(log));
         QVERIFY(!log.contains(QStringLiteral("SECRETCODE")));
         QVERIFY(!log.contains(QStringLiteral("TOKENVALUE")));
+    }
+
+    // A launch that sees no runtime folder still finds the running instance.
+    void secondLaunchWithoutRuntimeFolderHandsOver()
+    {
+        QProcess first;
+        start(first);
+        QVERIFY(waitForLog(started));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        QCOMPARE(launchSecond(QStringLiteral("ozm://signer.example/x?code=1"), environment), 0);
+        QCOMPARE(logText().count(started), 1);
+        QVERIFY(waitForLog(QStringLiteral("Forwarded launch received")));
+        stop(first);
+    }
+
+    // A link above the hand-over limit is refused by the later launch, which
+    // says so and exits with an error; the running instance gets nothing.
+    void oversizedLinkIsRefused()
+    {
+        QProcess first;
+        start(first);
+        QVERIFY(waitForLog(started));
+
+        const int exitCode = launchSecond(QStringLiteral("ozm://signer.example/x?code=") + QString(70 * 1024, QLatin1Char('a')));
+        QVERIFY(exitCode > 0);
+        QVERIFY(waitForLog(QStringLiteral("Link recusado")));
+        QTest::qWait(300);
+        QCOMPARE(logText().count(QStringLiteral("Forwarded launch received")), 0);
+        QVERIFY(!logText().contains(QStringLiteral("aaaaaaaaaa")));
+        stop(first);
+    }
+
+    // With no folder where the lock can be written the program does not start
+    // unchecked: it says why and exits with an error.
+    void unwritableLockStopsTheStart()
+    {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        QVERIFY(!runtime.isEmpty());
+        QVERIFY(QDir().mkpath(signerHome() + QStringLiteral("/logs")));
+        QProcess app;
+        app.setProcessChannelMode(QProcess::SeparateChannels);
+        startOverReadOnly(app, {runtime, signerHome()}, {QStringLiteral("-show")});
+        QVERIFY(app.waitForFinished(15000));
+        const QString output = QString::fromUtf8(app.readAllStandardError());
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(app.exitCode() != 0 && app.exitCode() != 97, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("Não foi possível iniciar")), qPrintable(output));
+        QVERIFY(!output.contains(started));
     }
 
     void secondLaunchHandsItsArgumentsToTheFirst()

@@ -1,7 +1,10 @@
+#include "LogCapture.h"
 #include "platform/LocalSocketSingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QElapsedTimer>
@@ -14,14 +17,19 @@
 #include <unistd.h>
 
 // The test executable doubles as the "other launch": started with
-// --send <runtimeDir> <message> it tries to be an instance and sends the message.
+// --send <folder> <message> it tries to be an instance, with the folder as both
+// its home and runtime folder, and sends the message; --send-home <home>
+// <message> does the same with the user's runtime folder, if any.
 static int runChild(const QStringList& args)
 {
-    const QString runtimeDir = args.value(2);
+    const QString folder = args.value(2);
     const QByteArray message = args.value(3).toUtf8();
-    LocalSocketSingleInstance instance(QStringLiteral("signer-test"), runtimeDir);
+    const QString runtimeDir = args.value(1) == QStringLiteral("--send") ? folder : QString();
+    LocalSocketSingleInstance instance(QStringLiteral("signer-test"), folder, runtimeDir);
     if (instance.isPrimary())
         return 3;
+    if (instance.hasFailed())
+        return 6;
     return instance.sendMessage(message, 2000) ? 0 : 4;
 }
 
@@ -31,16 +39,19 @@ class TestSingleInstance : public QObject
 
 private:
     int runSecondLaunch(const QString& runtimeDir, const QString& message,
-                        const QStringList& prefix = {})
+                        const QStringList& prefix = {},
+                        const QString& mode = QStringLiteral("--send"),
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess child;
+        child.setProcessEnvironment(environment);
         QStringList args = prefix;
         QString program = QCoreApplication::applicationFilePath();
         if (!prefix.isEmpty()) {
             args << program;
             program = args.takeFirst();
         }
-        args << QStringLiteral("--send") << runtimeDir << message;
+        args << mode << runtimeDir << message;
         child.start(program, args);
         // Keep our event loop running so the primary can answer.
         QElapsedTimer timer;
@@ -56,7 +67,7 @@ private Q_SLOTS:
     void firstIsPrimarySecondForwards()
     {
         QTemporaryDir runtime;
-        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path());
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(), runtime.path());
         QVERIFY(primary.isPrimary());
         QSignalSpy received(&primary, &SingleInstance::receivedMessage);
 
@@ -74,7 +85,7 @@ private Q_SLOTS:
     {
         QTemporaryDir runtime;
         {
-            LocalSocketSingleInstance first(QStringLiteral("signer-test"), runtime.path());
+            LocalSocketSingleInstance first(QStringLiteral("signer-test"), runtime.path(), runtime.path());
             QVERIFY(first.isPrimary());
         }
         // A lock left by a process that no longer runs.
@@ -84,21 +95,123 @@ private Q_SLOTS:
         lock.write("999999\nsigner-test\n" + QSysInfo::machineHostName().toUtf8() + "\n");
         lock.close();
 
-        LocalSocketSingleInstance next(QStringLiteral("signer-test"), runtime.path());
+        LocalSocketSingleInstance next(QStringLiteral("signer-test"), runtime.path(), runtime.path());
         QVERIFY(next.isPrimary());
     }
 
     void secondaryWithoutPrimaryFailsInTime()
     {
         QTemporaryDir runtime;
-        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path());
-        LocalSocketSingleInstance secondary(QStringLiteral("signer-test"), runtime.path());
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(), runtime.path());
+        LocalSocketSingleInstance secondary(QStringLiteral("signer-test"), runtime.path(), runtime.path());
         QVERIFY(secondary.isSecondary());
         QLocalServer::removeServer(primary.socketPath());
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!secondary.sendMessage("x", 200));
         QVERIFY(timer.elapsed() < 2000);
+    }
+
+    // Launches that share a home share one instance whatever runtime folder
+    // each one sees: none, one they cannot keep private, or another one.
+    void launchesSharingAHomeShareOneInstance_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::newRow("no runtime folder") << "none";
+        QTest::newRow("runtime folder taken by another user") << "taken";
+        QTest::newRow("only the first has a runtime folder") << "first only";
+        QTest::newRow("only the second has a runtime folder") << "second only";
+    }
+    void launchesSharingAHomeShareOneInstance()
+    {
+        QFETCH(QString, runtime);
+        QTemporaryDir home;
+        QTemporaryDir runtimeDir;
+        QTemporaryDir otherTemp;
+        const QString instanceFolder = QStringLiteral("/signer-test-instance-%1").arg(getuid());
+        if (runtime == QStringLiteral("taken")) {
+            if (getuid() != 0)
+                QFAIL("this check gives a folder to another account and needs root");
+            QVERIFY(QDir().mkpath(runtimeDir.path() + instanceFolder));
+            QVERIFY(chown(QFile::encodeName(runtimeDir.path() + instanceFolder).constData(), 65534, 65534) == 0);
+        }
+        const bool firstHasRuntime = runtime == QStringLiteral("taken") || runtime == QStringLiteral("first only");
+        const bool secondHasRuntime = runtime == QStringLiteral("taken") || runtime == QStringLiteral("second only");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), otherTemp.path());
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (secondHasRuntime)
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+        const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+        if (firstHasRuntime)
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), home.path());
+        qputenv("XDG_RUNTIME_DIR", ownRuntime);
+        QVERIFY(primary.isPrimary());
+        QCOMPARE(int(QFileInfo(home.path() + instanceFolder).permissions() & 0x0077), 0);
+        QSignalSpy received(&primary, &SingleInstance::receivedMessage);
+
+        QCOMPARE(runSecondLaunch(home.path(), QStringLiteral("second"), {}, QStringLiteral("--send-home"),
+                                 environment),
+                 0);
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("second"));
+    }
+
+    // A lock that cannot be written is a failure, not a second launch that
+    // hands its link to nobody.
+    void aLockThatCannotBeTakenFails()
+    {
+        if (getuid() != 0)
+            QFAIL("this check mounts a read-only folder and needs root");
+        QTemporaryDir home;
+        const QString dir = home.path() + QStringLiteral("/signer-test-instance-%1").arg(getuid());
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ExeOwner));
+        const QString readOnly = QStringLiteral(
+            "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"");
+        const QStringList prefix{QStringLiteral("unshare"), QStringLiteral("-m"),
+                                 QStringLiteral("--propagation"), QStringLiteral("private"),
+                                 QStringLiteral("sh"), QStringLiteral("-c"), readOnly,
+                                 QStringLiteral("sh"), dir};
+        QCOMPARE(runSecondLaunch(home.path(), QStringLiteral("link"), prefix), 6);
+
+        // Without the mount the same folder works.
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), home.path(), home.path());
+        QVERIFY(primary.isPrimary());
+        QVERIFY(!primary.hasFailed());
+    }
+
+    // Up to the limit a message arrives; above it the sender refuses it and the
+    // primary cuts off a sender that ignores the limit, saying so in the log.
+    void messagesAreBounded_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("at the limit") << int(SingleInstance::maximumMessageBytes) << true;
+        QTest::newRow("above the limit") << int(SingleInstance::maximumMessageBytes) + 1 << false;
+    }
+    void messagesAreBounded()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, delivered);
+        LogCapture logs(false);
+        QTemporaryDir runtime;
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(), runtime.path());
+        QVERIFY(primary.isPrimary());
+        QSignalSpy received(&primary, &SingleInstance::receivedMessage);
+        const QString message(size, QLatin1Char('x'));
+
+        QCOMPARE(runSecondLaunch(primary.socketPath(), message, {}, QStringLiteral("--connect")) == 0,
+                 delivered);
+        QTRY_COMPARE(received.count(), delivered ? 1 : 0);
+        QCOMPARE(logs.contains(QStringLiteral("Mensagem de outra instância recusada")), !delivered);
+
+        QCOMPARE(runSecondLaunch(runtime.path(), message) == 0, delivered);
+        QTRY_COMPARE(received.count(), delivered ? 2 : 0);
     }
 
     void anotherUserNeverReachesThisInstance()
@@ -111,7 +224,7 @@ private Q_SLOTS:
         QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                   | QFileDevice::ExeOwner | QFileDevice::ReadOther
                                                   | QFileDevice::WriteOther | QFileDevice::ExeOther);
-        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path());
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(), runtime.path());
         QVERIFY(primary.isPrimary());
         QSignalSpy received(&primary, &SingleInstance::receivedMessage);
 
@@ -168,7 +281,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.value(1) == QStringLiteral("--send"))
+    if (args.value(1) == QStringLiteral("--send") || args.value(1) == QStringLiteral("--send-home"))
         return runChild(args);
     if (args.value(1) == QStringLiteral("--connect"))
         return connectDirectly(args);
