@@ -6,6 +6,7 @@
 #include "webclient/GatewayCertificateChoice.h"
 #include "webclient/GatewayCrypto.h"
 #include "webclient/GatewayEnvironment.h"
+#include "webclient/GatewaySigningJob.h"
 #include "webclient/GatewaySessionRow.h"
 #include "webclient/LogRedaction.h"
 
@@ -28,6 +29,8 @@ SlotSocket::SlotSocket(QObject *parent)
 
 SlotSocket::~SlotSocket()
 {
+    if (m_signing && m_signing->choice)
+        m_signing->choice->releaseKey();
     if (!m_socket)
         return;
     m_socket->disconnect(this);

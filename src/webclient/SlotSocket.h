@@ -6,17 +6,22 @@
 
 #include <QAbstractSocket>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSslError>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 #include <openssl/types.h>
 
 class CertificateDAO;
 class GatewayCertificateChoice;
 class GatewayEnvironment;
+struct GatewaySigningJob;
 class QTimer;
 class QWebSocket;
 
@@ -32,9 +37,15 @@ public:
     // What the gateway may send. The largest legitimate message, a /signature
     // request at the hash limit, stays far below the message bound; the bound
     // keeps a hostile message (and its parsed form, several times larger) from
-    // exhausting memory. The hash limit bounds the time the window blocks.
+    // exhausting memory. The hash limit bounds the work of one request.
     static constexpr qint64 maximumMessageBytes = 4 * 1024 * 1024;
     static constexpr int maximumHashesPerRequest = 500;
+    // A request is signed a few hashes per turn of the event loop, and a slow
+    // token yields after a short time, so the window stays responsive. What
+    // arrives meanwhile waits its turn, up to a bound.
+    static constexpr int hashesPerTurn = 16;
+    static constexpr int millisecondsPerTurn = 20;
+    static constexpr int maximumWaitingMessages = 16;
 
     explicit SlotSocket(QObject *parent = nullptr);
     ~SlotSocket() override;
@@ -77,6 +88,7 @@ public:
 
     bool isClosed() const { return m_closed; }
     bool hasSigned() const { return m_signed; }
+    bool isSigning() const { return m_signing != nullptr; }
     bool isA3Only() const { return m_a3Only; }
     int reconnectAttempts() const { return m_reconnectAttempts; }
     bool isReconnecting() const;
@@ -124,17 +136,21 @@ public slots:
     void warningTimeout();
 
 private:
+    void handleMessage(const QString &message);
+    void processWaitingMessages();
     void handleReply(const QJsonObject &message, const QString &requestId);
     void handleAccepted(const QString &requestId);
     void dispatchRequest(const QJsonObject &message, const QString &name, const QString &requestId);
     void incomingDisconnect(QJsonObject reply);
     void sendStatus(QJsonObject reply, StatusEnum status, const QString &detail = QString());
     bool sessionCertificate(const QString &alias, CertificateDAO &certificate, QString &error) const;
-    bool signAll(const QJsonArray &hashes, const QString &alias, QJsonArray &signatures,
-                 QJsonObject &reply);
+    std::unique_ptr<GatewaySigningJob> prepareSigning(const QJsonArray &hashes,
+                                                      const QString &alias,
+                                                      const QJsonObject &reply);
+    void continueSigning();
+    void finishSigning(bool signedAll);
     bool loadKey(CertificateDAO &certificate, EVP_PKEY *&key, QJsonObject &reply);
-    bool signEntry(const QJsonObject &entry, const CertificateDAO &certificate, EVP_PKEY *key,
-                   QJsonArray &signatures, QJsonObject &reply);
+    bool signEntry(const QJsonObject &entry, GatewaySigningJob &job);
     void emptySignatureFailure(QJsonObject &reply);
     void startChoice(bool first);
     void connectionLost();
@@ -152,6 +168,8 @@ private:
     QDateTime m_end;
     QString m_accessToken;
     GatewayCertificateChoice *m_choice = nullptr;
+    std::unique_ptr<GatewaySigningJob> m_signing;
+    QStringList m_waitingMessages;
     QString m_identificationId;
     QString m_authorizeId;
     QString m_reconnectId;

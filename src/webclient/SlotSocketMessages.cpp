@@ -38,7 +38,28 @@ void SlotSocket::sendStatus(QJsonObject reply, StatusEnum status, const QString 
     send(reply);
 }
 
+// A handler runs to its end before the next message is read: while a request
+// is being signed, messages wait in order.
 void SlotSocket::onTextMessageReceived(const QString &message)
+{
+    if (!m_signing && m_waitingMessages.isEmpty()) {
+        handleMessage(message);
+        return;
+    }
+    if (m_waitingMessages.size() >= maximumWaitingMessages) {
+        qInfo().noquote() << "Mensagem do gateway descartada: fila de espera cheia";
+        return;
+    }
+    m_waitingMessages.append(message);
+}
+
+void SlotSocket::processWaitingMessages()
+{
+    while (!m_signing && !m_waitingMessages.isEmpty())
+        handleMessage(m_waitingMessages.takeFirst());
+}
+
+void SlotSocket::handleMessage(const QString &message)
 {
     // The socket refuses larger messages itself; this guards direct callers.
     if (message.size() > maximumMessageBytes) {

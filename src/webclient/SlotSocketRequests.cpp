@@ -9,9 +9,12 @@
 #include "webclient/GatewayCertificateChoice.h"
 #include "webclient/GatewayCrypto.h"
 #include "webclient/GatewayIdentifiers.h"
+#include "webclient/GatewaySigningJob.h"
 
 #include <QJsonArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
+#include <QTimer>
 
 namespace {
 const QString noCertificate = QStringLiteral("There aren't available certificate");
@@ -128,31 +131,76 @@ void SlotSocket::signature(const QJsonObject &payload, QJsonObject reply)
                        .arg(maximumHashesPerRequest));
         return;
     }
-    QJsonArray signatures;
-    if (!hashes.isEmpty() && !signAll(hashes, alias, signatures, reply))
+    std::unique_ptr<GatewaySigningJob> job = prepareSigning(hashes, alias, reply);
+    if (!job)
         return;
-    reply.insert("payload", QJsonObject{{"signatures", signatures}});
-    sendStatus(reply, GatewayStatus::GATEWAY_MESSAGE_ACCEPTED);
-    m_signed = true;
+    m_signing = std::move(job);
+    continueSigning();
 }
 
+// The request's certificate and key; null after sending the failure reply.
 // One key load serves the whole request: a token's driver is loaded and
 // logged in to once, however many hashes there are.
-bool SlotSocket::signAll(const QJsonArray &hashes, const QString &alias, QJsonArray &signatures,
-                         QJsonObject &reply)
+std::unique_ptr<GatewaySigningJob> SlotSocket::prepareSigning(const QJsonArray &hashes,
+                                                              const QString &alias,
+                                                              const QJsonObject &reply)
 {
-    CertificateDAO certificate;
+    auto job = std::make_unique<GatewaySigningJob>();
+    job->hashes = hashes;
+    job->reply = reply;
+    job->choice = m_choice;
+    if (hashes.isEmpty())
+        return job;
     QString error;
-    if (!sessionCertificate(alias, certificate, error)) {
+    if (!sessionCertificate(alias, job->certificate, error)) {
         sendStatus(reply, GatewayStatus::SIGNER_MESSAGE_INVALID_SIGNATURE, error);
-        return false;
+        return nullptr;
     }
-    EVP_PKEY *key = nullptr;
-    bool signedAll = loadKey(certificate, key, reply);
-    for (qsizetype i = 0; signedAll && i < hashes.size(); ++i)
-        signedAll = signEntry(hashes.at(i).toObject(), certificate, key, signatures, reply);
-    m_choice->releaseKey();
-    return signedAll;
+    if (!loadKey(job->certificate, job->key, job->reply)) {
+        m_choice->releaseKey();
+        return nullptr;
+    }
+    return job;
+}
+
+// Signs the next few hashes, then lets the event loop run before the rest.
+void SlotSocket::continueSigning()
+{
+    if (!m_signing)
+        return;
+    GatewaySigningJob &job = *m_signing;
+    if (m_closed || job.choice != m_choice) {
+        // The session ended or its certificate changed: nothing is sent.
+        finishSigning(false);
+        return;
+    }
+    QElapsedTimer turn;
+    turn.start();
+    for (int done = 0; job.next < job.hashes.size(); ++done) {
+        if (done == hashesPerTurn || (done > 0 && turn.elapsed() >= millisecondsPerTurn)) {
+            QTimer::singleShot(0, this, &SlotSocket::continueSigning);
+            return;
+        }
+        const QJsonObject entry = job.hashes.at(job.next++).toObject();
+        if (!signEntry(entry, job)) {
+            finishSigning(false);
+            return;
+        }
+    }
+    finishSigning(true);
+}
+
+void SlotSocket::finishSigning(bool signedAll)
+{
+    const std::unique_ptr<GatewaySigningJob> job = std::move(m_signing);
+    if (job->choice && !job->hashes.isEmpty())
+        job->choice->releaseKey();
+    if (signedAll) {
+        job->reply.insert("payload", QJsonObject{{"signatures", job->signatures}});
+        sendStatus(job->reply, GatewayStatus::GATEWAY_MESSAGE_ACCEPTED);
+        m_signed = true;
+    }
+    processWaitingMessages();
 }
 
 // The certificate's own key, or none for a keychain certificate; on failure
@@ -179,28 +227,26 @@ bool SlotSocket::loadKey(CertificateDAO &certificate, EVP_PKEY *&key, QJsonObjec
 }
 
 // Signs one entry into the array; on failure sends the failure reply.
-bool SlotSocket::signEntry(const QJsonObject &entry, const CertificateDAO &certificate,
-                           EVP_PKEY *key, QJsonArray &signatures, QJsonObject &reply)
+bool SlotSocket::signEntry(const QJsonObject &entry, GatewaySigningJob &job)
 {
     const QString hash = entry.value(QLatin1String("hash")).toString();
     const QString id = entry.value(QLatin1String("id")).toString();
     QString rawSignature;
-    if (key) {
-        RSAEncryption rsa;
-        if (rsa.private_encrypt(hash, key, rawSignature) != 0) {
-            sendStatus(reply, GatewayStatus::SIGNER_MESSAGE_INVALID_SIGNATURE,
+    if (job.key) {
+        if (job.rsa.private_encrypt(hash, job.key, rawSignature) != 0) {
+            sendStatus(job.reply, GatewayStatus::SIGNER_MESSAGE_INVALID_SIGNATURE,
                        QStringLiteral("Some parameters are invalid or theres a problem with signer "
                                       "certificate"));
             return false;
         }
     } else {
-        rawSignature = m_choice->keychainSign(hash, certificate);
+        rawSignature = m_choice->keychainSign(hash, job.certificate);
     }
     if (rawSignature.isEmpty()) {
-        emptySignatureFailure(reply);
+        emptySignatureFailure(job.reply);
         return false;
     }
-    signatures.append(QJsonObject{{"id", id}, {"raw_signature", rawSignature}});
+    job.signatures.append(QJsonObject{{"id", id}, {"raw_signature", rawSignature}});
     return true;
 }
 

@@ -3,7 +3,9 @@
 #include "dao/ConnectionTransaction.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 // How a session answers what the gateway relays: one table of messages and
 // the status each one gets, in the order the session checks them.
@@ -201,6 +203,93 @@ private slots:
         QCOMPARE(GatewayRig::statusOf(rig.sign(token, hashes)), 910);
         QCOMPARE(FakeCertificateChoice::keyLoads, 2);
         QCOMPARE(FakeCertificateChoice::keyReleases, 2);
+    }
+
+    // A request at the hash limit is signed over many turns of the event loop,
+    // with one key load, and a request that arrives meanwhile is answered
+    // after it.
+    void largeRequestLetsTheEventLoopRun()
+    {
+        GatewayRig rig;
+        SlotSocket *session = rig.authorize(rig.link());
+        QVERIFY(session);
+        const QJsonObject tokenTop{{"access_token", rig.token()}};
+        int turnsWhileSigning = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { turnsWhileSigning += session->isSigning() ? 1 : 0; });
+        ticker.start(0);
+        rig.gateway.clearFrames();
+        const QString signId =
+            rig.gateway.sendRequest("/signature", {{"hashes", manyHashes(hashLimit)}}, tokenTop);
+        const QString discoverId =
+            rig.gateway.sendRequest("/certificate-discovery", QJsonObject(), tokenTop);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.gateway.frames().size() >= 2, 30000);
+        ticker.stop();
+        const QJsonObject first = rig.gateway.frames().at(0);
+        const QJsonObject second = rig.gateway.frames().at(1);
+        QCOMPARE(first.value("request_id").toString(), signId);
+        QCOMPARE(GatewayRig::statusOf(first), 910);
+        QCOMPARE(first.value("payload").toObject().value("signatures").toArray().size(), hashLimit);
+        QCOMPARE(second.value("request_id").toString(), discoverId);
+        QCOMPARE(GatewayRig::statusOf(second), 910);
+        QVERIFY2(turnsWhileSigning >= hashLimit / SlotSocket::hashesPerTurn - 1,
+                 qPrintable(QString::number(turnsWhileSigning)));
+        QCOMPARE(FakeCertificateChoice::keyLoads, 1);
+        QCOMPARE(FakeCertificateChoice::keyReleases, 1);
+    }
+
+    // What waits for a signing request is bounded: the messages above the
+    // bound are dropped with a log line, the others answered in order.
+    void messagesWaitingForSigningAreBounded()
+    {
+        LogCapture logs(false);
+        GatewayRig rig;
+        // A session that outlives its first signature.
+        QVERIFY(rig.authorize(rig.link(QStringLiteral("signature_session"))));
+        const QJsonObject tokenTop{{"access_token", rig.token()}};
+        rig.gateway.clearFrames();
+        const int waiting = SlotSocket::maximumWaitingMessages + 4;
+        rig.gateway.sendRequest("/signature", {{"hashes", manyHashes(hashLimit)}}, tokenTop);
+        QStringList ids;
+        for (int i = 0; i < waiting; ++i)
+            ids << rig.gateway.sendRequest("/certificate-discovery", QJsonObject(), tokenTop);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.gateway.frames().size() >= 1 + SlotSocket::maximumWaitingMessages, 30000);
+        QTest::qWait(100);
+        const QList<QJsonObject> frames = rig.gateway.frames();
+        QCOMPARE(frames.size(), 1 + SlotSocket::maximumWaitingMessages);
+        for (int i = 0; i < SlotSocket::maximumWaitingMessages; ++i)
+            QCOMPARE(frames.at(1 + i).value("request_id").toString(), ids.at(i));
+        QCOMPARE(logs.count(QStringLiteral("Mensagem do gateway descartada")), waiting - SlotSocket::maximumWaitingMessages);
+    }
+
+    // A session that ends while it signs sends nothing more and gives the key
+    // back once, whether it ends its signing or goes first.
+    void sessionEndingWhileSigningReleasesTheKey()
+    {
+        GatewayRig rig;
+        QPointer<SlotSocket> session = rig.authorize(rig.link());
+        QVERIFY(session);
+        const QJsonObject tokenTop{{"access_token", rig.token()}};
+        rig.gateway.clearFrames();
+        // Ends the session at the first turn of the event loop that finds it signing.
+        bool ended = false;
+        QTimer ender;
+        QObject::connect(&ender, &QTimer::timeout, [&] {
+            if (session && session->isSigning() && !ended) {
+                ended = true;
+                session->disconnectedFromGateway();
+            }
+        });
+        ender.start(0);
+        rig.gateway.sendRequest("/signature", {{"hashes", manyHashes(hashLimit)}}, tokenTop);
+        QTRY_VERIFY(ended);
+        QTRY_COMPARE(FakeCertificateChoice::keyReleases, 1);
+        QCOMPARE(FakeCertificateChoice::keyLoads, 1);
+        QTest::qWait(50);
+        QCOMPARE(FakeCertificateChoice::keyReleases, 1);
+        for (const QJsonObject &frame : rig.gateway.frames())
+            QVERIFY(!frame.contains("payload"));
     }
 
     // A message above the bound is never parsed nor answered; one below it is.
