@@ -182,8 +182,9 @@ private slots:
         const QString accessToken = rig.token();
         QVERIFY(!accessToken.isEmpty());
 
+        // Enough hashes to be signed over several turns of the event loop.
         QHash<QString, QString> hashes;
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 2 * SlotSocket::hashesPerTurn + 8; ++i)
             hashes.insert(QStringLiteral("doc-%1").arg(i), GatewayRig::hashOf(QByteArray::number(i)));
         for (int request = 1; request <= 2; ++request) {
             const int logins = spy.calls(QStringLiteral("C_Login"));
