@@ -240,10 +240,14 @@ void SlotCertificateToken::receivePassword(QString pass)
         return;
     m_loaded = true;
     const CertificateDAO &current = m_certificates.at(m_position);
-    if (isA1(current))
-        m_masterPassword = pass;
-    else
-        m_pins.insert(current.serial, pass);
+    // Kept in memory of their own: the destructor wipes them, and the value
+    // given may be the connected certificate's stored password.
+    if (isA1(current)) {
+        SecretWipe::wipe(m_masterPassword);
+        m_masterPassword = SecretWipe::ownedCopy(pass);
+    } else {
+        m_pins.insert(current.serial, SecretWipe::ownedCopy(pass));
+    }
     ++m_position;
     openCertificateSession();
 }

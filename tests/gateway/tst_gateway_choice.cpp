@@ -5,6 +5,7 @@
 #include "signer_flows/A3Manager.h"
 #include "webclient/GatewayCrypto.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -234,24 +235,33 @@ private slots:
 
     void connectedCertificateNeedsNoPrompt()
     {
-        Fixture f;
+        // Typed at run time, as a person types it: a literal's buffer is
+        // static and no wipe ever reaches it.
+        QString typed = QStringLiteral("conexao-");
+        typed += QString::number(QRandomGenerator::global()->bounded(1000, 10000));
+        const QString expected(typed.constData(), typed.size());
         CertSpec spec;
         spec.serial = QByteArray::fromHex("C0C0");
         TestIdentity identity(spec);
-        CertificateDAO connected(identity.cert());
-        connected.pkey = X509Manager::getInstace()->pkey(identity.key(), QStringLiteral("conexao-1"));
-        connected.connection = true;
-        CertificateTransaction::setConnectionCertificate(connected);
-        CertificateTransaction::setConnectionCertificatePassword(QStringLiteral("conexao-1"));
-        f.utils().addCertificateChoice(0);
-        f.start(true);
-        QTRY_COMPARE(f.loaded.size(), 1);
-        QCOMPARE(f.utils().count("askPasswordDialog"), 0);
-        CertificateDAO chosen = f.choice.certificate();
-        EVP_PKEY *key = f.choice.loadPkey(chosen);
-        QVERIFY(key);
-        QCOMPARE(EVP_PKEY_eq(key, identity.key()), 1);
-        f.choice.releaseKey();
+        {
+            Fixture f;
+            CertificateDAO connected(identity.cert());
+            connected.pkey = X509Manager::getInstace()->pkey(identity.key(), typed);
+            connected.connection = true;
+            CertificateTransaction::setConnectionCertificate(connected);
+            CertificateTransaction::setConnectionCertificatePassword(typed);
+            typed.clear();
+            f.utils().addCertificateChoice(0);
+            f.start(true);
+            QTRY_COMPARE(f.loaded.size(), 1);
+            QCOMPARE(f.utils().count("askPasswordDialog"), 0);
+            CertificateDAO chosen = f.choice.certificate();
+            EVP_PKEY *key = f.choice.loadPkey(chosen);
+            QVERIFY(key);
+            QCOMPARE(EVP_PKEY_eq(key, identity.key()), 1);
+            f.choice.releaseKey();
+        } // the session ends and wipes what it kept
+        QCOMPARE(CertificateTransaction::getConnectionCertificatePassword(), expected);
         CertificateTransaction::cleanConnectionCertificate();
     }
 
