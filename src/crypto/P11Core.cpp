@@ -45,6 +45,7 @@ QString P11Core::opensslErrorText()
 
 void P11Core::unload()
 {
+    m_readerBySlot.clear();
     if (!m_module)
         return;
     P11Module *module = m_module;
@@ -109,12 +110,21 @@ QList<SmartCardReader *> P11Core::loadSmartCardReaders()
     QList<SmartCardReader *> readers;
     for (unsigned int i = 0; i < m_module->slotCount(); ++i) {
         PKCS11_SLOT *slot = m_module->slotAt(i);
-        auto *reader = new SmartCardReader(m_module, PKCS11_get_slotid_from_slot(slot), this);
         if (slot->token)
-            readers << reader;
+            readers << readerFor(PKCS11_get_slotid_from_slot(slot));
     }
     m_readers = readers;
     return m_readers;
+}
+
+SmartCardReader *P11Core::readerFor(unsigned long slotId)
+{
+    // One reader per slot for this object's life: callers keep the pointers
+    // they were given, and a reader looks its slot up anew on every use.
+    SmartCardReader *&reader = m_readerBySlot[slotId];
+    if (!reader)
+        reader = new SmartCardReader(m_module, slotId, this);
+    return reader;
 }
 
 SmartCardReader *P11Core::readerWithSerial(const QString &tokenSerial) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -50,9 +51,11 @@ private:
     int loadLocated(const QString &path);
     void unload();
     SmartCardReader *readerWithSerial(const QString &tokenSerial) const;
+    SmartCardReader *readerFor(unsigned long slotId);
     static QString opensslErrorText();
 
     ModuleLocator *m_locator;
     P11Module *m_module = nullptr;
     QList<SmartCardReader *> m_readers;
+    QHash<unsigned long, SmartCardReader *> m_readerBySlot;
 };

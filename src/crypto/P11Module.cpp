@@ -1,5 +1,21 @@
 #include "crypto/P11Module.h"
 
+#include <QFile>
+
+#include <p11-kit/pkcs11.h>
+
+#include <dlfcn.h>
+
+#include <vector>
+
+namespace {
+
+QString tokenSerial(const unsigned char *field, size_t size)
+{
+    return QString::fromLatin1(reinterpret_cast<const char *>(field), qsizetype(size)).trimmed();
+}
+
+} // namespace
 
 QHash<QString, P11Module *> &P11Module::loaded()
 {
@@ -14,6 +30,7 @@ P11Module::P11Module(const QString &path, PKCS11_CTX *context) : m_path(path), m
 P11Module::~P11Module()
 {
     releaseSlots();
+    releaseKept();
     PKCS11_CTX_unload(m_context);
     PKCS11_CTX_free(m_context);
 }
@@ -57,10 +74,52 @@ int P11Module::referencesTo(const QString &path)
 
 bool P11Module::refreshSlots()
 {
-    if (m_enumerated && m_references > 1)
-        return true;
+    if (m_enumerated && m_references > 1) {
+        if (presentTokens(m_path) == listedTokens())
+            return true;
+        m_kept.append({m_slots, m_slotCount});
+        m_slots = nullptr;
+        m_slotCount = 0;
+        m_enumerated = false;
+        return enumerateSlots();
+    }
     releaseSlots();
     return enumerateSlots();
+}
+
+QMap<unsigned long, QString> P11Module::listedTokens() const
+{
+    QMap<unsigned long, QString> tokens;
+    for (unsigned int i = 0; i < m_slotCount; ++i) {
+        if (m_slots[i].token)
+            tokens.insert(PKCS11_get_slotid_from_slot(&m_slots[i]),
+                          QString::fromUtf8(m_slots[i].token->serialnr).trimmed());
+    }
+    return tokens;
+}
+
+QMap<unsigned long, QString> P11Module::presentTokens(const QString &path)
+{
+    QMap<unsigned long, QString> tokens;
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return tokens;
+    auto getList = reinterpret_cast<CK_C_GetFunctionList>(dlsym(handle, "C_GetFunctionList"));
+    CK_FUNCTION_LIST_PTR functions = nullptr;
+    CK_ULONG count = 0;
+    if (getList && getList(&functions) == CKR_OK && functions
+        && functions->C_GetSlotList(CK_TRUE, nullptr, &count) == CKR_OK) {
+        std::vector<CK_SLOT_ID> ids(count);
+        if (count > 0 && functions->C_GetSlotList(CK_TRUE, ids.data(), &count) == CKR_OK) {
+            for (CK_ULONG i = 0; i < count && i < ids.size(); ++i) {
+                CK_TOKEN_INFO info;
+                if (functions->C_GetTokenInfo(ids[i], &info) == CKR_OK)
+                    tokens.insert(ids[i], tokenSerial(info.serialNumber, sizeof info.serialNumber));
+            }
+        }
+    }
+    dlclose(handle);
+    return tokens;
 }
 
 bool P11Module::enumerateSlots()
@@ -73,6 +132,13 @@ bool P11Module::enumerateSlots()
     m_slotCount = count;
     m_enumerated = true;
     return true;
+}
+
+void P11Module::releaseKept()
+{
+    for (const SlotList &list : std::as_const(m_kept))
+        PKCS11_release_all_slots(m_context, list.entries, list.count);
+    m_kept.clear();
 }
 
 void P11Module::releaseSlots()

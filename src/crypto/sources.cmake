@@ -18,3 +18,7 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SmartCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/P11Core.cpp
 )
+# The slot refresh asks the loaded driver directly through Cryptoki.
+find_path(SIGNER_P11KIT_INCLUDE_DIR p11-kit/pkcs11.h PATH_SUFFIXES p11-kit-1 REQUIRED)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/P11Module.cpp
+  PROPERTIES INCLUDE_DIRECTORIES ${SIGNER_P11KIT_INCLUDE_DIR})

@@ -14,12 +14,8 @@
 #include "utils/UtilsFactory.h"
 
 #include <QDebug>
-#include <QFile>
 
 #include <openssl/evp.h>
-#include <p11-kit/pkcs11.h>
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -27,21 +23,8 @@ namespace {
 // since then still looks present: ask the loaded driver itself.
 bool tokenPresent(const QString &modulePath, unsigned long slotId, const QString &serial)
 {
-    void *handle = dlopen(QFile::encodeName(modulePath).constData(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle)
-        return false;
-    auto getList = reinterpret_cast<CK_C_GetFunctionList>(dlsym(handle, "C_GetFunctionList"));
-    CK_FUNCTION_LIST_PTR functions = nullptr;
-    CK_TOKEN_INFO info;
-    const bool present
-        = getList && getList(&functions) == CKR_OK && functions
-          && functions->C_GetTokenInfo(slotId, &info) == CKR_OK
-          && QString::fromLatin1(reinterpret_cast<const char *>(info.serialNumber),
-                                 sizeof info.serialNumber)
-                     .trimmed()
-                 == serial;
-    dlclose(handle);
-    return present;
+    const QMap<unsigned long, QString> present = P11Module::presentTokens(modulePath);
+    return present.contains(slotId) && present.value(slotId) == serial;
 }
 
 } // namespace

@@ -76,8 +76,10 @@ private slots:
     void pinNeverReachesTheLog();
     void moduleSharedBetweenCores();
     void findReaderBySerial();
+    void sharedModuleSeesInsertionAndRemoval();
 
 private:
+    static QStringList labelsOf(const QList<SmartCardReader *> &readers);
     SmartCardReader *initialisedReader(P11Core &core);
     SmartCardReader *uninitialisedReader(P11Core &core);
 
@@ -373,3 +375,90 @@ void TstP11Core::findReaderBySerial()
 
 QTEST_GUILESS_MAIN(TstP11Core)
 #include "tst_p11_core.moc"
+
+QStringList TstP11Core::labelsOf(const QList<SmartCardReader *> &readers)
+{
+    QStringList labels;
+    for (SmartCardReader *reader : readers) {
+        SmartCard *card = reader->getSmartCard();
+        if (card && card->isInitialized())
+            labels << card->getLabel();
+    }
+    labels.sort();
+    return labels;
+}
+
+void TstP11Core::sharedModuleSeesInsertionAndRemoval()
+{
+    // A second card, there before the module loads; it is pulled out later.
+    QCOMPARE(P11Module::referencesTo(m_module), 0);
+    QCOMPARE(m_token->addEmptyToken(QStringLiteral("REMOVIDO"), kPin), QString());
+
+    // The first holder keeps a logged-in key, as the key cache does.
+    auto first = std::make_unique<P11Core>();
+    QCOMPARE(first->init(QStringList{"softhsm2"}), m_module);
+    SmartCardReader *reader = initialisedReader(*first);
+    QVERIFY(reader->userLogin(kPin));
+    const QList<p11certificate *> certs = reader->getSmartCard()->getCertificates();
+    EVP_PKEY *key = reader->getSmartCard()->getPrivateKey(certs.first());
+    QVERIFY(key);
+
+    P11Core second;
+    QCOMPARE(second.init(QStringList{"softhsm2"}), m_module);
+    QCOMPARE(P11Module::referencesTo(m_module), 2);
+    QCOMPARE(labelsOf(second.loadSmartCardReaders()), (QStringList{"A3TEST", "REMOVIDO"}));
+    QString removed;
+    for (SmartCardReader *listed : second.getSmartCardReaders()) {
+        if (listed->getSmartCard()->getLabel() == QLatin1String("REMOVIDO"))
+            removed = listed->getSmartCard()->getSerial();
+    }
+    QVERIFY(!removed.isEmpty());
+
+    // Insertion. SoftHSM2 shows a token made in this process at once (one
+    // made by another process only after the module loads again): a third
+    // holder initialises the free slot, as a card put into a reader.
+    {
+        P11Core third;
+        QCOMPARE(third.init(QStringList{"softhsm2"}), m_module);
+        SmartCardReader *free = uninitialisedReader(third);
+        QVERIFY(free);
+        QCOMPARE(PKCS11_init_token(free->slot()->token, qPrintable(SoftHsmToken::soPin()), "INSERIDO"), 0);
+    }
+    QCOMPARE(labelsOf(second.loadSmartCardReaders()), (QStringList{"A3TEST", "INSERIDO", "REMOVIDO"}));
+    QCOMPARE(labelsOf(first->loadSmartCardReaders()), (QStringList{"A3TEST", "INSERIDO", "REMOVIDO"}));
+
+    // Re-reading an unchanged list makes no new readers and keeps no new list.
+    int rc = 0;
+    P11Module *module = P11Module::acquire(m_module, &rc);
+    QVERIFY(module);
+    const int kept = module->keptLists();
+    const int readers = int(second.findChildren<SmartCardReader *>().size());
+    for (int i = 0; i < 5; ++i)
+        second.loadSmartCardReaders();
+    QCOMPARE(int(second.findChildren<SmartCardReader *>().size()), readers);
+    QCOMPARE(module->keptLists(), kept);
+    module->release();
+
+    // Nothing the first holder uses was freed or logged out by the re-reads.
+    QVERIFY(reader->isUserLogged());
+    QVERIFY(signsAndVerifies(key, certs.first()->x509));
+
+    // Removal: another process deletes the token. SoftHSM2 then drops it from
+    // the slots holding a token but fails a full listing (CKR_GENERAL_ERROR),
+    // so the re-read ends in an error; either way it is no longer listed.
+    QCOMPARE(m_token->deleteToken(removed), QString());
+    QVERIFY(!P11Module::presentTokens(m_module).values().contains(removed));
+    QStringList after;
+    try {
+        after = labelsOf(second.loadSmartCardReaders());
+    } catch (const P11Error &) {
+        after = labelsOf(second.getSmartCardReaders());
+    }
+    QVERIFY2(!after.contains(QStringLiteral("REMOVIDO")), qPrintable(after.join(',')));
+
+    // A failed listing ends every session libp11 opened on the slots it had
+    // read so far, the first holder's login included: nothing more to check.
+    EVP_PKEY_free(key);
+    qDeleteAll(certs);
+    first.reset();
+}

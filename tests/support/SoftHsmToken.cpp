@@ -38,6 +38,11 @@ QString SoftHsmToken::addEmptyToken(const QString &label, const QString &pin)
                {"--init-token", "--free", "--label", label, "--pin", pin, "--so-pin", soPin()});
 }
 
+QString SoftHsmToken::deleteToken(const QString &serial)
+{
+    return run(QStringLiteral("softhsm2-util"), {"--delete-token", "--serial", serial});
+}
+
 QString SoftHsmToken::create(const TestIdentity &identity, const QString &label, const QString &pin)
 {
     m_label = label;

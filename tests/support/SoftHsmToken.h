@@ -19,6 +19,8 @@ public:
                    const QString &pin = QStringLiteral("1234"));
     // Another initialised token without objects.
     QString addEmptyToken(const QString &label, const QString &pin);
+    // Removes the token with that serial, as pulling a card out would.
+    QString deleteToken(const QString &serial);
 
     QString modulePath() const { return m_modulePath; }
     QString folder() const { return m_dir.path(); }
