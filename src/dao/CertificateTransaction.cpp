@@ -2,6 +2,7 @@
 
 #include "DaoWarning.h"
 #include "Sql.h"
+#include "utils/Clock.h"
 
 #if !defined(SIGNER_EARLIER_BUILD)
 #include "ConnectionExpiryTimer.h"
@@ -115,7 +116,7 @@ CertificateDAO CertificateTransaction::findInTable(const QString &serial)
 QList<CertificateDAO> CertificateTransaction::getCertListSoonToExpire()
 {
     QList<CertificateDAO> list;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Clock::currentDateTimeUtc();
     QSqlQuery query;
     if (!Sql::run(query,
                   QStringLiteral("SELECT * FROM certificate WHERE validity >= ? AND validity <= ? "

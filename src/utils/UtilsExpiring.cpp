@@ -1,5 +1,7 @@
 #include "utils/Utils.h"
 
+#include "utils/Clock.h"
+
 #include "CertificadoModel.h"
 #include "dao/CertificateTransaction.h"
 
@@ -40,7 +42,8 @@ void Utils::showNextExpiringWarning()
     const QString serial = first.value(QStringLiteral("serial")).toString();
     showExpiringWarningDialog(expiringWarningMessage(first.value(QStringLiteral("type")).toString(),
                                                      first.value(QStringLiteral("name")).toString(),
-                                                     first.value(QStringLiteral("validity")).toString()),
+                                                     first.value(QStringLiteral("validity")).toString(),
+                                                     Clock::currentDateTime()),
                               serial);
     m_expiringQueue->popOnlyFromMemory(0);
 }

@@ -1,5 +1,6 @@
 # Dialog layer, logging, signer home and machine identity.
 list(APPEND SIGNER_SHARED_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Utils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsLog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SignerHomeCheck.cpp

@@ -3,6 +3,7 @@
 
 #include "Config.h"
 #include "dao/CertificateTransaction.h"
+#include "utils/Clock.h"
 
 #include <QTest>
 
@@ -10,14 +11,9 @@ using namespace ModelsTestSupport;
 
 namespace {
 
-// Today's last second, so the certificate ends "today" in local time; too
-// close to midnight the test waits for the new day first.
-QDateTime endOfToday()
-{
-    while (QTime::currentTime() > QTime(23, 59, 50))
-        QTest::qWait(500);
-    return QDateTime(QDate::currentDate(), QTime(23, 59, 59));
-}
+// A set clock: the warnings count whole days from it, so the test never
+// depends on when it runs.
+const QDateTime setNow(QDate(2026, 3, 10), QTime(12, 0));
 
 } // namespace
 
@@ -28,6 +24,7 @@ class ExpiringQueueTest : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void warningsComeOneAfterAnother();
     void emptyQueueShowsNothing();
@@ -53,6 +50,12 @@ void ExpiringQueueTest::init()
 {
     emptyTable(QStringLiteral("certificate"));
     m_utils.clear();
+    Clock::setTestTime(setNow);
+}
+
+void ExpiringQueueTest::cleanup()
+{
+    Clock::setTestTime(QDateTime());
 }
 
 QStringList ExpiringQueueTest::warnings() const
@@ -67,7 +70,7 @@ QStringList ExpiringQueueTest::warnings() const
 
 void ExpiringQueueTest::warningsComeOneAfterAnother()
 {
-    const QDateTime today = endOfToday();
+    const QDateTime today(setNow.date(), QTime(23, 59, 59));
     QVERIFY(CertificateTransaction::insertCertificate(
         record(QStringLiteral("0A"), today, QStringLiteral("A1"), QStringLiteral("Ana"))));
     QVERIFY(CertificateTransaction::insertCertificate(
@@ -96,7 +99,8 @@ void ExpiringQueueTest::warningsComeOneAfterAnother()
 
 void ExpiringQueueTest::emptyQueueShowsNothing()
 {
-    QVERIFY(CertificateTransaction::insertCertificate(record(QStringLiteral("0C"), inDays(60))));
+    QVERIFY(CertificateTransaction::insertCertificate(record(QStringLiteral("0C"), setNow.addDays(60))));
+    QVERIFY(CertificateTransaction::insertCertificate(record(QStringLiteral("0D"), setNow.addSecs(-1))));
     m_utils.checkExpireSoon();
     QVERIFY(warnings().isEmpty());
 }
