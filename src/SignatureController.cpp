@@ -3,6 +3,7 @@
 #include "CertificadoModel.h"
 #include "Config.h"
 #include "RetrySingleton.h"
+#include "crypto/SignedContent.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_flows/A1SignerFlow.h"
 #include "signer_flows/A3SignerFlow.h"
@@ -12,6 +13,7 @@
 #include "utils/UtilsFactory.h"
 #include "webclient/LogRedaction.h"
 #include "webclient/OzmClient.h"
+#include "webclient/SignedReplyTexts.h"
 
 #include <QDebug>
 #include <QFile>
@@ -238,11 +240,21 @@ void SignatureController::syncSignFinished(SignatureResponse signatureResponse)
     utils()->loadingDialogUpdateText(QStringLiteral("Salvando a assinatura..."));
     const QByteArray decoded = QByteArray::fromBase64(signatureResponse.raw_signature.toLatin1());
     if (signatureStandard != QLatin1String("pades")) {
+        if (!SignedContent::isCmsSignedData(decoded)) {
+            qWarning().noquote() << "Assinatura recusada: a resposta não é uma assinatura CMS ("
+                                        + QString::number(decoded.size()) + " bytes)";
+            signerFailed();
+            error(0, {999, QStringLiteral("Assinatura"), SignedReplyTexts::notASignature()});
+            return;
+        }
         qDebug().noquote() << "Salvando assinatura detached: " + signatureResponse.raw_signature;
         saveSignatureLocally(decoded);
     } else if (flow && !decoded.contains(OzmClient::signaturePolicyLocation)) {
-        // The signed PDF is still on its way on the flow's client.
+        // The signed PDF is still on its way on the flow's client: success
+        // waits for it.
         watchDownload(flow->takeClient());
+        releaseFlow();
+        return;
     }
     utils()->closeLoadingDialog();
     signerSuccessfullyFinished();
@@ -251,15 +263,25 @@ void SignatureController::syncSignFinished(SignatureResponse signatureResponse)
 void SignatureController::watchDownload(OzmClient *downloadClient)
 {
     downloadClient->setParent(this);
-    connect(downloadClient, qOverload<QByteArray>(&OzmClient::downloadSignatureFinished),
-            downloadClient, &QObject::deleteLater);
+    connect(downloadClient, qOverload<QByteArray>(&OzmClient::downloadSignatureFinished), this,
+            &SignatureController::pdfSaved);
     connect(downloadClient, &OzmClient::error, this, &SignatureController::downloadFailed);
+}
+
+void SignatureController::pdfSaved()
+{
+    if (QObject *downloadClient = sender())
+        downloadClient->deleteLater();
+    utils()->closeLoadingDialog();
+    signerSuccessfullyFinished();
 }
 
 void SignatureController::downloadFailed(int, Status status)
 {
     if (QObject *downloadClient = sender())
         downloadClient->deleteLater();
+    signer.reset();
+    utils()->closeLoadingDialog();
     utils()->showWarningDialog(QStringLiteral("Não foi possível baixar o documento assinado: ")
                                    + status.detail,
                                true, localTitle);

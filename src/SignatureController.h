@@ -62,6 +62,7 @@ public slots:
     CertificateDAO getAndroidCertificate();
 
 private slots:
+    void pdfSaved();
     void downloadFailed(int httpCode, Status status);
 
 private:

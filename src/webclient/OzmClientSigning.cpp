@@ -2,6 +2,8 @@
 
 #include "LogRedaction.h"
 #include "PendingFileName.h"
+#include "SignedReplyTexts.h"
+#include "crypto/SignedContent.h"
 
 #if !defined(SIGNER_EARLIER_BUILD)
 #include "utils/Utils.h"
@@ -17,6 +19,14 @@
 namespace {
 
 const QString signerRoot = QStringLiteral("/ozm/signer");
+
+// A reply that names a failure is one, whatever its HTTP status says: the
+// reply's own status first, then its first signature's. Code 0 is success.
+status failureNamed(const QJsonObject &reply, const QJsonObject &firstStatus)
+{
+    const status overall = OzmClient::parseStatus(reply.value(QStringLiteral("status")).toObject());
+    return overall.code != 0 ? overall : OzmClient::parseStatus(firstStatus);
+}
 
 } // namespace
 
@@ -179,9 +189,9 @@ void OzmClient::syncSignFinished(QNetworkReply *reply)
     qInfo().noquote() << "Signature Response Status:"
                       << QString::fromUtf8(QJsonDocument(read.json.value(QStringLiteral("status")).toObject())
                                                .toJson(QJsonDocument::Compact));
-#if !defined(SIGNER_EARLIER_BUILD)
     const QJsonObject first = read.json.value(QStringLiteral("signatures")).toArray().first().toObject();
     const QJsonObject firstStatus = first.value(QStringLiteral("status")).toObject();
+#if !defined(SIGNER_EARLIER_BUILD)
     const QString detail = firstStatus.value(QStringLiteral("detail")).toString();
     if (firstStatus.value(QStringLiteral("name")).toString() == QLatin1String("SIGNATURE_INVALID")) {
         qInfo().noquote() << "sign error: " + read.reason;
@@ -189,6 +199,12 @@ void OzmClient::syncSignFinished(QNetworkReply *reply)
         return;
     }
 #endif
+    const status failed = failureNamed(read.json, firstStatus);
+    if (failed.code != 0) {
+        qInfo().noquote() << "sign error: status " + QString::number(failed.code);
+        emit error(read.httpStatus, failed);
+        return;
+    }
     if (missingSignature(read, response))
         return;
 #if !defined(SIGNER_EARLIER_BUILD)
@@ -217,11 +233,15 @@ void OzmClient::downloadSignature(QString code, int transaction)
 void OzmClient::downloadSignatureFinished(QNetworkReply *reply)
 {
     const ServerReply read = readReply(reply);
-    if (read.httpStatus == 200) {
-        emit downloadSignatureFinished(read.body);
-    } else {
+    if (read.httpStatus != 200) {
         qInfo().noquote() << "error: " + read.errorText;
         emit error(read.httpStatus, {read.httpStatus, QString(), read.errorText});
+    } else if (!SignedContent::isCmsSignedData(read.body)) {
+        qWarning().noquote() << "download error: the reply is not a signature ("
+                                    + QString::number(read.body.size()) + " bytes)";
+        emit error(read.httpStatus, {999, QString(), SignedReplyTexts::notASignature()});
+    } else {
+        emit downloadSignatureFinished(read.body);
     }
     reply->deleteLater();
 }
@@ -250,6 +270,12 @@ void OzmClient::downloadSignatureFinished(QNetworkReply *reply)
     if (read.httpStatus != 200) {
         qInfo().noquote() << "error: " + read.errorText;
         emit error(read.httpStatus, {read.httpStatus, QString(), read.errorText});
+        return;
+    }
+    if (!SignedContent::isPdf(read.body)) {
+        qWarning().noquote() << "download error: the reply is not a PDF document ("
+                                    + QString::number(read.body.size()) + " bytes)";
+        emit error(read.httpStatus, {999, QString(), SignedReplyTexts::notAPdf()});
         return;
     }
     const QString name = PendingFileName::pop();

@@ -1,13 +1,17 @@
 #include "OzmSigningFixture.h"
 
 #include "CertificadoModel.h"
+#include "CmsFactory.h"
 #include "LogCapture.h"
 #include "SignatureControllerEarlier.h"
+#include "crypto/SignedContent.h"
+#include "webclient/SignedReplyTexts.h"
 #include "signer_build_settings.h"
 
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -85,6 +89,8 @@ private slots:
     void a1FlowUsesTheCachedKey();
     void a1FlowServerErrors_data();
     void a1FlowServerErrors();
+    void repliesThatAreNotASignatureSaveNothing_data();
+    void repliesThatAreNotASignatureSaveNothing();
 
 private:
     QUrl writeDocument(const QString &name, const QByteArray &content);
@@ -150,7 +156,8 @@ void OzmLocalSigningTest::oneCertificateSignsWithoutChoice()
 
     QCOMPARE(f->utils().count("showCertificadosDialog"), 0);
     const FakeUtils::Call save = f->utils().last("saveFile");
-    QCOMPARE(save.arguments.at(0).toByteArray(), FakeSignatureServer::signedDocument(document));
+    QVERIFY(SignedContent::isCmsSignedData(save.arguments.at(0).toByteArray()));
+    QCOMPARE(CmsFactory::content(save.arguments.at(0).toByteArray()), document);
     QCOMPARE(save.arguments.at(1).toString(), QString("contrato"));
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved.first().at(0).toString(), QString("contrato.pdf"));
@@ -350,8 +357,7 @@ void OzmLocalSigningTest::a1FlowSignsWithTheMasterPassword()
     QCOMPARE(ask.arguments.value(1).toString(), QString("1loadPrivateKey(QString)"));
     QCOMPARE(ask.arguments.value(2).toString(), QString("Digite a chave mestra."));
     QCOMPARE(ask.arguments.value(3).toString(), QString("Assinatura Local"));
-    QCOMPARE(f->utils().last("saveFile").arguments.at(0).toByteArray(),
-             FakeSignatureServer::signedDocument(document));
+    QCOMPARE(CmsFactory::content(f->utils().last("saveFile").arguments.at(0).toByteArray()), document);
     QVERIFY(f->server->checks().first().valid);
     QVERIFY(!log.lines().join('\n').contains(OzmSigningFixture::master));
 }
@@ -412,6 +418,49 @@ void OzmLocalSigningTest::a1FlowServerErrors()
     QCOMPARE(warning.arguments.value(0).toString(), "Erro durante o processo de assinatura:\n\n" + text);
     QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura Local"));
     QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }));
+    QCOMPARE(f->utils().count("saveFile"), 0);
+}
+
+void OzmLocalSigningTest::repliesThatAreNotASignatureSaveNothing_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<QByteArray>("body");
+
+    const QJsonObject element{{"transaction_id", "1000"},
+                              {"transaction", 1000},
+                              {"raw_signature", QString::fromLatin1(QByteArray("raw").toBase64())},
+                              {"status", QJsonObject{{"code", 0}, {"name", "SIGNATURE_VALID"}}}};
+    const QJsonObject failed{{"code", 711}, {"name", "DOCUMENT_NOT_FOUND"}, {"detail", "sem documento"}};
+    QTest::newRow("error status in a 200 reply")
+        << false << QJsonDocument(QJsonObject{{"status", failed}, {"signatures", QJsonArray{element}}}).toJson();
+    QTest::newRow("empty download") << true << QByteArray();
+    QTest::newRow("the PDF instead of its signature") << true << QByteArray("%PDF-1.4\n%%EOF\n");
+    QTest::newRow("HTML page") << true << QByteArray("<html><body>Erro</body></html>");
+}
+
+void OzmLocalSigningTest::repliesThatAreNotASignatureSaveNothing()
+{
+    QFETCH(bool, download);
+    QFETCH(QByteArray, body);
+    const CertificateDAO cert = f->storeA1();
+    keys.insert(cert.serial, f->key());
+    if (download)
+        f->server->setDownloadReply(HttpFakeReply::raw(200, body, "application/octet-stream"));
+    else
+        f->http().script("POST", "/ozm/signer/syncphase2", HttpFakeReply::raw(200, body, "application/json"));
+    controller->signLocalDoc(writeDocument("a.pdf", document));
+    QVERIFY(waitUntil([this] { return !f->http().requestsTo("/ozm/signer/syncphase2").isEmpty(); }));
+    if (download) {
+        const QString expected = "Erro durante a assinatura: " + SignedReplyTexts::notASignature();
+        QVERIFY(waitUntil([&] { return warningMessages(f->utils()).contains(expected); }));
+        QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
+    }
+    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr && !f->utils().loadingVisible(); }));
+    QTest::qWait(50);
+    int downloads = 0;
+    for (const HttpFakeRequest &request : f->http().requests())
+        downloads += request.path.startsWith("/ozm/signer/download/") ? 1 : 0;
+    QCOMPARE(downloads, download ? 1 : 0);
     QCOMPARE(f->utils().count("saveFile"), 0);
 }
 

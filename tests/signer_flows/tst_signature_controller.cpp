@@ -1,3 +1,4 @@
+#include "CmsFactory.h"
 #include "FlowFixture.h"
 #include "LogCapture.h"
 #include "ScriptedKeychain.h"
@@ -6,9 +7,13 @@
 #include "RetrySingleton.h"
 #include "SignatureController.h"
 #include "signer_flows/SignerFlow.h"
+#include "crypto/SignedContent.h"
 #include "signer_flows/SigningErrorText.h"
+#include "webclient/OzmClient.h"
+#include "webclient/SignedReplyTexts.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlQuery>
 #include <QUrlQuery>
 #include <QSignalSpy>
@@ -39,6 +44,8 @@ private slots:
     void serverErrorBeforeTheFlow();
     void failedHashSignatureSendsNoPhase2();
     void failedPdfDownloadIsShown();
+    void repliesThatAreNotWhatWasAskedForSaveNothing_data();
+    void repliesThatAreNotWhatWasAskedForSaveNothing();
     void noCreditsLeadsThroughTheCreditDialogsToTheRetry();
     void secretsNeverReachTheLog();
     void linkRequestSignsThroughPlainPhase2();
@@ -129,7 +136,7 @@ void SignatureControllerTest::textDocumentTakesTheCadesRoad()
 
     const FakeUtils::Call save = f->utils().last("saveFile");
     const QByteArray saved = save.arguments.value(0).toByteArray();
-    QVERIFY(saved.startsWith("FAKE-CMS\n"));
+    QVERIFY(SignedContent::isCmsSignedData(saved));
     QVERIFY(saved.contains(FakeSignatureServer::policyLocation()));
     QCOMPARE(save.arguments.value(1).toString(), QStringLiteral("contrato"));
     QCOMPARE(save.arguments.value(2).toString(), m_cert.common_name);
@@ -362,14 +369,83 @@ void SignatureControllerTest::failedPdfDownloadIsShown()
     f->http().script("GET", "/ozm/signer/document", HttpFakeReply::json(500, {}));
     f->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("a.pdf", "%PDF-1.4\n%%EOF\n"));
-    QVERIFY(waitForSuccess());
     QVERIFY(waitUntil([this] {
-        return warningMessages(f->utils())
-            .last()
-            .startsWith("Não foi possível baixar o documento assinado");
+        return warningMessages(f->utils()).join('\n').contains("Não foi possível baixar o documento assinado");
     }));
+    QTest::qWait(50);
     QCOMPARE(f->utils().count("savePDF"), 0);
+    QCOMPARE(successDialogs(), 0);
     QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
+    QVERIFY(!f->utils().loadingVisible());
+}
+
+void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("warning");
+
+    const auto syncReply = [](const QJsonObject &status, const QJsonObject &signatureStatus,
+                              const QByteArray &raw) {
+        const QJsonObject element{{"transaction_id", "1000"},
+                                  {"transaction", 1000},
+                                  {"raw_signature", QString::fromLatin1(raw.toBase64())},
+                                  {"status", signatureStatus}};
+        return QJsonDocument(QJsonObject{{"status", status}, {"signatures", QJsonArray{element}}}).toJson();
+    };
+    const QJsonObject success{{"code", 0}, {"name", "SUCCESS"}, {"detail", ""}};
+    const QJsonObject valid{{"code", 0}, {"name", "SIGNATURE_VALID"}};
+    const QString notASignature = "Erro durante a assinatura: " + SignedReplyTexts::notASignature();
+    const QString notAPdf = "Não foi possível baixar o documento assinado: " + SignedReplyTexts::notAPdf();
+
+    QTest::newRow("error status, junk signature")
+        << "a.txt" << false
+        << syncReply({{"code", 500}, {"name", "ERRO_INTERNO"}, {"detail", "falhou"}}, valid, "raw")
+        << SigningErrorText::signingPrefix + SigningErrorText::unknownText(500);
+    QTest::newRow("failed first signature")
+        << "a.txt" << false
+        << syncReply(success, {{"code", 711}, {"name", "DOCUMENT_NOT_FOUND"}}, "raw")
+        << SigningErrorText::signingPrefix + "Documento para ser assinado não encontrado";
+    QTest::newRow("three junk bytes") << "a.txt" << false << syncReply(success, valid, "raw")
+                                      << notASignature;
+    QTest::newRow("PEM text instead of DER")
+        << "a.txt" << false
+        << syncReply(success, valid, "-----BEGIN PKCS7-----\nMIAGCSqGSIb3DQEHAqCAMIACAQEx\n-----END PKCS7-----\n")
+        << notASignature;
+    QTest::newRow("signature followed by junk")
+        << "a.txt" << false
+        << syncReply(success, valid,
+                     CmsFactory::signedData("x", FakeSignatureServer::policyLocation(), true) + "lixo")
+        << notASignature;
+    QTest::newRow("empty PDF download") << "a.pdf" << true << QByteArray() << notAPdf;
+    QTest::newRow("HTML page as PDF") << "a.pdf" << true
+                                      << QByteArray("<html><body>Erro interno</body></html>") << notAPdf;
+}
+
+void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, download);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, warning);
+
+    if (download)
+        f->server->setDownloadReply(
+            HttpFakeReply::raw(200, body, body.startsWith('<') ? "text/html" : "application/pdf"));
+    else
+        f->http().script("POST", "/ozm/signer/syncphase2", HttpFakeReply::raw(200, body, "application/json"));
+    f->utils().addPassword(FlowFixture::master);
+    m_controller->signLocalDoc(writeDocument(document, "%PDF-1.4\n%%EOF\n"));
+    QVERIFY(waitUntil([&] { return warningMessages(f->utils()).contains(warning); }));
+    QTest::qWait(50);
+    QCOMPARE(f->requestsTo("/ozm/signer/document"), download ? 1 : 0);
+    QCOMPARE(f->utils().count("saveFile"), 0);
+    QCOMPARE(f->utils().count("savePDF"), 0);
+    QCOMPARE(successDialogs(), 0);
+    QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
+    QVERIFY(!f->utils().loadingVisible());
+    QVERIFY(waitUntil([this] { return m_controller->currentFlow() == nullptr; }));
 }
 
 void SignatureControllerTest::noCreditsLeadsThroughTheCreditDialogsToTheRetry()

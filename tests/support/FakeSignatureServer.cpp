@@ -1,5 +1,7 @@
 #include "FakeSignatureServer.h"
 
+#include "CmsFactory.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,6 +44,11 @@ QByteArray FakeSignatureServer::policyLocation()
 QByteArray FakeSignatureServer::signedDocument(const QByteArray &document)
 {
     return document + "\n% signed by the fake signature server\n";
+}
+
+QByteArray FakeSignatureServer::envelopedDocument(const QByteArray &document)
+{
+    return CmsFactory::signedData(document, policyLocation(), false);
 }
 
 FakeSignatureServer::FakeSignatureServer(QObject *parent)
@@ -214,8 +221,7 @@ QJsonObject FakeSignatureServer::signedElement(const Transaction &transaction, c
                                                const QByteArray &rawSignature) const
 {
     const bool pades = transaction.standard == "PADES";
-    const QByteArray result = pades ? rawSignature
-                                    : "FAKE-CMS\n" + policyLocation() + "\n" + rawSignature;
+    const QByteArray result = pades ? rawSignature : CmsFactory::signedData(rawSignature, policyLocation(), true);
     return {{"transaction_id", transactionId},
             {"transaction", transactionId.toInt()},
             {"raw_signature", QString::fromLatin1(result.toBase64())},
@@ -300,6 +306,8 @@ HttpFakeReply FakeSignatureServer::document(const HttpFakeRequest &request)
 {
     const QString code = QString::fromUtf8(request.header("code"));
     const QString hash = QString::fromUtf8(request.header("hash"));
+    if (m_downloadReply)
+        return *m_downloadReply;
     const Transaction transaction = m_transactions.value(code);
     if (!transaction.signedOk || transaction.serverDocumentHash.isEmpty() || transaction.serverDocumentHash != hash)
         return failure(404, "DOCUMENT_NOT_FOUND", "Documento assinado não encontrado");
@@ -308,8 +316,10 @@ HttpFakeReply FakeSignatureServer::document(const HttpFakeRequest &request)
 
 HttpFakeReply FakeSignatureServer::download(const HttpFakeRequest &request)
 {
+    if (m_downloadReply)
+        return *m_downloadReply;
     const Transaction transaction = m_transactions.value(QString::fromUtf8(request.header("code")));
     if (!transaction.signedOk)
         return failure(404, "DOCUMENT_NOT_FOUND", "Documento assinado não encontrado");
-    return HttpFakeReply::raw(200, signedDocument(transaction.document), "application/pdf");
+    return HttpFakeReply::raw(200, envelopedDocument(transaction.document), "application/pkcs7-mime");
 }

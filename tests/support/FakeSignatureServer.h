@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 // A loopback stand-in for the signature server. It issues client tokens,
 // takes document uploads, prepares signing transactions, hands out hashes
 // in phase 1 and checks every raw signature of phase 2 against the
@@ -68,6 +70,11 @@ public:
     Transaction transaction(const QString &code) const { return m_transactions.value(code); }
     QList<Check> checks() const { return m_checks; }
     static QByteArray signedDocument(const QByteArray &document);
+    // What the earlier build downloads: the document inside a CMS signed-data.
+    static QByteArray envelopedDocument(const QByteArray &document);
+    // Answers every download of a finished signature (either build's route,
+    // any transaction) with this reply instead.
+    void setDownloadReply(const HttpFakeReply &reply) { m_downloadReply = reply; }
 
     // Notifications handed to every machine; credit requests granted unless refused.
     void setNotifications(const QJsonArray &notifications) { m_notifications = notifications; }
@@ -112,4 +119,5 @@ private:
     QStringList m_creditIdentifiers;
     FakeCloudProvider m_cloud;
     QHash<QString, QString> m_cloudSignTokens;
+    std::optional<HttpFakeReply> m_downloadReply;
 };

@@ -16,6 +16,7 @@ list(APPEND SIGNER_TEST_SUPPORT_SOURCES
 # crypto: test keys, certificates and PKCS#12 files made at run time
 list(APPEND SIGNER_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CertFactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CmsFactory.cpp
 )
 
 # utils: the recording dialog layer and the log capture

@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "webclient/SignedReplyTexts.h"
 
 #include "Config.h"
 #include "webclient/PendingFileName.h"
@@ -59,7 +60,7 @@ private slots:
     void prepareSignerRequest();
     void downloadRequestSavesPdf();
     void downloadWithEmptyHashSendsNothing();
-    void downloadOfEmptyBodyIsSaved();
+    void downloadOfEmptyBodyIsRefused();
     void downloadByTransactionRequest();
 
     void syncReplyDownloadsWithoutPolicy();
@@ -357,7 +358,7 @@ void TestOzmClientCalls::prepareSignerRequest()
 
 void TestOzmClientCalls::downloadRequestSavesPdf()
 {
-    f->http().script("GET", "/ozm/signer/document", HttpFakeReply::raw(200, "%PDF signed", "application/pdf"));
+    f->http().script("GET", "/ozm/signer/document", HttpFakeReply::raw(200, "%PDF-1.7 signed", "application/pdf"));
     PendingFileName::set("contrato");
     QSignalSpy downloaded(f->client.get(), qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
     f->client->downloadSignature("c-d", "ZG9j");
@@ -367,9 +368,9 @@ void TestOzmClientCalls::downloadRequestSavesPdf()
     QCOMPARE(request.path, QString("/ozm/signer/document"));
     QCOMPARE(request.header("code"), QByteArray("c-d"));
     QCOMPARE(request.header("hash"), QByteArray("ZG9j"));
-    QCOMPARE(downloaded.first().at(0).toByteArray(), QByteArray("%PDF signed"));
+    QCOMPARE(downloaded.first().at(0).toByteArray(), QByteArray("%PDF-1.7 signed"));
     const FakeUtils::Call save = f->utils().last("savePDF");
-    QCOMPARE(save.arguments.value(0).toByteArray(), QByteArray("%PDF signed"));
+    QCOMPARE(save.arguments.value(0).toByteArray(), QByteArray("%PDF-1.7 signed"));
     QCOMPARE(save.arguments.value(1).toString(), QString("contrato"));
     QVERIFY(PendingFileName::pop().isEmpty());
 }
@@ -384,14 +385,17 @@ void TestOzmClientCalls::downloadWithEmptyHashSendsNothing()
     QCOMPARE(downloaded.size() + errors.size(), 0);
 }
 
-void TestOzmClientCalls::downloadOfEmptyBodyIsSaved()
+void TestOzmClientCalls::downloadOfEmptyBodyIsRefused()
 {
+    // A 200 without a PDF in it is a failure: nothing to save.
     f->http().script("GET", "/ozm/signer/document", HttpFakeReply::raw(200, "", "application/pdf"));
     QSignalSpy downloaded(f->client.get(), qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
+    QSignalSpy errors(f->client.get(), &OzmClient::error);
     f->client->downloadSignature("c", "h");
-    QVERIFY(waitForAny({&downloaded}));
-    QCOMPARE(f->utils().count("savePDF"), 1);
-    QVERIFY(downloaded.first().at(0).toByteArray().isEmpty());
+    QVERIFY(waitForAny({&downloaded, &errors}));
+    QCOMPARE(downloaded.size(), 0);
+    QCOMPARE(errors.first().at(1).value<Status>().detail, SignedReplyTexts::notAPdf());
+    QCOMPARE(f->utils().count("savePDF"), 0);
 }
 
 void TestOzmClientCalls::downloadByTransactionRequest()
@@ -412,7 +416,7 @@ void TestOzmClientCalls::syncReplyDownloadsWithoutPolicy()
 {
     f->http().script("POST", "/ozm/signer/syncphase2",
                      HttpFakeReply::json(200, syncBody("SIGNATURE_VALID", "ZG9jLWhhc2g=", "raw-pkcs1")));
-    f->http().script("GET", "/ozm/signer/document", HttpFakeReply::raw(200, "%PDF signed"));
+    f->http().script("GET", "/ozm/signer/document", HttpFakeReply::raw(200, "%PDF-1.7 signed"));
     PendingFileName::set("doc");
     QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
     QSignalSpy downloaded(f->client.get(), qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
@@ -505,8 +509,15 @@ void TestOzmClientCalls::errorTable_data()
 
     QTest::newRow("syncPhase2 invalid") << "syncPhase2" << json(200, syncBody("SIGNATURE_INVALID", "ruim", "raw"))
                                         << false << 200 << 999 << "" << "ruim";
-    QTest::newRow("syncPhase2 no signatures") << "syncPhase2" << json(200, statusBody) << false << 200 << 999 << ""
-                                              << missing;
+    QTest::newRow("syncPhase2 200 failed status") << "syncPhase2" << json(200, statusBody) << false << 200 << 5
+                                                  << "N" << "D";
+    QJsonObject failedFirst = syncBody("OK", "", "raw");
+    failedFirst["signatures"] = QJsonArray{QJsonObject{
+        {"raw_signature", "cmF3"}, {"status", QJsonObject{{"code", 711}, {"name", "F"}, {"detail", "G"}}}}};
+    QTest::newRow("syncPhase2 200 failed signature") << "syncPhase2" << json(200, failedFirst) << false << 200
+                                                     << 711 << "F" << "G";
+    QTest::newRow("syncPhase2 no signatures")
+        << "syncPhase2" << json(200, {{"status", QJsonObject{{"code", 0}}}}) << false << 200 << 999 << "" << missing;
     QTest::newRow("syncPhase2 empty raw") << "syncPhase2" << json(200, syncBody("OK", "", "")) << false << 200 << 999
                                           << "" << missing;
     QTest::newRow("syncPhase2 not json") << "syncPhase2" << raw(200, "signed!") << false << 200 << 999 << ""
@@ -541,6 +552,10 @@ void TestOzmClientCalls::errorTable_data()
     QTest::newRow("prepare dropped") << "prepareSigner" << HttpFakeReply::drop() << false << 0 << 0 << "" << "";
 
     QTest::newRow("download 201") << "downloadSignature" << raw(201, "%PDF") << false << 201 << 201 << "" << "*";
+    QTest::newRow("download 200 empty") << "downloadSignature" << raw(200, "") << false << 200 << 999 << ""
+                                        << SignedReplyTexts::notAPdf();
+    QTest::newRow("download 200 html") << "downloadSignature" << raw(200, "<html>erro</html>") << false << 200
+                                       << 999 << "" << SignedReplyTexts::notAPdf();
     QTest::newRow("download 404") << "downloadSignature" << json(404, statusBody) << false << 404 << 404 << ""
                                   << "*";
     QTest::newRow("download time-out") << "downloadSignature" << HttpFakeReply::noAnswer() << false << 0 << 0 << ""

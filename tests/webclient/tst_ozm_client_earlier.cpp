@@ -1,4 +1,6 @@
 #include "ClientFixture.h"
+#include "CmsFactory.h"
+#include "webclient/SignedReplyTexts.h"
 
 #include "Config.h"
 #include "signer_build_settings.h"
@@ -22,6 +24,7 @@ private slots:
     void prepareSignerSendsThreeFields();
     void signRequest();
     void syncReplyOnlyParses();
+    void syncReplyWithFailedStatusFails();
     void syncReplyWithoutSignatureFails();
     void downloadByTransaction();
     void hostIsReadOnce();
@@ -116,7 +119,8 @@ void TestOzmClientEarlier::signRequest()
 
 void TestOzmClientEarlier::syncReplyOnlyParses()
 {
-    const QJsonObject body{{"status", QJsonObject{{"code", 1}}},
+    // No test of the signature's status name and no download here.
+    const QJsonObject body{{"status", QJsonObject{{"code", 0}}},
                            {"signatures", QJsonArray{QJsonObject{{"raw_signature", "cmF3"},
                                                                  {"transaction", 9},
                                                                  {"status", QJsonObject{{"name", "SIGNATURE_INVALID"},
@@ -129,7 +133,22 @@ void TestOzmClientEarlier::syncReplyOnlyParses()
     QCOMPARE(f->http().requestCount(), 1);
     const auto response = signedSpy.first().at(0).value<SignatureResponse>();
     QCOMPARE(response.transaction, 9);
-    QCOMPARE(response.status.code, 1);
+    QCOMPARE(response.status.code, 0);
+}
+
+void TestOzmClientEarlier::syncReplyWithFailedStatusFails()
+{
+    // A 200 reply whose status names a failure is a failure.
+    const QJsonObject body{{"status", QJsonObject{{"code", 1}, {"name", "FALHA"}, {"detail", "d"}}},
+                           {"signatures", QJsonArray{QJsonObject{{"raw_signature", "cmF3"}, {"transaction", 9}}}}};
+    f->http().script("POST", "/ozm/signer/syncSign", HttpFakeReply::json(200, body));
+    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
+    QSignalSpy errors(f->client.get(), &OzmClient::error);
+    f->client->syncSign("c", "psc");
+    QVERIFY(waitForAny({&signedSpy, &errors}));
+    QCOMPARE(signedSpy.size(), 0);
+    QCOMPARE(errors.first().at(1).value<Status>().code, 1);
+    QCOMPARE(errors.first().at(1).value<Status>().name, QStringLiteral("FALHA"));
 }
 
 void TestOzmClientEarlier::syncReplyWithoutSignatureFails()
@@ -143,11 +162,12 @@ void TestOzmClientEarlier::syncReplyWithoutSignatureFails()
 
 void TestOzmClientEarlier::downloadByTransaction()
 {
-    f->http().script("GET", "/ozm/signer/download/7", HttpFakeReply::raw(200, "signed bytes"));
+    const QByteArray signature = CmsFactory::signedData("documento", QByteArray(), false);
+    f->http().script("GET", "/ozm/signer/download/7", HttpFakeReply::raw(200, signature));
     QSignalSpy downloaded(f->client.get(), qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
     f->client->downloadSignature("c-7", 7);
     QVERIFY(waitForAny({&downloaded}));
-    QCOMPARE(downloaded.first().at(0).toByteArray(), QByteArray("signed bytes"));
+    QCOMPARE(downloaded.first().at(0).toByteArray(), signature);
     QCOMPARE(f->http().lastRequest().header("code"), QByteArray("c-7"));
     QCOMPARE(f->utils().count("saveFile"), 0);
 
@@ -156,6 +176,13 @@ void TestOzmClientEarlier::downloadByTransaction()
     f->client->downloadSignature("c-8", 8);
     QVERIFY(waitForAny({&errors}));
     QCOMPARE(errors.first().at(1).value<Status>().code, 404);
+
+    // A 200 whose body is no signature is refused, not handed on.
+    f->http().script("GET", "/ozm/signer/download/9", HttpFakeReply::raw(200, "signed bytes"));
+    f->client->downloadSignature("c-9", 9);
+    QTRY_COMPARE(errors.size(), 2);
+    QCOMPARE(errors.last().at(1).value<Status>().detail, SignedReplyTexts::notASignature());
+    QCOMPARE(downloaded.size(), 1);
 }
 
 void TestOzmClientEarlier::hostIsReadOnce()

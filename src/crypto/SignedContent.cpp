@@ -1,0 +1,26 @@
+#include "crypto/SignedContent.h"
+
+#include <openssl/cms.h>
+#include <openssl/err.h>
+#include <openssl/objects.h>
+
+bool SignedContent::isCmsSignedData(const QByteArray &der)
+{
+    if (der.isEmpty())
+        return false;
+    const auto *cursor = reinterpret_cast<const unsigned char *>(der.constData());
+    CMS_ContentInfo *cms = d2i_CMS_ContentInfo(nullptr, &cursor, long(der.size()));
+    if (!cms) {
+        ERR_clear_error(); // a refused reply is not a library fault for later callers
+        return false;
+    }
+    const bool whole = cursor == reinterpret_cast<const unsigned char *>(der.constData()) + der.size();
+    const bool signedData = whole && OBJ_obj2nid(CMS_get0_type(cms)) == NID_pkcs7_signed;
+    CMS_ContentInfo_free(cms);
+    return signedData;
+}
+
+bool SignedContent::isPdf(const QByteArray &bytes)
+{
+    return bytes.startsWith("%PDF-");
+}
