@@ -25,6 +25,8 @@ namespace {
 const QString localTitle = QStringLiteral("Assinatura Local");
 const QString noCertificateText = QStringLiteral(
     "Não há certificado para esse CPF/CNPJ. \n\n Antes de assinar importe o certificado.");
+const QString noFlowText
+    = QStringLiteral("Não é possível assinar com este certificado. Escolha outro certificado.");
 
 Utils *utils()
 {
@@ -184,8 +186,12 @@ void SignatureController::startSignerFlow(QString serial, bool sync)
     if (!signer)
         return;
     flow = createFlow(sync);
-    if (!flow)
+    if (!flow) {
+        utils()->closeLoadingDialog();
+        utils()->showWarningDialog(noFlowText, true, signer->company);
+        signer.reset();
         return;
+    }
     connect(flow, &SignerFlow::erroSigning, this, &SignatureController::signerFailed);
     if (sync)
         connect(flow, &SignerFlow::successfullySigned, this,

@@ -17,6 +17,8 @@ namespace {
 const QString localTitle = QStringLiteral("Assinatura Local");
 const QString noCertificateText = QStringLiteral(
     "Não há certificado para esse CPF/CNPJ. \n\n Antes de assinar importe o certificado.");
+const QString noFlowText
+    = QStringLiteral("Não é possível assinar com este certificado. Escolha outro certificado.");
 
 QObject *builtInFlow(const CertificateDAO &cert, const SignatureController::Signer &signer,
                      bool sync)
@@ -168,6 +170,8 @@ void SignatureController::startFlow(const QString &chosenSerial, bool sync)
     QObject *created = flowFactory() ? flowFactory()(certificate, signer, sync) : nullptr;
     if (!created) {
         qInfo().noquote() << "Tipo de certificado sem fluxo de assinatura: " + certificate.type;
+        utils()->closeLoadingDialog();
+        utils()->showWarningDialog(noFlowText, true, signer.company.isEmpty() ? localTitle : signer.company);
         return;
     }
     flow = created;

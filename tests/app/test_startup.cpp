@@ -306,9 +306,14 @@ private Q_SLOTS:
         start(first);
         QVERIFY(waitForLog(started));
 
+        // A link whose effect the log shows, and only with this content: an
+        // import link for a cloud certificate is refused with its own line.
+        const QString link = QStringLiteral("ozm://signer.valmorinde.com.br/import?type=HSM");
+        const QString routed = QStringLiteral("Importação de certificado em nuvem recusada");
+        QCOMPARE(logText().count(routed), 0);
         QProcess second;
         second.setProgram(QStringLiteral(PROGRAM_PATH));
-        second.setArguments({QStringLiteral("ozm://signer.example/x?code=1")});
+        second.setArguments({link});
         second.start();
         QVERIFY(second.waitForFinished(15000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
@@ -316,6 +321,8 @@ private Q_SLOTS:
         // Only the first instance wrote a start line: the second never started the app.
         QCOMPARE(logText().count(started), 1);
         QVERIFY(waitForLog(QStringLiteral("Forwarded launch received")));
+        QVERIFY2(waitForLog(routed), qPrintable(logText()));
+        QCOMPARE(logText().count(routed), 1);
         stop(first);
     }
 #endif

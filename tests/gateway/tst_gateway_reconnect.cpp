@@ -1,6 +1,8 @@
 #include "GatewayRig.h"
+#include "LogCapture.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 // Losing the gateway connection: back-off steps, cancellation after the
@@ -96,10 +98,23 @@ private slots:
     void unreachableGatewayTakesNoStep()
     {
         GatewayRig rig;
-        rig.environment.address = QUrl("ws://127.0.0.1:1");
-        rig.receiver.receivedMessage(1, rig.link());
-        QTest::qWait(100);
+        LogCapture log;
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        rig.environment.address = QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
+        // Routed as a second launch hands it over, so the session is made and dials.
+        rig.receiver.receivedMessage(1, "/usr/bin/Valmorinde " + rig.link());
+        QTRY_VERIFY(log.contains(QStringLiteral(" - Error: ")));
+        // Base step 1 ms: the back-off's first steps would all have run by now.
+        QTest::qWait(150);
+        QCOMPARE(log.count(QStringLiteral("trying to reconnect")), 0);
+        for (const FakeUtils::Call &call : rig.database.utils().calls())
+            QVERIFY(!call.arguments.value(1).toString().startsWith(QStringLiteral("Problemas na comunicação")));
         QCOMPARE(rig.model.rowCount(), 0);
+        QCOMPARE(rig.gateway.connectionCount(), 0);
+        QVERIFY(rig.gateway.requestsNamed("/identification").isEmpty());
     }
 };
 

@@ -244,7 +244,11 @@ private slots:
     void linkWithoutSchemeIsRefused()
     {
         GatewayRig rig;
-        QVERIFY(!rig.model.createSocket("https://signer.valmorinde.com.br/oauth/authorize?state=1"));
+        // A link complete in every other way, so only its scheme stops it.
+        QString link = QString::fromLatin1(rig.link());
+        link.replace(QStringLiteral("ozm://"), QStringLiteral("https://"));
+        QVERIFY(!rig.model.createSocket(link));
+        QTest::qWait(100);
         QCOMPARE(rig.model.rowCount(), 0);
         QCOMPARE(rig.gateway.connectionCount(), 0);
     }

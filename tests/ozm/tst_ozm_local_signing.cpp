@@ -314,17 +314,22 @@ void OzmLocalSigningTest::corruptedLinks()
 
 void OzmLocalSigningTest::certificateWithoutFlowStartsNothing()
 {
+    // No key for it here, so the factory makes no flow for this certificate.
     const CertificateDAO cert = f->storeA1();
+    QVERIFY(!cert.serial.isEmpty());
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QVERIFY(waitUntil([this] {
-        return !f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").isEmpty()
-               && !f->utils().loadingVisible();
-    }));
+    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QCOMPARE(warning.arguments.value(0).toString(),
+             QString("Não é possível assinar com este certificado. Escolha outro certificado."));
+    QCOMPARE(warning.arguments.value(1).toBool(), true);
+    QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura Local"));
     QTest::qWait(50);
     QCOMPARE(flowsMade, 0);
     QVERIFY(controller->currentFlow() == nullptr);
+    QVERIFY(!f->utils().loadingVisible());
+    QVERIFY(f->http().requestsTo("/ozm/signer/phase1").isEmpty());
     QCOMPARE(f->utils().count("saveFile"), 0);
-    QVERIFY(!cert.serial.isEmpty());
 }
 
 void OzmLocalSigningTest::secretsNeverReachTheLog()

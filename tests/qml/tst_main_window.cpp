@@ -2,6 +2,7 @@
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "HistoricoModel.h"
+#include "dao/CertificateTransaction.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -282,10 +283,25 @@ private slots:
 
     void quitRemovesTheConnectionFirst()
     {
+        CertificateDAO connected;
+        connected.serial = QStringLiteral("C0C0");
+        connected.certificate = QStringLiteral("-----BEGIN CERTIFICATE-----\nC0C0\n-----END CERTIFICATE-----\n");
+        connected.connection = true;
+        CertificateTransaction::setConnectionCertificate(connected);
+        CertificateTransaction::setConnectionCertificatePassword(QStringLiteral("senha-") + QString::number(7));
+        QVERIFY(!m_certificates->connectionCertificateExists());
+        // What is left of the connection when the engine is told to quit.
+        bool removedBeforeQuit = false;
+        QString passwordAtQuit = QStringLiteral("unset");
+        QObject::connect(m_engine, &QQmlEngine::quit, m_engine, [&] {
+            removedBeforeQuit = m_certificates->connectionCertificateExists();
+            passwordAtQuit = CertificateTransaction::getConnectionCertificatePassword();
+        });
         QSignalSpy quit(m_engine, &QQmlEngine::quit);
         QMetaObject::invokeMethod(m_window, "quitApplication");
         QCOMPARE(quit.count(), 1);
-        QVERIFY(m_certificates->connectionCertificateExists());
+        QVERIFY(removedBeforeQuit);
+        QVERIFY(passwordAtQuit.isEmpty());
     }
 
     void emptyPagesShowTheirHint_data()

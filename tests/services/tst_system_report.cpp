@@ -3,6 +3,8 @@
 #include "LogCapture.h"
 #include "PcscWait.h"
 #include "VirtualCard.h"
+#include "dao/SmartCardDiscovery.h"
+#include "../cards/CardFixture.h"
 
 #include <QtTest>
 
@@ -29,17 +31,28 @@ void TestSystemReport::atrLine()
     Config* config = db.config();
     QVERIFY(config);
     const bool withService = qEnvironmentVariableIsSet("SIGNER_VPCD_PORT");
+    // With the service, the card is a token the ATR table maps to its driver.
+    CardFixture cards;
     VirtualCard card(kAtr);
     if (withService) {
+        const QString error = cards.create();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(card.insert(), "vpcd did not accept the virtual card");
         QCOMPARE(waitForAtrs({kAtrText}), QStringList{kAtrText});
     }
+    // The card source the program installs at start-up.
+    SmartCardDiscovery discovery;
+    SmartCardCertificateSource::install(&discovery);
     LogCapture log;
     config->printAdvancedSettings();
+    SmartCardCertificateSource::install(nullptr);
     const QString expected = withService ? kAtrText : QString();
     QVERIFY2(log.messages().contains("Token Card ATRs: " + expected), qPrintable(log.lines().join('\n')));
     QCOMPARE(log.contains("erro getTokenCardATR"), !withService);
-    QVERIFY(log.messages().contains("Card Drivers: "));
+    // One entry per valid certificate of the card (a CPF and a CNPJ one).
+    const QString driver = CardFixture::softHsmPath();
+    const QString drivers = withService ? driver + ", " + driver : QString();
+    QVERIFY2(log.messages().contains("Card Drivers: " + drivers), qPrintable(log.lines().join('\n')));
 }
 
 QTEST_MAIN(TestSystemReport)

@@ -554,6 +554,12 @@ void SignatureControllerTest::certificateTypeWithoutFlowStartsNothing()
     QCOMPARE(m_controller->currentFlow(), nullptr);
     QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
     QVERIFY(!f->utils().loadingVisible());
+    // The user is told; the request does not just stop.
+    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QCOMPARE(warning.arguments.value(0).toString(),
+             QStringLiteral("Não é possível assinar com este certificado. Escolha outro certificado."));
+    QCOMPARE(warning.arguments.value(1).toBool(), true);
+    QCOMPARE(successDialogs(), 0);
 }
 
 QTEST_MAIN(SignatureControllerTest)
