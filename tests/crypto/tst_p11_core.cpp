@@ -395,11 +395,18 @@ void TstP11Core::sharedModuleSeesInsertionAndRemoval()
     QCOMPARE(m_token->addEmptyToken(QStringLiteral("REMOVIDO"), kPin), QString());
 
     // The first holder keeps a logged-in key, as the key cache does.
+    // Two initialised tokens now, listed in no fixed order: take A3TEST by label.
     auto first = std::make_unique<P11Core>();
     QCOMPARE(first->init(QStringList{"softhsm2"}), m_module);
-    SmartCardReader *reader = initialisedReader(*first);
+    SmartCardReader *reader = nullptr;
+    for (SmartCardReader *listed : first->getSmartCardReaders()) {
+        if (listed->getSmartCard()->getLabel() == QLatin1String("A3TEST"))
+            reader = listed;
+    }
+    QVERIFY(reader);
     QVERIFY(reader->userLogin(kPin));
     const QList<p11certificate *> certs = reader->getSmartCard()->getCertificates();
+    QCOMPARE(certs.size(), 1);
     EVP_PKEY *key = reader->getSmartCard()->getPrivateKey(certs.first());
     QVERIFY(key);
 
