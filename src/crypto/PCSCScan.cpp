@@ -76,6 +76,19 @@ QStringList PCSCScan::getATRs() const
     return atrs;
 }
 
+QStringList PCSCScan::getCardStates() const
+{
+    QStringList states;
+    for (DWORD i = 0; i < m_readerCount; ++i) {
+        if (skippedByName(m_readerNames[i]) || m_states[i].cbAtr == 0)
+            continue;
+        // The upper 16 bits of the event state count the card events of the reader.
+        states << QString::fromLocal8Bit(m_readerNames[i]) + QLatin1Char('|') + atrText(m_states[i])
+                      + QLatin1Char('|') + QString::number(quint32(m_states[i].dwEventState) >> 16);
+    }
+    return states;
+}
+
 QStringList PCSCScan::getTokenNames() const
 {
     QStringList names;

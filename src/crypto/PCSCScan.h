@@ -22,6 +22,9 @@ public:
     void init();
     // One text per reader holding a card: "3B 8F 80 ..." in upper case.
     QStringList getATRs() const;
+    // One text per reader holding a card: its name, its ATR and PC/SC's count
+    // of card events in it. Equal lists mean the same cards were never out.
+    QStringList getCardStates() const;
     QStringList getTokenNames() const;
 
 private:

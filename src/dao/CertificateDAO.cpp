@@ -110,7 +110,6 @@ QString CertificateDAO::getValiditAsString() const
 
 QString CertificateDAO::getValidityForVisualization() const
 {
-    qDebug() << "validity" << validity;
     return validity.toLocalTime().toString(CertificateTransaction::DATE_STRING_FOR_VISUALIZATION);
 }
 

@@ -53,26 +53,39 @@ SOCertificateDao::SOCertificateDao(IdentityStore *store)
 {
 }
 
+std::optional<CertificateDAO> SOCertificateDao::listedRecord(const QByteArray &der)
+{
+    X509Ptr cert = parse(der);
+    if (!cert || X509_check_ca(cert.get()) > 0 || !isIcpBrasil(cert.get()))
+        return std::nullopt;
+    return getCertificateDetails(cert.get());
+}
+
 QList<CertificateDAO> SOCertificateDao::findSOCertificates()
 {
     QList<CertificateDAO> result;
     QStringList cardSerials;
     bool cardsScanned = false;
+    const QDateTime now = QDateTime::currentDateTime();
+    QHash<QByteArray, std::optional<CertificateDAO>> listed;
     for (const QByteArray &der : m_store->identities()) {
-        X509Ptr cert = parse(der);
-        if (!cert || X509_check_ca(cert.get()) > 0 || !isIcpBrasil(cert.get()))
+        const auto known = m_listed.constFind(der);
+        const std::optional<CertificateDAO> parsed = known != m_listed.cend() ? *known : listedRecord(der);
+        listed.insert(der, parsed);
+        if (!parsed)
             continue;
-        CertificateDAO record = getCertificateDetails(cert.get());
+        CertificateDAO record = *parsed;
         if (!cardsScanned) {
             cardSerials = validCardSerials();
             cardsScanned = true;
         }
         if (cardSerials.contains(record.serial))
             continue;
-        if (!(QDateTime::currentDateTime() < record.validity))
+        if (!(now < record.validity))
             record.statusDescription = Config::expiredStatusText;
         result.append(record);
     }
+    m_listed = listed;
     return result;
 }
 

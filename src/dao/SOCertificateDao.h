@@ -5,8 +5,11 @@
 #include "signer_flows/KeychainSigner.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 #include <openssl/types.h>
 
@@ -41,6 +44,10 @@ public:
 private:
     // DER of the first identity that the search by serial accepts; empty if none.
     QByteArray certificateBySerial(const QString &serial);
+    // The A1 record of an ICP-Brasil end-entity certificate; none for others.
+    static std::optional<CertificateDAO> listedRecord(const QByteArray &der);
 
     IdentityStore *m_store;
+    // The records of the last listing by DER, so an unchanged keychain is not parsed again.
+    QHash<QByteArray, std::optional<CertificateDAO>> m_listed;
 };

@@ -12,6 +12,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 namespace {
 
 const QString kCommunicationText = QStringLiteral("Erro ao comunicar com Token/SmartCard\ncode: ");
@@ -41,18 +43,36 @@ CertificateDAO a3Record(const p11certificate &cert, const QString &tokenSerial,
 QList<CertificateDAO> SmartCardDiscovery::getCertListSC()
 {
     qDebug() << "Loading certificates from tokens";
+    return scanCards();
+}
+
+QList<CertificateDAO> SmartCardDiscovery::scanCards()
+{
+    const QStringList kept = std::exchange(m_keptStates, {});
     Scan scan;
     try {
-        const QStringList atrs = readAtrs();
+        PCSCScan pcsc;
+        pcsc.init();
+        const QStringList atrs = pcsc.getATRs();
         m_warnings.keepInserted(atrs);
         if (atrs.isEmpty()) {
             qDebug() << "There isn't token or smart card on PC";
             return {};
         }
+        const QStringList states = pcsc.getCardStates();
+        if (!kept.isEmpty() && states == kept) {
+            m_keptStates = kept;
+            qInfo().noquote() << "Token certs:" + serials(m_keptResult);
+            return m_keptResult;
+        }
         SCBinder binder;
         binder.loadDefaults();
         for (const QString &atr : atrs)
             scanAtr(atr, binder, scan);
+        if (scan.complete) {
+            m_keptStates = states;
+            m_keptResult = scan.result;
+        }
     } catch (const P11SilentError &error) {
         qCritical().noquote() << "P11Erro in initialize: " + error.getErrorMessage();
     } catch (const P11Error &error) {
@@ -63,20 +83,15 @@ QList<CertificateDAO> SmartCardDiscovery::getCertListSC()
     return scan.result;
 }
 
-QStringList SmartCardDiscovery::readAtrs()
-{
-    PCSCScan scan;
-    scan.init();
-    return scan.getATRs();
-}
-
 void SmartCardDiscovery::scanAtr(const QString &atr, const SCBinder &binder, Scan &scan)
 {
     try {
         readAtr(atr, binder, scan);
     } catch (const P11SilentError &error) {
+        scan.complete = false;
         qCritical().noquote() << "P11Erro in sc communication: " + error.getErrorMessage();
     } catch (const P11Error &error) {
+        scan.complete = false;
         reportCommunication(error);
     }
 }
@@ -85,6 +100,7 @@ void SmartCardDiscovery::readAtr(const QString &atr, const SCBinder &binder, Sca
 {
     const QStringList drivers = binder.findLibs(atr, LINUX_OS);
     if (drivers.isEmpty()) {
+        scan.complete = false;
         reportUnlisted(atr);
         return;
     }
@@ -92,6 +108,7 @@ void SmartCardDiscovery::readAtr(const QString &atr, const SCBinder &binder, Sca
     P11Core &loaded = *core;
     scan.drivers.push_back(std::move(core));
     if (loaded.init(drivers).isEmpty()) {
+        scan.complete = false;
         reportMissingDriver(atr);
         return;
     }

@@ -19,9 +19,11 @@ class SCBinder;
 // card's ATR over PC/SC, takes the driver names the ATR table gives for it,
 // loads the first driver that shows a token and turns each certificate that
 // carries a CPF or CNPJ into an A3 record with the token's serial and driver.
-// Nothing is cached between scans; the drivers a scan loads are released when
-// it ends (a module another part still uses stays loaded). A card that cannot
-// be read never keeps the other cards out of the list. GUI thread only.
+// A scan that read every card is kept while PC/SC shows the same cards in the
+// same readers with no card event since, so a repeated scan loads no driver;
+// the drivers a scan loads are released when it ends (a module another part
+// still uses stays loaded). A card that cannot be read never keeps the other
+// cards out of the list, and such a scan is never kept. GUI thread only.
 class SmartCardDiscovery : public SmartCardCertificateSource
 {
 public:
@@ -33,9 +35,10 @@ private:
         QSet<QString> tokenSerials;
         std::vector<std::unique_ptr<P11Core>> drivers;
         QList<CertificateDAO> result;
+        bool complete = true; // every card was read
     };
 
-    static QStringList readAtrs();
+    QList<CertificateDAO> scanCards();
     void scanAtr(const QString &atr, const SCBinder &binder, Scan &scan);
     void readAtr(const QString &atr, const SCBinder &binder, Scan &scan);
     void reportUnlisted(const QString &atr);
@@ -45,4 +48,6 @@ private:
     static void warn(const QString &message, bool error, const QString &title);
 
     SmartCardDiscoveryWarnings m_warnings;
+    QStringList m_keptStates; // PC/SC card states of the kept scan; empty: none kept
+    QList<CertificateDAO> m_keptResult;
 };

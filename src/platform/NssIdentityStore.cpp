@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Token label of the database when this process opens it first.
@@ -154,6 +156,7 @@ bool NssIdentityStore::open(const QString &databaseDir)
 {
     if (!ensureFolder(databaseDir))
         return false;
+    m_databaseDir = databaseDir;
     NSSInitParameters parameters = {};
     parameters.length = sizeof(parameters);
     parameters.dbTokenDescription = const_cast<char *>(kTokenDescription);
@@ -197,11 +200,45 @@ bool NssIdentityStore::hasKey(CERTCertificate *cert)
     return key != nullptr;
 }
 
+// Listing looks up every certificate's key in the database (about a
+// millisecond each); while the database files and the login are as the last
+// listing saw them, that listing still holds. The stamp is taken first, so a
+// change made during a listing is seen by the next one.
 QList<QByteArray> NssIdentityStore::identities()
 {
-    QList<QByteArray> result;
     if (!m_slot)
-        return result;
+        return {};
+    const QByteArray stamp = databaseStamp();
+    if (stamp != m_listedStamp) {
+        m_listed = listIdentities();
+        m_listedStamp = stamp;
+    }
+    return m_listed;
+}
+
+// Size, inode, change and modification times (in nanoseconds) of the files
+// any writer of the database touches, and whether a login is still needed.
+QByteArray NssIdentityStore::databaseStamp()
+{
+    QByteArray stamp = needsLogin() ? "locked" : "open";
+    for (const char *name : {"cert9.db", "cert9.db-journal", "cert9.db-wal", "key4.db",
+                             "key4.db-journal", "key4.db-wal", "pkcs11.txt"}) {
+        struct stat info = {};
+        const QByteArray path = QFile::encodeName(m_databaseDir) + '/' + name;
+        stamp += ' ';
+        if (::stat(path.constData(), &info) != 0)
+            continue;
+        for (const qint64 value : {qint64(info.st_size), qint64(info.st_ino), qint64(info.st_mtim.tv_sec),
+                                   qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec),
+                                   qint64(info.st_ctim.tv_nsec)})
+            stamp += QByteArray::number(value) + ':';
+    }
+    return stamp;
+}
+
+QList<QByteArray> NssIdentityStore::listIdentities()
+{
+    QList<QByteArray> result;
     CertListPtr list(PK11_ListCertsInSlot(m_slot));
     if (!list)
         return result;
@@ -272,6 +309,7 @@ IdentityStore::ImportResult NssIdentityStore::importPkcs12(const QByteArray &pkc
         return ImportResult::Failed;
     if (needsLogin())
         return ImportResult::Locked;
+    m_listedStamp.clear();
     QByteArray secret = ucs2Password(password);
     SECItem passwordItem = itemOf(secret);
     DecoderPtr decoder(SEC_PKCS12DecoderStart(&passwordItem, m_slot, nullptr, nullptr, nullptr,

@@ -36,7 +36,13 @@ private:
     bool open(const QString &databaseDir);
     bool hasKey(CERTCertificateStr *cert);
     CERTCertificateStr *findCertificate(const QByteArray &der);
+    QList<QByteArray> listIdentities();
+    QByteArray databaseStamp();
 
     NSSInitContextStr *m_context = nullptr;
     PK11SlotInfoStr *m_slot = nullptr;
+    QString m_databaseDir;
+    // The last listing, and the state of the database files and login it saw.
+    QList<QByteArray> m_listed;
+    QByteArray m_listedStamp;
 };

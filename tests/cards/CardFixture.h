@@ -77,19 +77,33 @@ public:
     std::unique_ptr<TestIdentity> cpf;
     std::unique_ptr<TestIdentity> cnpj;
     std::unique_ptr<TestIdentity> unidentified;
+    // Writes the identity's certificate into the token under that id.
+    QString writeCertificate(const TestIdentity &identity, const char *id)
+    {
+        const QString path = CertFactory::writeFile(token->folder(), QStringLiteral("cert%1.der").arg(id),
+                                                    identity.certDer());
+        return pkcs11Tool({"--write-object", path, "--type", "cert", "--id", id});
+    }
+
+    // Deletes the token's certificate object with that id.
+    QString deleteCertificate(const char *id)
+    {
+        return pkcs11Tool({"--delete-object", "--type", "cert", "--id", id});
+    }
+
     std::unique_ptr<SoftHsmToken> token;
     QString tokenSerial;
     int certificatesOnToken = 0;
 
 private:
-    QString writeCertificate(const TestIdentity &identity, const char *id)
+    // Runs pkcs11-tool logged in to the token; empty on success.
+    QString pkcs11Tool(const QStringList &action)
     {
-        const QString path = CertFactory::writeFile(token->folder(), QStringLiteral("cert%1.der").arg(id),
-                                                    identity.certDer());
         QProcess process;
         process.start(QStringLiteral("pkcs11-tool"),
-                      {"--module", token->modulePath(), "--token-label", token->label(), "--login",
-                       "--pin", pin, "--write-object", path, "--type", "cert", "--id", id});
+                      QStringList{"--module", token->modulePath(), "--token-label", token->label(),
+                                  "--login", "--pin", pin}
+                          + action);
         if (!process.waitForFinished(30000) || process.exitCode() != 0)
             return QStringLiteral("pkcs11-tool failed: ") + process.readAllStandardError();
         return {};

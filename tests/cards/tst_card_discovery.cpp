@@ -82,6 +82,8 @@ private slots:
     void warningComesBackWhenTheCardReturns_data();
     void warningComesBackWhenTheCardReturns();
     void communicationErrorWarnsOncePerRun();
+    void unchangedCardsLoadNoDriver();
+    void cardPutBackIsReadAgain();
 
 private:
     QStringList warnings() const;
@@ -248,6 +250,48 @@ void TstCardDiscovery::communicationErrorWarnsOncePerRun()
         QCOMPARE(discovery.getCertListSC().size(), 2);
     QCOMPARE(warnings(), QStringList{kCommunicationText});
     QCOMPARE(log.count(QStringLiteral("P11Erro in sc communication: ")), 1);
+}
+
+// The list refresh scans every few seconds: while the same cards stay in
+// their readers, a scan gives the same list without loading a driver again.
+void TstCardDiscovery::unchangedCardsLoadNoDriver()
+{
+    Readers readers;
+    QVERIFY(readers.insert({CardFixture::tokenAtr}));
+    SmartCardDiscovery discovery;
+    LogCapture log;
+    const QStringList expected = sortedSerials(discovery.getCertListSC());
+    QCOMPARE(expected.size(), 2);
+    for (int scan = 0; scan < 3; ++scan)
+        QCOMPARE(sortedSerials(discovery.getCertListSC()), expected);
+    QCOMPARE(log.count(QStringLiteral("Initialization with lib: ")), 1);
+}
+
+// Taken out and put back between two scans with other contents: read again,
+// although no scan saw the reader empty.
+void TstCardDiscovery::cardPutBackIsReadAgain()
+{
+    SmartCardDiscovery discovery;
+    const QStringList inserted{CardFixture::text(CardFixture::tokenAtr)};
+    CertSpec spec;
+    spec.serial = QByteArray::fromHex("0D0D0D0D04");
+    const TestIdentity added(spec);
+    {
+        VirtualCard card(CardFixture::tokenAtr);
+        QVERIFY(card.insert());
+        QCOMPARE(waitForAtrs(inserted), inserted);
+        QCOMPARE(discovery.getCertListSC().size(), 2);
+        card.remove();
+        QCOMPARE(waitForAtrs({}), QStringList());
+    }
+    QCOMPARE(m_cards.writeCertificate(added, "04"), QString());
+    VirtualCard card(CardFixture::tokenAtr);
+    QVERIFY(card.insert());
+    QCOMPARE(waitForAtrs(inserted), inserted);
+    const QList<CertificateDAO> certs = discovery.getCertListSC();
+    QCOMPARE(m_cards.deleteCertificate("04"), QString());
+    QCOMPARE(sortedSerials(certs).contains(m_cards.serialOf(added)), true);
+    QCOMPARE(certs.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TstCardDiscovery)

@@ -7,6 +7,7 @@
 #include "../dao/KeychainStoreTestSupport.h"
 #include "CardFixture.h"
 #include "FreshDatabase.h"
+#include "LogCapture.h"
 #include "PcscWait.h"
 
 #include <QtTest>
@@ -61,6 +62,7 @@ private slots:
     void identifierListsFilterTheCards();
     void keychainCopyOfATokenCertificateIsListedOnce();
     void modelReloadFollowsTheCard();
+    void reloadFindingNothingNewChangesNoRow();
 
 private:
     QString cpfSerial() const { return m_cards.serialOf(*m_cards.cpf); }
@@ -182,6 +184,30 @@ void TstCardLists::modelReloadFollowsTheCard()
     model.tokenVerificationSlot();
     QVERIFY(rowsOf(model).filter(cnpjSerial()).isEmpty());
     model.stopTimer();
+}
+
+// The certificates page reloads every few seconds: with nothing new in the
+// table, the keychain or the readers, a reload touches no row and loads no
+// card driver.
+void TstCardLists::reloadFindingNothingNewChangesNoRow()
+{
+    CertificadoModel model;
+    model.loadAll();
+    model.stopTimer();
+    const QStringList before = rowsOf(model);
+    QCOMPARE(before.size(), 3);
+    QSignalSpy layout(&model, &QAbstractItemModel::layoutAboutToBeChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    LogCapture log;
+    for (int reload = 0; reload < 3; ++reload)
+        model.tokenVerificationSlot();
+    model.stopTimer();
+    QCOMPARE(rowsOf(model), before);
+    QCOMPARE(layout.count() + reset.count() + inserted.count() + removed.count() + changed.count(), 0);
+    QCOMPARE(log.count(QStringLiteral("Initialization with lib: ")), 0);
 }
 
 QTEST_GUILESS_MAIN(TstCardLists)

@@ -107,6 +107,7 @@ private slots:
     void unreadableFileImportsNothing_data();
     void unreadableFileImportsNothing();
     void passwordNeverLogged();
+    void listingFollowsOtherTools();
 
 private:
     QString writeP12(const TestIdentity &identity, const QString &name, const QString &password,
@@ -466,6 +467,20 @@ void KeychainStoreTest::passwordNeverLogged()
     QVERIFY(!m_dao->saveCertificateInKeyStore(fileUrl(path), secret + QStringLiteral("x")));
     QVERIFY(m_dao->saveCertificateInKeyStore(fileUrl(path), secret));
     QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("Segredo-P12")));
+}
+
+// The list refresh lists the keychain every few seconds; an identity another
+// program adds in between is listed by the next refresh.
+void KeychainStoreTest::listingFollowsOtherTools()
+{
+    const QStringList before = serialsOf(m_dao->findSOCertificates());
+    QCOMPARE(serialsOf(m_dao->findSOCertificates()), before);
+    const TestIdentity added(certSpec(QStringLiteral("NOVO TITULAR:52998224725"), QByteArray::fromHex("0A0A01")));
+    const QString path = writeP12(added, QStringLiteral("added.p12"), QStringLiteral("pw"));
+    QCOMPARE(importWithTool(path, QStringLiteral("pw")).exitCode, 0);
+    const QStringList after = serialsOf(m_dao->findSOCertificates());
+    QCOMPARE(after.size(), before.size() + 1);
+    QVERIFY(after.contains(QStringLiteral("0A0A01")));
 }
 
 QTEST_MAIN(KeychainStoreTest)
