@@ -25,12 +25,14 @@ inline void quietLog(QtMsgType type, const QMessageLogContext &, const QString &
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// Before the application object: offscreen unless told otherwise, quiet log.
+// Before the application object: offscreen unless told otherwise, quiet log
+// (SIGNER_BENCH_LOG=1 keeps every line, for finding out why a run failed).
 inline void prepareQuietStart()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quietLog);
+    if (qEnvironmentVariableIsEmpty("SIGNER_BENCH_LOG"))
+        qInstallMessageHandler(quietLog);
 }
 
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)>;
@@ -94,11 +96,11 @@ inline double ms(qint64 ns)
 // Higher ratios are better when higherIsBetter, lower otherwise; the exit
 // code is 0 when the goal is met and 2 when it is not.
 inline int verdict(const char *name, const QString &measured, const QString &baseline, double ratio,
-                   double goal, bool higherIsBetter)
+                   double goal, bool higherIsBetter, const char *unit = "")
 {
     const bool met = higherIsBetter ? ratio >= goal : ratio <= goal;
-    std::printf("%s: %s, baseline %s, ratio %.2f (goal %s %.2f)%s\n", name, qPrintable(measured),
-                qPrintable(baseline), ratio, higherIsBetter ? ">=" : "<=", goal,
+    std::printf("%s: %s, baseline %s, ratio %.2f%s (goal %s %.2f)%s\n", name, qPrintable(measured),
+                qPrintable(baseline), ratio, unit, higherIsBetter ? ">=" : "<=", goal,
                 met ? "" : " BELOW GOAL");
     std::fflush(stdout);
     return met ? 0 : 2;

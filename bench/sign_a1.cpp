@@ -8,16 +8,14 @@
 // ratio = bare time / flow time (at least 0.95 wanted).
 // Usage: sign_a1 [requests, default 40] [hashes per request, default 50]
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include "BenchSupport.h"
 #include "CertFactory.h"
 #include "FakeServerThread.h"
+#include "FlowBench.h"
 #include "FreshDatabase.h"
 #include "crypto/OpenSslProviders.h"
 #include "signer_flows/A1SignerFlow.h"
-#include "webclient/OzmClient.h"
 
 namespace {
 
@@ -36,40 +34,6 @@ public:
     }
     void retarget(const QString &requestCode) { code = requestCode; }
 };
-
-// Waits for one signal of the sender, or a minute.
-template <typename Signal>
-bool waitFor(const typename QtPrivate::FunctionPointer<Signal>::Object *sender, Signal signal)
-{
-    QEventLoop loop;
-    bool arrived = false;
-    QObject::connect(sender, signal, &loop, [&] {
-        arrived = true;
-        loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return arrived;
-}
-
-QList<Hash> phase1(const QString &host, const QString &code, const QString &pem)
-{
-    OzmClient fetcher(host);
-    QList<Hash> hashes;
-    QObject::connect(&fetcher, qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished),
-                     [&](const QList<Hash> &received, const Status &) { hashes = received; });
-    fetcher.phase1(code, pem);
-    waitFor(&fetcher, qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
-    return hashes;
-}
-
-QList<QByteArray> digestsOf(const QList<Hash> &hashes)
-{
-    QList<QByteArray> digests;
-    for (const Hash &hash : hashes)
-        digests << QByteArray::fromBase64(hash.hash.toLatin1());
-    return digests;
-}
 
 } // namespace
 
@@ -93,8 +57,8 @@ int main(int argc, char **argv)
     qint64 bareNs = 0;
     for (int request = 0; request < requests; ++request) {
         const QString code = server.addTransaction(perRequest);
-        const QList<Hash> hashes = phase1(server.baseUrl(), code, pem);
-        const QList<QByteArray> digests = digestsOf(hashes);
+        const QList<Hash> hashes = Bench::fetchPhase1(server.baseUrl(), code, pem);
+        const QList<QByteArray> digests = Bench::digestsOf(hashes);
         if (hashes.size() != perRequest)
             return Bench::failed(kName, QStringLiteral("phase 1 gave no hashes"));
         flow.retarget(code);
@@ -110,7 +74,7 @@ int main(int argc, char **argv)
             bareNs += Bench::timed(signBare);
             flowNs += Bench::timed(signFlow);
         }
-        if (!waitFor(&flow, &SignerFlow::successfullySigned)
+        if (!Bench::waitFor(&flow, &SignerFlow::successfullySigned)
             || server.validSignatures(code) != perRequest)
             return Bench::failed(kName, QStringLiteral("the fake refused the flow's signatures"));
     }

@@ -1,34 +1,27 @@
-// Signing with a token key: the A3 flow logs in once (PIN from the recording
-// dialog layer, login kept in the key cache), a second request runs on the
-// cached login against the fake server, and then the same 200 digests are
-// signed with that flow's key through RSAEncryption::private_encrypt (what the
-// flow does per hash) and by bare EVP_PKEY_sign calls on the token's key taken
-// straight from libp11, interleaved in small batches so that load from other
-// processes hits both alike. The token is SoftHSM2 in a temporary folder.
-// ratio = bare time / flow time (at least 0.90 wanted).
+// A3 signing as the flows do it: the A3 flow logs in to a SoftHSM2 token
+// once (PIN from the recording dialog layer), then signs the hashes of each
+// request that the fake signature server (on its own thread) hands out in
+// phase 1, exactly as in a real request; only that step is timed. The
+// baseline signs the same digests on the same token key with direct PKCS#11
+// C_SignInit/C_Sign calls into the SoftHSM2 module, opened with dlopen beside
+// the client. Requests alternate which side goes first, so load from other
+// processes hits both alike; every phase 2 is checked by the fake.
+// ratio = bare time / flow time (at least 0.95 wanted).
+// Usage: sign_a3 [requests, default 20] [hashes per request, default 20]
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QTimer>
 
-#include <cstdio>
-#include <memory>
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <openssl/rsa.h>
-
+#include "BarePkcs11.h"
+#include "BenchSupport.h"
 #include "CertFactory.h"
 #include "Config.h"
-#include "FakeSignatureServer.h"
+#include "FakeServerThread.h"
+#include "FlowBench.h"
 #include "FreshDatabase.h"
 #include "SoftHsmToken.h"
 #include "crypto/OpenSslProviders.h"
-#include "crypto/P11Certificate.h"
 #include "crypto/P11Core.h"
 #include "crypto/P11Error.h"
-#include "crypto/RSAEncryption.h"
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "signer_flows/A3SignerFlow.h"
@@ -36,32 +29,21 @@
 
 namespace {
 
-constexpr int kCount = 200;
-constexpr int kBatch = 20;
+const char kName[] = "sign_a3";
 const QString kPin = QStringLiteral("735194");
+const QString kLabel = QStringLiteral("A3BENCH");
 
-// Lets the bench reach the key the flow signs with.
+// The A3 flow, pointed at one request after another once it holds its key.
 class BenchFlow : public A3SignerFlow
 {
 public:
-    using A3SignerFlow::A3SignerFlow;
-    EVP_PKEY *key() const { return pkey; }
+    BenchFlow(const QString &code, const QString &host)
+        : A3SignerFlow(code, host, QStringLiteral("Assinatura Local"), true)
+    {
+    }
+    void retarget(const QString &requestCode) { code = requestCode; }
+    bool hasKey() const { return pkey != nullptr; }
 };
-
-bool runFlow(BenchFlow &flow, const CertificateDAO &cert)
-{
-    QEventLoop loop;
-    bool signedOk = false;
-    QObject::connect(&flow, &SignerFlow::successfullySigned, &loop, [&] {
-        signedOk = true;
-        loop.quit();
-    });
-    QObject::connect(&flow, &SignerFlow::erroSigning, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    flow.startFlow(cert, false);
-    loop.exec();
-    return signedOk;
-}
 
 QString tokenSerial(const QString &module)
 {
@@ -75,117 +57,35 @@ QString tokenSerial(const QString &module)
     return QString();
 }
 
-// The token's key for the certificate, from the cached login's context.
-EVP_PKEY *bareKey(const CertificateDAO &cert)
+// The flow's first request: PIN, login, one signature; the login stays cached.
+bool logIn(BenchFlow &flow, const CertificateDAO &cert)
 {
-    P11Core *context = TokenManager::getInstance()->getP11Core(cert.serial);
-    SmartCardReader *reader = context ? context->findSmartCardReader(cert.token_serial) : nullptr;
-    SmartCard *card = reader ? reader->getSmartCard() : nullptr;
-    std::unique_ptr<p11certificate> found(card ? card->findCertificate(cert) : nullptr);
-    return found ? card->getPrivateKey(found.get()) : nullptr;
-}
-
-bool allValid(const FakeSignatureServer &server)
-{
-    for (const FakeSignatureServer::Check &check : server.checks()) {
-        if (!check.valid)
-            return false;
+    try {
+        flow.startFlow(cert, false);
+        return Bench::waitFor(&flow, &SignerFlow::successfullySigned) && flow.hasKey();
+    } catch (const P11Error &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.getErrorMessage()));
+        return false;
     }
-    return server.checks().size() > kCount;
-}
-
-EVP_PKEY_CTX *signingContext(EVP_PKEY *key)
-{
-    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
-    if (!ctx || EVP_PKEY_sign_init(ctx) <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) <= 0
-        || EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) <= 0) {
-        EVP_PKEY_CTX_free(ctx);
-        return nullptr;
-    }
-    return ctx;
-}
-
-QByteArray bareSign(EVP_PKEY_CTX *ctx, EVP_PKEY *key, const QByteArray &digest)
-{
-    size_t length = size_t(EVP_PKEY_get_size(key));
-    QByteArray signature(qsizetype(length), Qt::Uninitialized);
-    if (EVP_PKEY_sign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length,
-                      reinterpret_cast<const unsigned char *>(digest.constData()), size_t(digest.size()))
-        <= 0)
-        return QByteArray();
-    signature.truncate(qsizetype(length));
-    return signature;
-}
-
-int measure(EVP_PKEY *flowKey, EVP_PKEY *tokenKey)
-{
-    EVP_PKEY_CTX *ctx = signingContext(tokenKey);
-    if (!ctx) {
-        std::puts("sign_a3: the token key gives no signing context");
-        return 1;
-    }
-    QList<QByteArray> digests;
-    QList<QString> encoded;
-    for (int i = 0; i < kCount; ++i) {
-        QByteArray digest(32, '\0');
-        RAND_bytes(reinterpret_cast<unsigned char *>(digest.data()), 32);
-        digests << digest;
-        encoded << QString::fromLatin1(digest.toBase64());
-    }
-    RSAEncryption rsa;
-    qint64 flowNs = 0;
-    qint64 bareNs = 0;
-    QElapsedTimer timer;
-    QString output;
-    for (int start = 0; start < kCount; start += kBatch) {
-        timer.start();
-        for (int i = start; i < start + kBatch; ++i) {
-            if (rsa.private_encrypt(encoded[i], flowKey, output) != 0) {
-                std::puts("sign_a3: the flow's key did not sign");
-                EVP_PKEY_CTX_free(ctx);
-                return 1;
-            }
-        }
-        flowNs += timer.nsecsElapsed();
-        QByteArray last;
-        timer.start();
-        for (int i = start; i < start + kBatch; ++i)
-            last = bareSign(ctx, tokenKey, digests[i]);
-        bareNs += timer.nsecsElapsed();
-        if (last.toBase64() != output.toLatin1()) {
-            std::puts("sign_a3: the two paths gave different signatures");
-            EVP_PKEY_CTX_free(ctx);
-            return 1;
-        }
-    }
-    EVP_PKEY_CTX_free(ctx);
-    const double flowMs = double(flowNs) / 1e6;
-    const double bareMs = double(bareNs) / 1e6;
-    const double ratio = bareMs / flowMs;
-    std::printf("sign_a3: flow key %d in %.0f ms, bare %d in %.0f ms, ratio %.2f\n", kCount, flowMs,
-                kCount, bareMs, ratio);
-    return ratio >= 0.9 ? 0 : 2;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::prepareQuietStart();
     QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const int requests = argc > 1 ? qMax(2, atoi(argv[1])) : 20;
+    const int perRequest = argc > 2 ? qMax(1, atoi(argv[2])) : 20;
     OpenSslProviders::load();
     FreshDatabase database;
-    FakeSignatureServer server;
+    FakeServerThread server;
     TestIdentity identity;
     const QString module = QFileInfo(QStringLiteral(SIGNER_SOFTHSM2_MODULE)).canonicalFilePath();
     SoftHsmToken token(module);
-    const QString made = token.create(identity, QStringLiteral("A3BENCH"), kPin);
-    if (!made.isEmpty() || !server.listen()) {
-        std::printf("sign_a3: could not set up the token or the fake server: %s\n", qPrintable(made));
-        return 1;
-    }
+    const QString made = token.create(identity, kLabel, kPin);
+    if (!made.isEmpty() || !server.startServer())
+        return Bench::failed(kName, QStringLiteral("token or fake server: ") + made);
     Config::getInstance()->setHost(server.baseUrl());
     Config::setConfigValue(Config::SAVE_PASSWORD, QStringLiteral("30"));
 
@@ -193,28 +93,48 @@ int main(int argc, char **argv)
     cert.type = QStringLiteral("A3");
     cert.token_driver = module;
     cert.token_serial = tokenSerial(module);
+    const QString pem = QString::fromLatin1(identity.certPem());
+    database.utils().addPassword(kPin);
+    BenchFlow flow(server.addTransaction(1), server.baseUrl());
+    if (!logIn(flow, cert))
+        return Bench::failed(kName, QStringLiteral("the A3 flow did not sign with the token"));
+    Bench::BarePkcs11 bare;
+    if (!bare.load(module) || !bare.openSigningSession(kLabel, kPin))
+        return Bench::failed(kName, QStringLiteral("bare PKCS#11 session on the token"));
+    const Bench::PkeyCtx check = Bench::signingContext(identity.key());
 
-    int result = 1;
-    {
-        database.utils().addPassword(kPin);
-        BenchFlow login(server.addTransaction(QStringLiteral("CADES"), QStringLiteral("ZG9j")),
-                        server.baseUrl(), QStringLiteral("Assinatura Local"), true);
-        server.setHashesPerTransaction(kCount);
-        BenchFlow cached(server.addTransaction(QStringLiteral("CADES"), QStringLiteral("ZG9j")),
-                         server.baseUrl(), QStringLiteral("Assinatura Local"), true);
-        EVP_PKEY *tokenKey = nullptr;
-        try {
-            if (runFlow(login, cert) && runFlow(cached, cert) && cached.key() && allValid(server))
-                tokenKey = bareKey(cert);
-        } catch (const P11Error &error) {
-            std::printf("sign_a3: %s\n", qPrintable(error.getErrorMessage()));
+    qint64 flowNs = 0;
+    qint64 bareNs = 0;
+    for (int request = 0; request < requests; ++request) {
+        const QString code = server.addTransaction(perRequest);
+        const QList<Hash> hashes = Bench::fetchPhase1(server.baseUrl(), code, pem);
+        if (hashes.size() != perRequest)
+            return Bench::failed(kName, QStringLiteral("phase 1 gave no hashes"));
+        const QList<QByteArray> digests = Bench::digestsOf(hashes);
+        flow.retarget(code);
+        QByteArray last;
+        const auto signFlow = [&] { flowNs += Bench::timed([&] { flow.phase1Finished(hashes, Status()); }); };
+        const auto signBare = [&] {
+            bareNs += Bench::timed([&] {
+                for (const QByteArray &digest : std::as_const(digests))
+                    last = bare.sign(digest);
+            });
+        };
+        if (request % 2 == 0) {
+            signFlow();
+            signBare();
+        } else {
+            signBare();
+            signFlow();
         }
-        if (tokenKey)
-            result = measure(cached.key(), tokenKey);
-        else
-            std::puts("sign_a3: the A3 flow did not sign with the token");
-        EVP_PKEY_free(tokenKey);
+        if (last.isEmpty() || last != Bench::bareSign(check.get(), digests.last()))
+            return Bench::failed(kName, QStringLiteral("the bare C_Sign gave a wrong signature"));
+        if (!Bench::waitFor(&flow, &SignerFlow::successfullySigned) || server.validSignatures(code) != perRequest)
+            return Bench::failed(kName, QStringLiteral("the fake refused the flow's signatures"));
     }
     TokenManager::getInstance()->deleteToken(cert.serial);
-    return result;
+    const int total = requests * perRequest;
+    return Bench::verdict(kName, QStringLiteral("flow %1 in %2 ms").arg(total).arg(Bench::ms(flowNs), 0, 'f', 0),
+                          QStringLiteral("bare C_Sign %1 in %2 ms").arg(total).arg(Bench::ms(bareNs), 0, 'f', 0),
+                          double(bareNs) / double(qMax<qint64>(flowNs, 1)), 0.95, true);
 }
