@@ -261,6 +261,8 @@ public slots:
 #endif
 #if defined(SIGNER_EARLIER_BUILD)
 public:
+    // The product's web site, which the menu's "Avalie" opens.
+    Q_INVOKABLE QString productSite() const;
     // Biometrics are never available on the desktop.
     Q_INVOKABLE bool canAuthenticateWithBiometrics();
     Q_INVOKABLE void setUseBiometric(bool value);

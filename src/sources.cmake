@@ -58,5 +58,7 @@ list(APPEND SIGNER_OZM_SOURCES
 )
 # Earlier build: biometric switch of the settings.
 list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConfigBiometric.cpp)
+# Earlier build: the product site its menu opens.
+list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConfigProductSite.cpp)
 # Earlier build: password-grant and smart-card certificate import.
 list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImportFlowEarlier.cpp)

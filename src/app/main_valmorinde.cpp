@@ -1,36 +1,14 @@
-// Start-up and shutdown of Valmorinde.
+// Entry point of Valmorinde.
 
-#include "CertificadoModel.h"
-#include "Config.h"
-#include "HistoricoModel.h"
-#include "ImportFlow.h"
-#include "MessageReceiver.h"
-#include "NotificationTimer.h"
-#include "OtpPageGate.h"
-#include "RetrySingleton.h"
-#include "SQLiteConnector.h"
-#include "SignatureController.h"
 #include "StartupArguments.h"
-#include "Updater.h"
+#include "app/ProgramStartup.h"
 #include "app/StartupSteps.h"
-#include "crypto/OpenSslProviders.h"
-#include "dao/SOCertificateDao.h"
-#include "dao/SmartCardDiscovery.h"
 #include "platform/SingleInstance.h"
 #include "signer_build_settings.h"
-#include "signer_flows/KeychainSigner.h"
-#include "signer_flows/TokenManager.h"
-#include "signer_flows/tokenizarBiometric.h"
 #include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
-#include "webclient/ConexaoModel.h"
-#include "webclient/GatewayEnvironment.h"
-#include "webclient/SlotCertificateToken.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <memory>
@@ -38,183 +16,6 @@
 namespace {
 
 constexpr const char* kProgramKey = "Valmorinde";
-
-// The primary instance: builds every long-lived object in start-up order and
-// frees them in reverse (members are declared in creation order).
-class ValmorindeStartup
-{
-public:
-    ValmorindeStartup(const StartupArguments& args, SingleInstance& instance)
-        : m_args(args), m_instance(instance)
-    {
-    }
-    ~ValmorindeStartup() { clearSingletonPointers(); }
-
-    int run()
-    {
-        openDatabaseAndSettings();
-        createModels();
-        createEngine();
-        if (!loadMainWindow())
-            return 1;
-        createControllers();
-        reportStorageErrors();
-        prepareFirstRun();
-        routeLinks();
-        showWindowWhenAsked();
-        startServices();
-        return QCoreApplication::exec();
-    }
-
-private:
-    void openDatabaseAndSettings()
-    {
-        OpenSslProviders::load();
-        m_firstRun = m_database.open();
-        m_config = Config::getInstance();
-        // The user's identity store; opened on first use.
-        m_keychainStore = std::make_unique<SOCertificateDao>();
-        KeychainCertificateSource::install(m_keychainStore.get());
-        KeychainSigner::install(m_keychainStore.get());
-        m_smartCards = std::make_unique<SmartCardDiscovery>();
-        SmartCardCertificateSource::install(m_smartCards.get());
-        Config::gateFactory = [](QObject* parent) -> OtpPageGate* { return new tokenizarBiometric(parent); };
-    }
-
-    // Both lists are filled once; their refresh timers stay stopped until a page asks.
-    void createModels()
-    {
-        m_certificates = std::make_unique<CertificadoModel>();
-        m_history = std::make_unique<HistoricoModel>();
-        m_filteredCertificates = std::make_unique<CertificadoModel>();
-        m_certificates->loadAll();
-        m_certificates->stopTimer();
-        m_filteredCertificates->loadAll();
-        m_filteredCertificates->stopTimer();
-    }
-
-    void createEngine()
-    {
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        QQmlContext* context = m_engine->rootContext();
-        context->setContextProperty(QStringLiteral("configModel"), m_config);
-        context->setContextProperty(QStringLiteral("historicoModel"), m_history.get());
-        context->setContextProperty(QStringLiteral("certificadoFilteredModel"), m_filteredCertificates.get());
-        context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates.get());
-    }
-
-    bool loadMainWindow()
-    {
-        m_root = StartupSteps::loadMainWindow(*m_engine, m_mainUrl);
-        if (!m_root)
-            return false;
-        UtilsFactory::initializeUtils(m_engine.get());
-        m_utils = UtilsFactory::getUtils();
-        StartupSteps::setTrayTooltip(m_root, m_utils->getComponentsVersion());
-        StartupSteps::bringToFront(m_root);
-        StartupSteps::exitWhenMainWindowFails(*m_engine, m_mainUrl, 1);
-        return true;
-    }
-
-    void createControllers()
-    {
-        GatewayEnvironment::setChoiceFactory([](QObject* parent) { return new SlotCertificateToken(parent); });
-        m_conexaoModel = std::make_unique<ConexaoModel>(m_engine.get());
-        Config::conexaoModel = m_conexaoModel.get();
-        m_importChoices = std::make_unique<CertificadoModel>();
-        m_importFlow = std::make_unique<ImportFlow>(m_importChoices.get(), m_certificates.get());
-        QQmlContext* context = m_engine->rootContext();
-        context->setContextProperty(QStringLiteral("utils"), m_utils);
-        m_signatureController = std::make_unique<SignatureController>(m_filteredCertificates.get());
-        QObject::connect(m_utils, SIGNAL(signatureToSaveNew(QString, QString)), m_history.get(),
-                         SLOT(signatureSave(QString, QString)));
-        context->setContextProperty(QStringLiteral("chooseCertToImportPopupModel"), m_importChoices.get());
-        context->setContextProperty(QStringLiteral("conexaoModel"), m_conexaoModel.get());
-        context->setContextProperty(QStringLiteral("signatureController"), m_signatureController.get());
-        context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates.get());
-        context->setContextProperty(QStringLiteral("importFlow"), m_importFlow.get());
-        RetrySingleton::getInstance()->setController(m_signatureController.get());
-    }
-
-    void reportStorageErrors()
-    {
-        if (!m_database.openErrorMessage().isEmpty())
-            m_utils->showWarningDialog(m_database.openErrorMessage(), true, QStringLiteral("Valmorinde"));
-        StartupSteps::warnWhenSignerHomeIsReadOnly(m_utils);
-    }
-
-    void prepareFirstRun()
-    {
-        if (m_firstRun)
-            QMetaObject::invokeMethod(m_root, "firstExecutionPreparation");
-        m_engine->rootContext()->setContextProperty(QStringLiteral("tokenManager"), TokenManager::getInstance());
-    }
-
-    // The window comes to the front before a forwarded message is routed.
-    void routeLinks()
-    {
-        StartupSteps::bringToFrontOnMessage(m_instance, m_root);
-        if (!m_args.link.isEmpty())
-            qInfo().noquote() << "Url selected. Signature flow starting... " + linkForLog(m_args.link);
-        m_messageReceiver = std::make_unique<MessageReceiver>(m_conexaoModel.get(), m_root);
-        // The command-line link passes the same strict check as a forwarded one.
-        if (!m_args.link.isEmpty()
-            && m_messageReceiver->routeOf(m_args.link.toUtf8()) == MessageReceiver::Route::Gateway)
-            m_conexaoModel->createSocket(m_args.link);
-        QObject::connect(&m_instance, &SingleInstance::receivedMessage, m_messageReceiver.get(),
-                         &MessageReceiver::receivedMessage);
-    }
-
-    void showWindowWhenAsked()
-    {
-        if (!Utils::runningOnDesktop() || m_args.show)
-            m_root->setProperty("visible", true);
-    }
-
-    void startServices()
-    {
-        qInfo() << "Checking for updates...";
-        m_updater = std::make_unique<Updater>();
-        m_updater->updateOnStartUp();
-        m_engine->rootContext()->setContextProperty(QStringLiteral("updater"), m_updater.get());
-        qInfo() << "Starting app...";
-        m_notifications = std::make_unique<NotificationTimer>();
-        m_notifications->start();
-        m_config->printAdvancedSettings();
-    }
-
-    void clearSingletonPointers()
-    {
-        RetrySingleton::getInstance()->setController(nullptr);
-        Config::conexaoModel = nullptr;
-        KeychainSigner::install(nullptr);
-        KeychainCertificateSource::install(nullptr);
-        SmartCardCertificateSource::install(nullptr);
-    }
-
-    const StartupArguments& m_args;
-    SingleInstance& m_instance;
-    SQLiteConnector m_database = SQLiteConnector::getInstance();
-    bool m_firstRun = false;
-    Config* m_config = nullptr;
-    std::unique_ptr<SOCertificateDao> m_keychainStore;
-    std::unique_ptr<SmartCardDiscovery> m_smartCards;
-    // The lists outlive the engine, whose QML still refers to them while it goes.
-    std::unique_ptr<CertificadoModel> m_certificates;
-    std::unique_ptr<HistoricoModel> m_history;
-    std::unique_ptr<CertificadoModel> m_filteredCertificates;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    const QUrl m_mainUrl{QStringLiteral("qrc:/qml/main.qml")};
-    QObject* m_root = nullptr;
-    Utils* m_utils = nullptr;
-    std::unique_ptr<ConexaoModel> m_conexaoModel;
-    std::unique_ptr<CertificadoModel> m_importChoices;
-    std::unique_ptr<ImportFlow> m_importFlow;
-    std::unique_ptr<SignatureController> m_signatureController;
-    std::unique_ptr<MessageReceiver> m_messageReceiver;
-    std::unique_ptr<Updater> m_updater;
-    std::unique_ptr<NotificationTimer> m_notifications;
-};
 
 void setApplicationNames()
 {
@@ -229,6 +30,7 @@ void setApplicationNames()
 int main(int argc, char* argv[])
 {
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(screens);
     StartupSteps::prepareLogging(true);
     setApplicationNames();
     // Qt 6 needs the web engine set up before the application object exists.
@@ -242,5 +44,8 @@ int main(int argc, char* argv[])
         SingleInstance::create(QString::fromLatin1(kProgramKey), Utils::getSignerHome()));
     if (const auto exitCode = StartupSteps::handOverToPrimary(*instance, app.arguments()))
         return *exitCode;
-    return StartupSteps::runGuarded([&] { return ValmorindeStartup(args, *instance).run(); });
+    return StartupSteps::runGuarded([&] {
+        ProgramStartup startup(args, *instance);
+        return startup.start() ? QCoreApplication::exec() : 1;
+    });
 }

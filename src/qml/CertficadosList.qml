@@ -12,6 +12,8 @@ ListView {
     property var otpCert
     property int itemHeigth: 50
     property int itemLongHeigth: 110
+    // signer-ozm words the line under the name its own way.
+    property bool earlierRows: false
 
     signal clicked(int index, string name, string identifier, string issuer, string type,
                    string serial, string validity, bool valid, bool connection)
@@ -94,9 +96,11 @@ ListView {
                 opacity: 0.5
                 elide: Text.ElideRight
                 color: row.rowColor
-                text: (model.type === "HSM" ? model.psc : model.type)
-                      + " - validade: " + String(model.validity).substring(0, 10)
-                      + (model.connection ? " - Conectado" : "")
+                text: list_certificados.earlierRows
+                      ? model.type + " - válido até " + String(model.validity).substring(0, 10)
+                      : (model.type === "HSM" ? model.psc : model.type)
+                        + " - validade: " + String(model.validity).substring(0, 10)
+                        + (model.connection ? " - Conectado" : "")
             }
             Text {
                 id: identifierText

@@ -15,10 +15,12 @@ Popup {
     property bool connection: false
     property int index: 1000
     property bool tokenOnly: false
+    // signer-ozm offers the removal of every certificate.
+    property bool alwaysRemovable: false
 
     signal removalRequested(bool isConnection)
 
-    readonly property bool removable: !tokenOnly && (Qt.platform.os === "ios"
+    readonly property bool removable: alwaysRemovable || !tokenOnly && (Qt.platform.os === "ios"
                                                      || (type !== "A1" && !connection))
 
     modal: true

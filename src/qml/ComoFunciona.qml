@@ -8,6 +8,8 @@ Page {
     property int itemNumber: 5
     property string file: "ComoFunciona.qml"
     property bool printDestruction: false
+    // signer-ozm's help has no way out but the menu.
+    property bool beginShown: true
 
     title: qsTr("\ue814     Como Funciona")
 
@@ -65,7 +67,7 @@ Page {
     Button {
         objectName: "beginButton"
         Accessible.name: "id_help_begin"
-        visible: pages.currentIndex === pages.count - 1
+        visible: root.beginShown && pages.currentIndex === pages.count - 1
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: dots.top
         anchors.bottomMargin: 10

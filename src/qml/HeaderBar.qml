@@ -11,6 +11,8 @@ ToolBar {
 
     // Icon glyphs in front of a title; shown only with their font.
     readonly property string plainTitle: titleString.replace(/[\ue000-\uf8ff]/g, "").trim()
+    property font titleFont: Qt.font({ family: titleString.indexOf("\uf2c1") >= 0 ? "certificate" : "fontello",
+                                       pixelSize: 17 })
 
     height: 60
 
@@ -67,8 +69,7 @@ ToolBar {
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
         color: "#444444"
-        font.pixelSize: 17
-        font.family: titleString.indexOf("\uf2c1") >= 0 ? "certificate" : "fontello"
+        font: bar.titleFont
         text: bar.plainTitle
     }
 }

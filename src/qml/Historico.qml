@@ -12,6 +12,11 @@ Page {
     property string signatureFolder: typeof configModel !== "undefined" && configModel
                                      ? (configModel.signatureFolder || "") : ""
 
+    // signer-ozm keeps its history without a clear button and signs from a
+    // round glyph button.
+    property bool clearable: true
+    property bool compactSignButton: false
+
     title: qsTr("\ue815     Assinaturas")
     focus: true
 
@@ -131,6 +136,7 @@ Page {
         id: clear_history
         objectName: "clearHistoryButton"
         Accessible.name: "id_history_button_clear"
+        visible: page.clearable
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: 16
@@ -155,10 +161,11 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        width: 100
+        width: page.compactSignButton ? 48 : 100
         height: 48
+        font.pixelSize: page.compactSignButton ? 18 : 16
         iconSource: "qrc:/images/pencil_icon.png"
-        text: qsTr("Assinar")
+        text: page.compactSignButton ? qsTr("\ue805") : qsTr("Assinar")
         onClicked: fileDialog.open()
     }
 }

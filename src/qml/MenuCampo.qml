@@ -18,7 +18,7 @@ ItemDelegate {
 
     function activate() {
         chosen()
-        drawer.navigate(page_file)
+        drawer.navigate(page_file, selected)
     }
 
     background: Rectangle {
@@ -50,7 +50,8 @@ ItemDelegate {
                     id: label
                     x: 40
                     anchors.verticalCenter: parent.verticalCenter
-                    text: menuitem.title
+                    // Icon glyphs are left out: the entry's image stands for them.
+                    text: menuitem.title.replace(/[\ue000-\uf8ff]/g, "").trim()
                     font.family: "fontello"
                     font.pixelSize: 14
                     color: "#333333"

@@ -1,46 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 
-Drawer {
+SideDrawer {
     id: drawer
 
-    property var stack
-    readonly property bool inPortrait: window.width < 550
-    readonly property int selectedItem: stack && stack.currentItem && stack.currentItem.itemNumber !== undefined
-                                        ? stack.currentItem.itemNumber : 0
-    property color _background_color: "#fafafa"
-    property color _selected_color: "#44006983"
-
-    modal: inPortrait
-    interactive: inPortrait && !window.firstExecution
-
-    // Docked open on a wide window, floating and closed on a narrow one.
-    function dock() {
-        if (inPortrait)
-            close()
-        else
-            open()
-    }
-    onInPortraitChanged: dock()
-    Component.onCompleted: dock()
-    enter: Transition { NumberAnimation { property: "position"; to: 1; duration: drawer.inPortrait ? 200 : 0 } }
-    exit: Transition { NumberAnimation { property: "position"; to: 0; duration: drawer.inPortrait ? 200 : 0 } }
-    width: 210
-    height: window.height
-    margins: 0
-
-    background: Rectangle {
-        color: drawer._background_color
-        Rectangle {
-            anchors.right: parent.right
-            width: 1
-            height: parent.height
-            color: "#eeeeee"
-        }
-    }
-
     // Runs the navigation rule of a menu entry.
-    function navigate(pageFile) {
+    function navigate(pageFile, selected) {
         if (window.firstExecution)
             return
         window.certificateTimer(true)
@@ -54,31 +19,9 @@ Drawer {
 
     Column {
         id: entries
-        anchors.top: parent.top
+        y: drawer.entriesTop
         anchors.left: parent.left
         anchors.right: parent.right
-
-        Label {
-            width: parent.width
-            height: 50
-            leftPadding: 15
-            rightPadding: 15
-            text: "Valmorinde"
-            font.family: "AmpleSoft"
-            font.pixelSize: 20
-            font.bold: true
-            color: "#104858"
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            MouseArea {
-                anchors.fill: parent
-                onClicked: {
-                    if (drawer.inPortrait)
-                        drawer.close()
-                }
-            }
-        }
-        Rectangle { width: parent.width; height: 1; color: "#eeeeee" }
 
         MenuCampo {
             objectName: "menuHistorico"

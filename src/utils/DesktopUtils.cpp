@@ -37,8 +37,9 @@ DesktopUtils::DesktopUtils(QObject *parent)
     : Utils(parent)
     , m_windows(new DesktopPopupWindows(this))
 {
-    // The pop-up scenes live in the core library's resources.
+    // The pop-up scenes and the program's screens live in the core library's resources.
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(screens);
 }
 
 DesktopUtils::~DesktopUtils() = default;

@@ -1,0 +1,5 @@
+// signer-ozm's help carousel, left through the menu.
+ComoFuncionaBase {
+    itemNumber: 4
+    beginShown: false
+}

@@ -1,0 +1,310 @@
+#include "CertificadoModel.h"
+#include "Config.h"
+#include "LogCapture.h"
+#include "StartupArguments.h"
+#include "ScreenMembers.h"
+#include "WindowWalk.h"
+#include "app/ProgramStartup.h"
+#include "platform/SingleInstance.h"
+#include "signer_build_settings.h"
+#include "utils/Utils.h"
+#include "utils/UtilsFactory.h"
+
+#include <QDesktopServices>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using WindowWalk::child;
+using WindowWalk::press;
+
+// signer-ozm's real start-up and main window, walked as a person would: its
+// own title and pages, every menu entry and the dialogs the pages open, and
+// its window life. Any QML warning fails the test that caused it.
+class TestOzmWindow : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void openUrl(const QUrl &url) { m_opened << url; }
+
+private:
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<ProgramStartup> m_startup;
+    QQuickWindow *m_window = nullptr;
+    QList<QUrl> m_opened;
+
+    QObject *page() const { return WindowWalk::currentPage(m_window); }
+    QObject *onPage(const char *name) const { return child(page(), QString::fromLatin1(name)); }
+    QObject *inWindow(const char *name) const { return child(m_window, QString::fromLatin1(name)); }
+
+    void goTo(const char *entry, const char *pageName)
+    {
+        QVERIFY(WindowWalk::chooseMenu(m_window, QString::fromLatin1(entry)));
+        QCOMPARE(WindowWalk::currentPageName(m_window), QString::fromLatin1(pageName));
+    }
+
+    static bool opened(QObject *popup) { return popup && popup->property("visible").toBool(); }
+
+private slots:
+    void initTestCase()
+    {
+        WindowWalk::install();
+        m_instance.reset(SingleInstance::create(QStringLiteral("signer-ozm-window-test"), Utils::getSignerHome()));
+        QVERIFY(m_instance->isPrimary());
+        m_startup = std::make_unique<ProgramStartup>(StartupArguments::parse({"signer-ozm"}), *m_instance);
+        QVERIFY(m_startup->start());
+        m_window = qobject_cast<QQuickWindow *>(m_startup->mainWindow());
+        QVERIFY(m_window);
+    }
+
+    void cleanup()
+    {
+        const QString problems = WindowWalk::takeProblems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    void cleanupTestCase()
+    {
+        m_startup.reset();
+        m_instance.reset();
+    }
+
+    void screensUseOnlyThisProgramsMembers_data() { ScreenMembers::addScreenRows(); }
+
+    // Read from the files, so that no click is needed to find a missing member.
+    void screensUseOnlyThisProgramsMembers()
+    {
+        QFETCH(QString, screen);
+        const QStringList missing =
+            ScreenMembers::missingMembers(m_startup->engine()->rootContext(), {screen});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+    }
+
+    void firstRunShowsItsOwnWindowOnTheHelp()
+    {
+        QCOMPARE(m_window->title(), QStringLiteral("Valmorinde Signer"));
+        QVERIFY(m_window->isVisible()); // started without arguments
+        QCOMPARE(WindowWalk::currentPageName(m_window), QStringLiteral("ComoFuncionaPage"));
+        QCOMPARE(WindowWalk::stackDepth(m_window), 2);
+        QVERIFY(!onPage("beginButton")->property("visible").toBool());
+        QCOMPARE(m_window->property("firstExecution").toBool(), false);
+        QVERIFY(!inWindow("SystemTrayIcon"));
+        for (const char *name : {"WrongPassword", "ChooseCertAuthorizeDialog", "webViewWindow"})
+            QVERIFY2(!inWindow(name), name);
+        for (const char *name : {"GeneralWarning", "ExpiringWarning", "AskforPassword", "CertificadoDialog",
+                                 "LoadingDialog"})
+            QVERIFY2(WindowWalk::openAndClose(inWindow(name)), name);
+    }
+
+    void menuWalk_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("itemNumber");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("certificates") << "menuCertificados" << "CertificadosPage" << 1 << "Certificados";
+        QTest::newRow("history") << "menuHistorico" << "HistoricoPage" << 3 << "Assinaturas";
+        QTest::newRow("help") << "menuComoFunciona" << "ComoFuncionaPage" << 4 << "Como Funciona";
+        QTest::newRow("settings") << "menuConfiguracoes" << "ConfiguracoesPage" << 5 << "Configurações";
+        QTest::newRow("certificates again") << "menuCertificados" << "CertificadosPage" << 1 << "Certificados";
+    }
+
+    // Each entry pushes its page; the stack keeps only the page below.
+    void menuWalk()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, page);
+        QFETCH(int, itemNumber);
+        QFETCH(QString, title);
+        QVERIFY(WindowWalk::chooseMenu(m_window, entry));
+        QCOMPARE(WindowWalk::currentPageName(m_window), page);
+        QCOMPARE(WindowWalk::stackDepth(m_window), 2);
+        QCOMPARE(inWindow("sideMenu")->property("selectedItem").toInt(), itemNumber);
+        QCOMPARE(inWindow("headerTitle")->property("text").toString(), title);
+        // The chosen entry again changes nothing.
+        QVERIFY(WindowWalk::chooseMenu(m_window, entry));
+        QCOMPARE(WindowWalk::currentPageName(m_window), page);
+        QCOMPARE(WindowWalk::stackDepth(m_window), 2);
+    }
+
+    void avalieOpensTheProductSite()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+        QVERIFY(WindowWalk::chooseMenu(m_window, QStringLiteral("menuAvalie")));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://" SIGNER_PRODUCT_DOMAIN))});
+    }
+
+    void importChoiceOffersThisBuildsOptions()
+    {
+        goTo("menuCertificados", "CertificadosPage");
+        QVERIFY(press(onPage("importButton")));
+        QObject *choice = onPage("chooseCertTypeImport");
+        QVERIFY(opened(choice));
+        QStringList offered;
+        for (const char *name : {"cloudOption", "tokenOption", "fileOption"}) {
+            QObject *option = child(choice, QString::fromLatin1(name));
+            if (option->property("visible").toBool())
+                offered << option->property("text").toString();
+        }
+        QCOMPARE(offered, (QStringList{"nuvem", "token ou cartão", "arquivo (.p12 ou .pfx)"}));
+        // Nothing chosen: the dialog stays.
+        QVERIFY(press(child(choice, QStringLiteral("acceptButton"))));
+        QVERIFY(opened(choice));
+        QVERIFY(press(child(choice, QStringLiteral("rejectButton"))));
+        QVERIFY(!opened(choice));
+    }
+
+    // Provider, identifier with its punctuation and code reach the password
+    // grant (the code never the log); the unreachable server ends in a warning.
+    void cloudImportAsksProviderAndCode()
+    {
+        LogCapture log;
+        goTo("menuCertificados", "CertificadosPage");
+        QVERIFY(press(onPage("importButton")));
+        QObject *choice = onPage("chooseCertTypeImport");
+        child(choice, QStringLiteral("cloudOption"))->setProperty("checked", true);
+        QVERIFY(press(child(choice, QStringLiteral("acceptButton"))));
+        QObject *providers = onPage("chooseHsmImport");
+        QVERIFY(opened(providers));
+        QObject *combo = child(providers, QStringLiteral("providers"));
+        QCOMPARE(combo->property("model").toStringList(), (QStringList{"Quartox", "BirdID"}));
+        combo->setProperty("currentIndex", 1);
+        QVERIFY(press(child(providers, QStringLiteral("acceptButton"))));
+        QObject *askOtp = onPage("askOtpPopup");
+        QVERIFY(opened(askOtp));
+        QCOMPARE(askOtp->property("hsm").toString(), QStringLiteral("BirdID"));
+        child(askOtp, QStringLiteral("cpfField"))->setProperty("text", QStringLiteral("529.982.247-25"));
+        child(askOtp, QStringLiteral("otpField"))->setProperty("text", QStringLiteral("123456"));
+        QVERIFY(press(child(askOtp, QStringLiteral("acceptButton"))));
+        QVERIFY(!opened(askOtp));
+        QCOMPARE(child(askOtp, QStringLiteral("otpField"))->property("text").toString(), QString());
+        QVERIFY(log.contains(QStringLiteral("Importação de certificado HSM iniciada. PSC: BIRDID")));
+        QVERIFY(log.contains(QStringLiteral("Solicitando autorização por senha ao PSC")));
+        QTRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("Warning.qml")));
+        QVERIFY(!log.contains(QStringLiteral("123456")));
+    }
+
+    void tokenImportStartsTheCardReading()
+    {
+        goTo("menuCertificados", "CertificadosPage");
+        QVERIFY(press(onPage("importButton")));
+        QObject *choice = onPage("chooseCertTypeImport");
+        child(choice, QStringLiteral("tokenOption"))->setProperty("checked", true);
+        QVERIFY(press(child(choice, QStringLiteral("acceptButton"))));
+        QVERIFY(!opened(choice));
+        // No card here: the import says so.
+        QTRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("Warning.qml")));
+    }
+
+    void everyCertificateCanBeRemoved()
+    {
+        goTo("menuCertificados", "CertificadosPage");
+        auto *certificates = qobject_cast<CertificadoModel *>(
+            m_startup->engine()->rootContext()->contextProperty(QStringLiteral("certificadoModel")).value<QObject *>());
+        QVERIFY(certificates);
+        certificates->append(QStringLiteral("0A1B"), QStringLiteral("Maria"), QStringLiteral("52998224725"),
+                             QStringLiteral("A3"), QStringLiteral("AC Teste"),
+                             QStringLiteral("2030-01-01T00:00:00Z"), true);
+        const int rows = certificates->rowCount();
+        QObject *list = onPage("certificateList");
+        QTRY_VERIFY(list->property("count").toInt() == rows);
+        QMetaObject::invokeMethod(list, "clicked", Q_ARG(int, rows - 1), Q_ARG(QString, "Maria"),
+                                  Q_ARG(QString, "52998224725"), Q_ARG(QString, "AC Teste"), Q_ARG(QString, "A3"),
+                                  Q_ARG(QString, "0A1B"), Q_ARG(QString, "2030-01-01T00:00:00Z"),
+                                  Q_ARG(bool, true), Q_ARG(bool, false));
+        QObject *details = onPage("certificateInfoDialog");
+        QVERIFY(opened(details));
+        QObject *remove = child(details, QStringLiteral("removeButton"));
+        QVERIFY(remove->property("visible").toBool());
+        QCOMPARE(remove->property("text").toString(), QStringLiteral("Excluir"));
+        QVERIFY(press(remove));
+        QObject *confirmation = onPage("certificateRemovalConfirmation");
+        QVERIFY(opened(confirmation));
+        QVERIFY(press(child(confirmation, QStringLiteral("rejectButton"))));
+        QCOMPARE(certificates->rowCount(), rows);
+        QVERIFY(press(remove));
+        QVERIFY(press(child(confirmation, QStringLiteral("acceptButton"))));
+        QCOMPARE(certificates->rowCount(), rows - 1);
+        QVERIFY(WindowWalk::openAndClose(onPage("chooseCertToImportPopup")));
+    }
+
+    void historyHasOnlyTheSignButton()
+    {
+        goTo("menuHistorico", "HistoricoPage");
+        QVERIFY(!onPage("clearHistoryButton")->property("visible").toBool());
+        QObject *sign = onPage("signButton");
+        QVERIFY(sign->property("visible").toBool());
+        QCOMPARE(sign->property("width").toInt(), 48);
+    }
+
+    void settingsRowsAndDialogs()
+    {
+        goTo("menuConfiguracoes", "ConfiguracoesPage");
+        QVERIFY(!onPage("biometryRow")->property("visible").toBool());
+        QVERIFY(onPage("hostRow")->property("visible").toBool());
+        for (const char *absent : {"otpRow", "infoRow", "advancedButton", "proxyAuthRow", "logSwitch"})
+            QVERIFY2(!onPage(absent), absent);
+
+        QVERIFY(press(onPage("forgetPasswordsButton")));
+        QObject *forget = onPage("forgetPasswordsConfirmation");
+        QVERIFY(opened(forget));
+        QVERIFY(press(child(forget, QStringLiteral("acceptButton"))));
+
+        QVERIFY(press(onPage("clearHistoryButton")));
+        QObject *clear = onPage("clearHistoryConfirmation");
+        QVERIFY(opened(clear));
+        QVERIFY(press(child(clear, QStringLiteral("rejectButton"))));
+
+        QVERIFY(QMetaObject::invokeMethod(onPage("hostRow"), "clicked"));
+        QVERIFY(opened(onPage("hostDialog")));
+        QMetaObject::invokeMethod(onPage("hostDialog"), "close");
+
+        const QString host = Config::getInstance()->host();
+        QVERIFY(press(onPage("resetHostButton")));
+        QObject *reset = onPage("resetHostConfirmation");
+        QVERIFY(opened(reset));
+        QVERIFY(press(child(reset, QStringLiteral("rejectButton"))));
+        QCOMPARE(Config::getInstance()->host(), host);
+
+        QVERIFY(QMetaObject::invokeMethod(onPage("updateRow"), "clicked"));
+        QVERIFY(opened(onPage("updateConfigDialog")));
+        QMetaObject::invokeMethod(onPage("updateConfigDialog"), "close");
+        QVERIFY(press(onPage("updateNowButton")));
+        QVERIFY(WindowWalk::openAndClose(onPage("changePasswordPolicyWarning")));
+        QVERIFY(WindowWalk::openAndClose(onPage("disableBiometryConfirmation")));
+    }
+
+    // The window is hidden while a pop-up is answered: the program goes on.
+    void answeringAPopupWhileHiddenKeepsRunning()
+    {
+        m_window->hide();
+        UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("Aviso de teste"), false,
+                                                    QStringLiteral("Teste"));
+        QTimer::singleShot(100, this, [] {
+            const QList<QQuickView *> warnings = PopupFinder::visibleViews(QStringLiteral("Warning.qml"));
+            if (!warnings.isEmpty())
+                PopupFinder::click(warnings.constFirst(), "acceptButton");
+        });
+        QTimer::singleShot(1500, this, [] { QCoreApplication::exit(42); });
+        QCOMPARE(QCoreApplication::exec(), 42);
+        QVERIFY(WindowWalk::shownPopups().isEmpty());
+        m_window->show();
+    }
+
+    void closingTheWindowEndsTheProgram()
+    {
+        QSignalSpy quit(m_startup->engine(), &QQmlEngine::quit);
+        m_window->close();
+        QCOMPARE(quit.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestOzmWindow)
+#include "tst_ozm_window.moc"

@@ -1,0 +1,229 @@
+#include "Config.h"
+#include "SQLiteConnector.h"
+#include "StartupArguments.h"
+#include "ScreenMembers.h"
+#include "WindowWalk.h"
+#include "app/ProgramStartup.h"
+#include "platform/SingleInstance.h"
+#include "utils/Utils.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <memory>
+
+using WindowWalk::child;
+using WindowWalk::press;
+
+// Valmorinde's real start-up and main window, walked as a person would:
+// every menu entry, the dialogs the pages and the window offer, closing the
+// window and quitting from the tray. Any QML warning fails the test that
+// caused it.
+class TestValmorindeWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<ProgramStartup> m_startup;
+    QQuickWindow *m_window = nullptr;
+
+    QObject *page() const { return WindowWalk::currentPage(m_window); }
+    QObject *onPage(const char *name) const { return child(page(), QString::fromLatin1(name)); }
+    QObject *inWindow(const char *name) const { return child(m_window, QString::fromLatin1(name)); }
+
+    void goTo(const char *entry, const char *pageName)
+    {
+        QVERIFY(WindowWalk::chooseMenu(m_window, QString::fromLatin1(entry)));
+        QCOMPARE(WindowWalk::currentPageName(m_window), QString::fromLatin1(pageName));
+    }
+
+    void openAndCloseOnPage(const QStringList &names)
+    {
+        for (const QString &name : names)
+            QVERIFY2(WindowWalk::openAndClose(child(page(), name)), qPrintable(name));
+    }
+
+    QObject *trayItem(const QString &text) const
+    {
+        QObject *menu = inWindow("SystemTrayIcon")->property("menu").value<QObject *>();
+        const QList<QObject *> items = menu ? menu->findChildren<QObject *>() : QList<QObject *>();
+        for (QObject *item : items) {
+            if (item->property("text").toString() == text)
+                return item;
+        }
+        return nullptr;
+    }
+
+    static bool opened(QObject *popup) { return popup && popup->property("visible").toBool(); }
+
+private slots:
+    void initTestCase()
+    {
+        WindowWalk::install();
+        // An earlier start: the web onboarding of a first run stays out of the walk.
+        SQLiteConnector database = SQLiteConnector::getInstance();
+        database.open();
+        m_instance.reset(SingleInstance::create(QStringLiteral("valmorinde-window-test"), Utils::getSignerHome()));
+        QVERIFY(m_instance->isPrimary());
+        m_startup = std::make_unique<ProgramStartup>(StartupArguments::parse({"Valmorinde", "-show"}),
+                                                     *m_instance);
+        QVERIFY(m_startup->start());
+        m_window = qobject_cast<QQuickWindow *>(m_startup->mainWindow());
+        QVERIFY(m_window);
+    }
+
+    void cleanup()
+    {
+        const QString problems = WindowWalk::takeProblems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    void cleanupTestCase()
+    {
+        m_startup.reset();
+        m_instance.reset();
+    }
+
+    void screensUseOnlyThisProgramsMembers_data() { ScreenMembers::addScreenRows(); }
+
+    // Read from the files, so that no click is needed to find a missing member.
+    void screensUseOnlyThisProgramsMembers()
+    {
+        QFETCH(QString, screen);
+        const QStringList missing =
+            ScreenMembers::missingMembers(m_startup->engine()->rootContext(), {screen});
+        // Known: the settings page keeps signer-ozm's biometric calls on a row
+        // that stays hidden here, and the one-time-password page calls
+        // importFlow.createOTP/invalidateOTP, which this build does not have yet.
+        if (screen.endsWith(QLatin1String("/Configuracoes.qml")))
+            QEXPECT_FAIL("", "configModel.setUseBiometric is signer-ozm's", Continue);
+        if (screen.endsWith(QLatin1String("/Tokenizar.qml")))
+            QEXPECT_FAIL("", "importFlow.createOTP and invalidateOTP are missing", Continue);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+    }
+
+    void startsOnTheHistoryWithItsDialogs()
+    {
+        QCOMPARE(m_window->title(), QStringLiteral("Valmorinde"));
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(WindowWalk::currentPageName(m_window), QStringLiteral("HistoricoPage"));
+        QVERIFY(inWindow("SystemTrayIcon"));
+        for (const char *name : {"GeneralWarning", "WrongPassword", "ExpiringWarning", "AskforPassword",
+                                 "ChooseCertAuthorizeDialog", "CertificadoDialog", "LoadingDialog",
+                                 "chooseCertTypeConnection", "chooseHsmConnection"})
+            QVERIFY2(WindowWalk::openAndClose(inWindow(name)), name);
+    }
+
+    void menuWalk_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("certificates") << "menuCertificados" << "CertificadosPage";
+        QTest::newRow("settings") << "menuConfiguracoes" << "ConfiguracoesPage";
+        QTest::newRow("one-time passwords") << "menuTokenizar" << "OTPAuthPage";
+        QTest::newRow("history") << "menuHistorico" << "HistoricoPage";
+    }
+
+    void menuWalk()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, page);
+        Config::getInstance()->setOtpEnable(QStringLiteral("true"));
+        QVERIFY(child(m_window, entry)->property("visible").toBool());
+        QVERIFY(WindowWalk::chooseMenu(m_window, entry));
+        QCOMPARE(WindowWalk::currentPageName(m_window), page);
+        QCOMPARE(WindowWalk::stackDepth(m_window), 1);
+    }
+
+    // "Como Funciona" keeps the page and opens the onboarding in its own window.
+    void helpOpensTheOnboarding()
+    {
+        goTo("menuHistorico", "HistoricoPage");
+        QVERIFY(WindowWalk::chooseMenu(m_window, QStringLiteral("menuComoFunciona")));
+        QCOMPARE(WindowWalk::currentPageName(m_window), QStringLiteral("HistoricoPage"));
+        QTRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("WebViewAuthorize.qml")));
+    }
+
+    void historyDialogs()
+    {
+        goTo("menuHistorico", "HistoricoPage");
+        QVERIFY(press(onPage("clearHistoryButton")));
+        QObject *confirmation = onPage("clearHistoryConfirmation");
+        QVERIFY(opened(confirmation));
+        QVERIFY(press(child(confirmation, QStringLiteral("rejectButton"))));
+        QVERIFY(!opened(confirmation));
+    }
+
+    void certificatesDialogs()
+    {
+        goTo("menuCertificados", "CertificadosPage");
+        QVERIFY(press(onPage("importButton")));
+        QObject *choice = onPage("chooseCertTypeImport");
+        QVERIFY(opened(choice));
+        child(choice, QStringLiteral("tokenOption"))->setProperty("checked", true);
+        QVERIFY(press(child(choice, QStringLiteral("acceptButton"))));
+        QVERIFY(opened(onPage("tokenSmartCardInfo")));
+        QVERIFY(press(child(onPage("tokenSmartCardInfo"), QStringLiteral("acceptButton"))));
+        openAndCloseOnPage({"chooseHsmImport", "chooseCertToImportPopup", "a1Info", "certificateInfoDialog",
+                            "certificateInfoDialogToken", "certificateRemovalConfirmation"});
+    }
+
+    void settingsDialogs()
+    {
+        goTo("menuConfiguracoes", "ConfiguracoesPage");
+        QVERIFY(press(onPage("advancedButton")));
+        QVERIFY(onPage("advancedRows")->property("visible").toBool());
+        openAndCloseOnPage({"clearHistoryConfirmation", "forgetPasswordsConfirmation",
+                            "changePasswordPolicyWarning", "resetHostConfirmation", "hostDialog",
+                            "proxyHostDialog", "proxyUsernameDialog", "updateConfigDialog", "infoDialog",
+                            "otpDialog"});
+    }
+
+    void trayOpensAndConnects()
+    {
+        m_window->hide();
+        QVERIFY(QMetaObject::invokeMethod(trayItem(QStringLiteral("Abrir")), "triggered"));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(trayItem(QStringLiteral("Conectar")), "triggered"));
+        QTRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("ChooseCertTypeDesktop.qml")));
+        QVERIFY(trayItem(QStringLiteral("Desconectar")));
+        QVERIFY(QMetaObject::invokeMethod(trayItem(QStringLiteral("Desconectar")), "triggered"));
+        QVERIFY(trayItem(QStringLiteral("Conectar")));
+    }
+
+    // Without a tray host the window only minimises; the program goes on.
+    void closingTheWindowKeepsTheProgram()
+    {
+        QSignalSpy quit(m_startup->engine(), &QQmlEngine::quit);
+        m_window->close();
+        QCoreApplication::processEvents();
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(quit.count(), 0);
+        m_window->showNormal();
+    }
+
+    void quitsFromTheTray()
+    {
+        QSignalSpy quit(m_startup->engine(), &QQmlEngine::quit);
+        QVERIFY(QMetaObject::invokeMethod(trayItem(QStringLiteral("Sair")), "triggered"));
+        QCOMPARE(quit.count(), 1);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QtWebEngineQuick::initialize();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestValmorindeWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_valmorinde_window.moc"
