@@ -37,6 +37,19 @@ QString outcomeText(MaintenanceTool::Outcome outcome)
     return {};
 }
 
+// What "Verificar agora" says when it found nothing to install.
+QString noUpdateText(int lastOutcome)
+{
+    switch (static_cast<MaintenanceTool::Outcome>(lastOutcome)) {
+    case MaintenanceTool::Outcome::Finished:
+        return QStringLiteral("Não há atualizações disponíveis.");
+    case MaintenanceTool::Outcome::Missing:
+        return QStringLiteral("Esta instalação é atualizada pelo gerenciador de pacotes do sistema.");
+    default:
+        return QStringLiteral("Não foi possível verificar se há atualizações. Tente novamente mais tarde.");
+    }
+}
+
 } // namespace
 
 Updater::Updater() : Updater(MaintenanceTool::create()) {}
@@ -99,6 +112,7 @@ bool Updater::available(QString& text)
         });
     text = result.output.isEmpty() ? QStringLiteral("No updates available")
                                    : QString::fromUtf8(result.output);
+    m_lastOutcome = static_cast<int>(result.outcome);
     if (result.outcome != MaintenanceTool::Outcome::Finished) {
         qWarning().noquote() << "Error checking for updates: " + outcomeText(result.outcome);
         return false;
@@ -145,8 +159,8 @@ void Updater::updateNow()
         askToUpdate();
         return;
     }
-    UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("Não há atualizações disponíveis."),
-                                                false, QStringLiteral("Atualização"));
+    UtilsFactory::getUtils()->showWarningDialog(noUpdateText(m_lastOutcome), false,
+                                                QStringLiteral("Atualização"));
 }
 
 void Updater::updateDialogReturn()

@@ -43,4 +43,6 @@ private:
 
     std::unique_ptr<MaintenanceTool> m_tool;
     int m_checkTimeoutMs = kCheckTimeoutMs;
+    // How the last check ended; "Verificar agora" tells a missing tool apart.
+    int m_lastOutcome = -1;
 };

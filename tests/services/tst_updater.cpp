@@ -92,6 +92,8 @@ private slots:
     void startUpWithoutUpdateShowsNothing();
     void updateNowWithoutUpdateSaysSo();
     void updateNowWithDisabledPolicyStillChecks();
+    void updateNowSaysWhyNothingIsOffered_data();
+    void updateNowSaysWhyNothingIsOffered();
 
 private:
     Updater* makeUpdater(int timeoutMs = Updater::kCheckTimeoutMs);
@@ -297,6 +299,32 @@ void TestUpdater::updateNowWithDisabledPolicyStillChecks()
     QCOMPARE(calls(m_folder->path()), QStringList{kCheck});
     QCOMPARE(m_db->utils().last("showWarningDialog").arguments.value(2).toString(),
              QString("Confirmação"));
+}
+
+void TestUpdater::updateNowSaysWhyNothingIsOffered_data()
+{
+    QTest::addColumn<QByteArray>("tool");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no tool") << QByteArray()
+                             << "Esta instalação é atualizada pelo gerenciador de pacotes do sistema.";
+    QTest::newRow("check timed out")
+        << QByteArray("  sleep 5")
+        << "Não foi possível verificar se há atualizações. Tente novamente mais tarde.";
+    QTest::newRow("tool says none") << printing(kNoUpdate) << "Não há atualizações disponíveis.";
+}
+
+void TestUpdater::updateNowSaysWhyNothingIsOffered()
+{
+    QFETCH(QByteArray, tool);
+    QFETCH(QString, text);
+    if (!tool.isEmpty())
+        QVERIFY(writeTool(m_folder->path(), tool));
+    makeUpdater(400)->updateNow();
+    QCOMPARE(m_db->utils().count("showWarningDialog"), 1);
+    const QVariantList args = m_db->utils().last("showWarningDialog").arguments;
+    QCOMPARE(args.at(0).toString(), text);
+    QCOMPARE(args.at(1).toBool(), false);
+    QCOMPARE(args.at(2).toString(), QString("Atualização"));
 }
 
 QTEST_MAIN(TestUpdater)
