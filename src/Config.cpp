@@ -1,6 +1,7 @@
 #include "Config.h"
 
 #include "ConfigTexts.h"
+#include "DatabaseSchema.h"
 
 #include <QDebug>
 
@@ -135,6 +136,15 @@ void Config::setHistoricoValue(int value)
 QString Config::host() const
 {
     return m_host;
+}
+
+QString Config::defaultHost()
+{
+    for (const auto& row : DatabaseSchema::defaultRows()) {
+        if (row.first == HOST)
+            return row.second;
+    }
+    return {};
 }
 
 void Config::setHost(const QString& host)

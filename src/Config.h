@@ -46,6 +46,7 @@ class Config : public QObject, public ConfigKeys
                    signatureFolderChanged)
     Q_PROPERTY(QString onboardingSavePoint READ onboardingSavePoint WRITE setOnboardingSavePoint)
     Q_PROPERTY(QString linkHost READ linkHost CONSTANT)
+    Q_PROPERTY(QString defaultHost READ defaultHost CONSTANT)
     Q_PROPERTY(QString onboardingDefaultPage READ onboardingDefaultPage CONSTANT)
 #endif
 
@@ -82,6 +83,8 @@ public:
     void setHistoricoValue(int value);
 
     QString host() const;
+    // The server address a new database is seeded with.
+    static QString defaultHost();
     void setHost(const QString& host);
 
     QString updateOption() const;

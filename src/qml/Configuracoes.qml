@@ -17,7 +17,8 @@ ScrollView {
     property int _biometryHeight: biometryAvailable ? 57 : 0
     property int _advencedConfigsHeight: showAdvancedConfigs ? 165 + _biometryHeight : 0
 
-    readonly property string defaultHost: "https://" + Qt.application.domain
+    readonly property string defaultHost: hasConfig && configModel.defaultHost !== undefined
+                                          ? configModel.defaultHost : ""
 
     clip: true
     contentWidth: availableWidth

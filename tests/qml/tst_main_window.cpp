@@ -3,6 +3,7 @@
 #include "FreshDatabase.h"
 #include "HistoricoModel.h"
 #include "dao/CertificateTransaction.h"
+#include "signer_build_settings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -492,6 +493,21 @@ private slots:
         QVERIFY(dialog->property("visible").toBool());
         QCOMPARE(field->property("text").toString(), host);
         QCOMPARE(m_database->config()->host(), host);
+    }
+
+    void restoringTheServerTakesTheSeededAddress()
+    {
+        Config *config = m_database->config();
+        const QString seeded = QStringLiteral(SIGNER_PRODUCTION_HOST);
+        QCOMPARE(config->host(), seeded);
+        config->setHost(QStringLiteral("https://outro.exemplo"));
+        QObject *page = pushPage(QStringLiteral("Configuracoes.qml"));
+        QObject *confirmation = child(page, "resetHostConfirmation");
+        QCOMPARE(confirmation->property("warningText").toString(),
+                 "Tem certeza que deseja redefinir o servidor para \"" + seeded + "\"?");
+        QMetaObject::invokeMethod(confirmation, "confirm");
+        QCOMPARE(config->host(), seeded);
+        QCOMPARE(Config::getConfigValue(Config::HOST).toString(), seeded);
     }
 
     void certificateDetailsOfferRemoval_data()
