@@ -54,6 +54,8 @@ QList<CertificateDAO> SmartCardDiscovery::scanCards()
         PCSCScan pcsc;
         pcsc.init();
         const QStringList atrs = pcsc.getATRs();
+        if (m_warnings.scanWorked())
+            qInfo().noquote() << "PC/SC service reached again";
         m_warnings.keepInserted(atrs);
         if (atrs.isEmpty()) {
             qDebug() << "There isn't token or smart card on PC";
@@ -74,7 +76,9 @@ QList<CertificateDAO> SmartCardDiscovery::scanCards()
             m_keptResult = scan.result;
         }
     } catch (const P11SilentError &error) {
-        qCritical().noquote() << "P11Erro in initialize: " + error.getErrorMessage();
+        // Polled every few seconds: the same failure is logged once.
+        if (m_warnings.firstFailure(error.getErrorMessage()))
+            qCritical().noquote() << "P11Erro in initialize: " + error.getErrorMessage();
     } catch (const P11Error &error) {
         warn(kCommunicationText + QString::number(error.getErrorCode()), false, kWarningTitle);
         qCritical().noquote() << "P11Erro in initialize: " + error.getErrorMessage();

@@ -41,3 +41,18 @@ bool SmartCardDiscoveryWarnings::firstCommunicationError()
     m_communicationShown = true;
     return true;
 }
+
+bool SmartCardDiscoveryWarnings::firstFailure(const QString &text)
+{
+    if (text == m_lastFailure)
+        return false;
+    m_lastFailure = text;
+    return true;
+}
+
+bool SmartCardDiscoveryWarnings::scanWorked()
+{
+    const bool recovered = !m_lastFailure.isEmpty();
+    m_lastFailure.clear();
+    return recovered;
+}

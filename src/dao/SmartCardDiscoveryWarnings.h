@@ -6,7 +6,9 @@
 
 // When the smart-card scan tells the user about a card it cannot read. The
 // unlisted-card and missing-driver warnings are shown once per ATR while that
-// card stays inserted; the communication warning once per run. GUI thread only.
+// card stays inserted; the communication warning once per run. A scan that
+// fails as the one before it did is logged once, until a scan gets through or
+// fails otherwise. GUI thread only.
 class SmartCardDiscoveryWarnings
 {
 public:
@@ -17,9 +19,13 @@ public:
     bool firstUnlisted(const QString &atr);
     bool firstMissingDriver(const QString &atr);
     bool firstCommunicationError();
+    bool firstFailure(const QString &text);
+    // True when the scan before this one had failed.
+    bool scanWorked();
 
 private:
     QSet<QString> m_unlisted;
     QSet<QString> m_missingDriver;
     bool m_communicationShown = false;
+    QString m_lastFailure;
 };

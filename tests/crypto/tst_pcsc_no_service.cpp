@@ -1,5 +1,7 @@
 #include "crypto/P11Error.h"
 #include "crypto/PCSCScan.h"
+#include "dao/SmartCardDiscovery.h"
+#include "LogCapture.h"
 
 #include <QtTest>
 
@@ -33,6 +35,22 @@ private slots:
 #endif
         QVERIFY(scan.getATRs().isEmpty());
     }
+
+#if !defined(SIGNER_EARLIER_BUILD)
+    // The certificates page polls every few seconds: the missing service is
+    // logged once, not at every poll.
+    void missingServiceLoggedOnce()
+    {
+        SmartCardDiscovery discovery;
+        LogCapture log;
+        for (int poll = 0; poll < 4; ++poll)
+            QVERIFY(discovery.getCertListSC().isEmpty());
+        QCOMPARE(log.count(QStringLiteral("P11Erro in initialize: Falha em: SCardEstablishContext")), 1);
+        SmartCardDiscovery another;
+        another.getCertListSC();
+        QCOMPARE(log.count(QStringLiteral("P11Erro in initialize: Falha em: SCardEstablishContext")), 2);
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TstPcscNoService)
