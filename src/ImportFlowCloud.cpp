@@ -18,6 +18,9 @@ namespace {
 
 const QString kImportTitle = QStringLiteral("Importação");
 const QString kConnectionTitle = QStringLiteral("Conexão");
+const QString kNotIcpBrasilText =
+    QStringLiteral("Este certificado não é ICP-Brasil e não pode ser usado pelo Valmorinde. "
+                   "Nada foi importado.");
 
 Utils *utils()
 {
@@ -46,6 +49,12 @@ void ImportFlow::importA1Certificate(QString file, bool certificateConnection)
 
 void ImportFlow::storeA1InKeychain(const QString &password)
 {
+    // Stored, it would show in no list: refused before anything is kept.
+    if (!p12 || !SOCertificateDao::isListedKind(p12->cert)) {
+        qInfo().noquote() << "Certificado recusado: não é ICP-Brasil";
+        utils()->showWarningDialog(kNotIcpBrasilText, true, kImportTitle);
+        return;
+    }
     qInfo().noquote() << "Iniciando escrita de certificado no SO";
     SOCertificateDao keychain;
     if (keychain.saveCertificateInKeyStore(a1File, password)) {

@@ -48,6 +48,11 @@ QStringList validCardSerials()
 
 } // namespace
 
+bool SOCertificateDao::isListedKind(X509 *cert)
+{
+    return cert && X509_check_ca(cert) <= 0 && isIcpBrasil(cert);
+}
+
 SOCertificateDao::SOCertificateDao(IdentityStore *store)
     : m_store(store ? store : &IdentityStore::system())
 {
@@ -56,7 +61,7 @@ SOCertificateDao::SOCertificateDao(IdentityStore *store)
 std::optional<CertificateDAO> SOCertificateDao::listedRecord(const QByteArray &der)
 {
     X509Ptr cert = parse(der);
-    if (!cert || X509_check_ca(cert.get()) > 0 || !isIcpBrasil(cert.get()))
+    if (!cert || !isListedKind(cert.get()))
         return std::nullopt;
     return getCertificateDetails(cert.get());
 }

@@ -40,6 +40,8 @@ public:
 
     static CertificateDAO getCertificateDetails(X509 *cert);
     static QString getOrganizationName(X509 *cert);
+    // An ICP-Brasil end-user certificate: the only kind the lists show.
+    static bool isListedKind(X509 *cert);
 
 private:
     // DER of the first identity that the search by serial accepts; empty if none.

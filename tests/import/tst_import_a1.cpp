@@ -69,6 +69,8 @@ private slots:
     void wrongPasswordAsksAgain();
     void secondImportOfSameFile();
     void unreadableFileStoresNothing();
+    void onlyIcpBrasilEndUserCertificatesAreStored_data();
+    void onlyIcpBrasilEndUserCertificatesAreStored();
     void passwordsNeverLogged();
 
     void firstMasterKeyRegistersAndStores();
@@ -222,6 +224,39 @@ void ImportA1Test::unreadableFileStoresNothing()
     flow.importA1Certificate(path);
     QCOMPARE(listCertificates(), certs);
     QVERIFY(!warningMessages(m_db.utils()).contains(kImportedText));
+}
+
+void ImportA1Test::onlyIcpBrasilEndUserCertificatesAreStored_data()
+{
+    QTest::addColumn<QString>("organization");
+    QTest::addColumn<bool>("ca");
+    QTest::addColumn<bool>("connection");
+    QTest::newRow("other organization") << QStringLiteral("Outra Organizacao") << false << false;
+    QTest::newRow("other organization, connection") << QStringLiteral("Outra Organizacao") << false
+                                                    << true;
+    QTest::newRow("ICP-Brasil authority") << QStringLiteral("ICP-Brasil") << true << false;
+}
+
+void ImportA1Test::onlyIcpBrasilEndUserCertificatesAreStored()
+{
+    QFETCH(QString, organization);
+    QFETCH(bool, ca);
+    QFETCH(bool, connection);
+    TestIdentity identity(specFor(QStringLiteral("FORA DA ICP"), QByteArray::fromHex("2F01")));
+    reshape(identity, organization, ca);
+    const QString path = writeP12(identity, QStringLiteral("fora.p12"));
+    const QString certs = listCertificates();
+    const QString keys = listKeys();
+    ImportFlow flow(m_choose.get(), m_model.get());
+    m_db.utils().addPassword(kP12Password);
+    flow.importA1Certificate(path, connection);
+    QCOMPARE(warningMessages(m_db.utils()),
+             QStringList{QStringLiteral("Este certificado não é ICP-Brasil e não pode ser usado "
+                                        "pelo Valmorinde. Nada foi importado.")});
+    QCOMPARE(m_db.utils().last("showWarningDialog").arguments.at(1).toBool(), true);
+    QCOMPARE(listCertificates(), certs);
+    QCOMPARE(listKeys(), keys);
+    QVERIFY(tablePkey(QStringLiteral("2F01")).isEmpty());
 }
 
 void ImportA1Test::passwordsNeverLogged()
