@@ -1,5 +1,7 @@
 #include "OzmClient.h"
 
+#include "webclient/NetworkErrorText.h"
+
 #include "Config.h"
 
 #include <QJsonArray>
@@ -162,7 +164,9 @@ OzmClient::ServerReply OzmClient::readReply(QNetworkReply *reply)
     if (reply->isOpen())
         read.body = reply->readAll();
     read.json = QJsonDocument::fromJson(read.body).object();
-    read.errorText = reply->errorString();
+    read.errorText = NetworkErrorText::forUser(reply);
+    if (reply->error() != QNetworkReply::NoError)
+        qInfo().noquote() << NetworkErrorText::forLog(reply);
     read.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     if (read.reason.isEmpty())
         read.reason = read.errorText;

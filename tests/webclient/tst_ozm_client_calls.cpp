@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "LogCapture.h"
 #include "webclient/SignedReplyTexts.h"
 
 #include "Config.h"
@@ -72,6 +73,8 @@ private slots:
     void errorTable();
 
     void followsHostSetting();
+    void networkFailuresReadInPortuguese_data();
+    void networkFailuresReadInPortuguese();
     void secondCallTakesFirstReply();
 
 private:
@@ -615,6 +618,33 @@ void TestOzmClientCalls::errorTable()
         QVERIFY(!record.detail.isEmpty());
     else
         QCOMPARE(record.detail, detail);
+}
+
+void TestOzmClientCalls::networkFailuresReadInPortuguese_data()
+{
+    QTest::addColumn<HttpFakeReply>("reply");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("time-out") << HttpFakeReply::noAnswer()
+                              << "O servidor demorou demais para responder. Tente novamente mais tarde.";
+    QTest::newRow("dropped") << HttpFakeReply::drop()
+                             << "Não foi possível conectar ao servidor. Verifique a sua conexão com a "
+                                "internet e tente novamente.";
+    QTest::newRow("server error") << HttpFakeReply::raw(500, "x")
+                                  << "O servidor não pôde atender ao pedido (erro 500).";
+}
+
+// What the user reads is Portuguese; Qt's own text goes to the log only.
+void TestOzmClientCalls::networkFailuresReadInPortuguese()
+{
+    QFETCH(HttpFakeReply, reply);
+    QFETCH(QString, text);
+    f->http().script("POST", "/ozm/signer/client_token_app", reply);
+    LogCapture log;
+    QSignalSpy errors(f->client.get(), &OzmClient::error);
+    f->client->getClientToken("VIDAAS");
+    QTRY_COMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().at(1).value<Status>().detail, text);
+    QVERIFY2(log.contains(QStringLiteral("Network error ")), qPrintable(log.lines().join('\n')));
 }
 
 void TestOzmClientCalls::followsHostSetting()
