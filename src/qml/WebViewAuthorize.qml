@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
 import QtWebEngine
 import "dialogs"
@@ -10,6 +11,9 @@ Item {
     property bool onboarding: false
     property bool loadingVisible: false
     property bool flagSuccess: false
+    // The last load failed: a message in place of the engine's own error page.
+    property bool failed: false
+    property string lastErrorText: ""
     property string linkHost: typeof configModel !== "undefined" && configModel
                               && configModel.linkHost !== undefined ? configModel.linkHost : ""
     property string onboardingHome: typeof configModel !== "undefined" && configModel
@@ -68,7 +72,17 @@ Item {
         } else if (status === WebEngineView.LoadSucceededStatus) {
             loadingVisible = false
             flagSuccess = true
+            failed = false
+        } else if (status === WebEngineView.LoadFailedStatus) {
+            loadingVisible = false
+            failed = true
+            console.info("Falha ao carregar: " + address + " (" + errorCode + " " + lastErrorText + ")")
         }
+    }
+
+    function retry() {
+        failed = false
+        view.reload()
     }
 
     WebEngineView {
@@ -77,6 +91,7 @@ Item {
         anchors.rightMargin: Qt.platform.os === "osx" || webViewAuthorize.onboarding ? 0 : 10
         url: webViewAuthorize.url
         onLoadingChanged: function (request) {
+            webViewAuthorize.lastErrorText = request.errorString
             webViewAuthorize.loadChanged(request.url.toString(), request.status, request.errorCode)
         }
         onCertificateError: function (error) {
@@ -86,8 +101,16 @@ Item {
     }
 
     LoadingAnimation {
+        objectName: "loadingAnimation"
         anchors.centerIn: parent
         visible: webViewAuthorize.loadingVisible
         running: webViewAuthorize.loadingVisible
+    }
+
+    OfflineMessage {
+        objectName: "offlineMessage"
+        anchors.fill: parent
+        visible: webViewAuthorize.failed
+        onRetry: webViewAuthorize.retry()
     }
 }

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -103,6 +104,30 @@ private slots:
         QVERIFY(root()->property("flagSuccess").toBool());
         loadChanged(QStringLiteral("https://example.test/b"), started, 0);
         QVERIFY(!root()->property("loadingVisible").toBool());
+    }
+
+    // Offline: a page that cannot be reached stops the animation and says so
+    // in Portuguese instead of the engine's English error page.
+    void unreachablePageSaysSoInPortuguese()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QObject *message = root()->findChild<QObject *>(QStringLiteral("offlineMessage"));
+        QVERIFY(message);
+        QVERIFY(!message->property("visible").toBool());
+        root()->setProperty("url", QStringLiteral("http://127.0.0.1:%1/onboarding").arg(port));
+        QTRY_VERIFY_WITH_TIMEOUT(message->property("visible").toBool(), 20000);
+        QVERIFY(!root()->property("loadingVisible").toBool());
+        QObject *animation = root()->findChild<QObject *>(QStringLiteral("loadingAnimation"));
+        QVERIFY(!animation->property("running").toBool());
+        QCOMPARE(message->findChild<QObject *>(QStringLiteral("offlineText"))->property("text").toString(),
+                 QStringLiteral("Não foi possível abrir esta página. Verifique a sua conexão com a "
+                                "internet e tente novamente."));
+        // A page that loads again takes the message away.
+        loadChanged(QStringLiteral("https://example.test/a"), succeeded, 0);
+        QVERIFY(!message->property("visible").toBool());
     }
 };
 
