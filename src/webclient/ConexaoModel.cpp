@@ -1,5 +1,6 @@
 #include "ConexaoModel.h"
 
+#include "Config.h"
 #include "dao/ConnectionTransaction.h"
 #include "webclient/GatewaySessionRow.h"
 #include "webclient/SlotSocket.h"
@@ -184,4 +185,5 @@ void ConexaoModel::refreshUi()
 void ConexaoModel::openOnboarding()
 {
     qInfo().noquote() << "Onboarding pedido pela lista de conexões";
+    Config::getInstance()->openOnboarding();
 }

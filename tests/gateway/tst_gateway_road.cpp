@@ -35,6 +35,16 @@ private:
     }
 
 private slots:
+    // The help asked for from the connection list is the onboarding.
+    void listOpensTheOnboarding()
+    {
+        GatewayRig rig;
+        rig.database.utils().clear();
+        rig.model.openOnboarding();
+        QCOMPARE(rig.database.utils().count("webViewAuthorize"), 1);
+        QCOMPARE(rig.database.utils().last("webViewAuthorize").arguments.value(4).toBool(), true);
+    }
+
     void fullRoad()
     {
         LogCapture logs;
