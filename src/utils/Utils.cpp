@@ -1,6 +1,8 @@
 #include "utils/Utils.h"
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QWindow>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -21,6 +23,18 @@ QObject *Utils::mainWindow() const
     if (!m_engine || m_engine->rootObjects().isEmpty())
         return nullptr;
     return m_engine->rootObjects().constFirst();
+}
+
+bool Utils::dialogOpen() const
+{
+    const QObject *main = mainWindow();
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (const QWindow *window : windows) {
+        const Qt::WindowType type = window->type();
+        if (window != main && window->isVisible() && type != Qt::Popup && type != Qt::ToolTip)
+            return true;
+    }
+    return false;
 }
 
 QObject *Utils::findWindowObject(const char *objectName) const

@@ -136,8 +136,14 @@ public:
     static void removeOldLog(const QDateTime &now);
     static void logOutput(QtMsgType type, const QMessageLogContext &context,
                           const QString &message);
+    // Whether a message comes from the screens: the QML engine names the file
+    // it comes from, in the context or at the start of the message.
+    static bool fromScreens(const QMessageLogContext &context, const QString &message);
     static QString machineID();
     Q_INVOKABLE QString getComponentsVersion();
+    // Whether a window of its own besides the main one (a dialog, a file
+    // chooser, a web page) is on screen, waiting for the user.
+    Q_INVOKABLE bool dialogOpen() const;
     bool validMasterKey(QString password);
 
     // Whether a decrypted master-password checker is "text:base64(sha256(text))".

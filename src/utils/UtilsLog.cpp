@@ -28,13 +28,41 @@ void makePrivateDir(const QString &path)
         QDir().mkdir(path, kOwnerOnlyDir);
 }
 
-bool droppedByDebugSetting(QtMsgType type)
+bool isScreenFile(const QString &name)
+{
+    return name.startsWith(QLatin1String("qrc:/")) || name.startsWith(QLatin1String("file:"))
+           || name.endsWith(QLatin1String(".qml")) || name.endsWith(QLatin1String(".js"));
+}
+
+} // namespace
+
+bool Utils::fromScreens(const QMessageLogContext &context, const QString &message)
+{
+    const QLatin1String category(context.category ? context.category : "");
+    if (category == QLatin1String("qml") || category == QLatin1String("js")
+        || category.startsWith(QLatin1String("qt.qml")))
+        return true;
+    if (context.file && isScreenFile(QString::fromUtf8(context.file)))
+        return true;
+    const QString firstWord = message.section(QLatin1Char(':'), 0, 1);
+    return isScreenFile(firstWord) && message.contains(QLatin1String(".qml"));
+}
+
+namespace {
+
+bool droppedByDebugSetting(QtMsgType type, const QMessageLogContext &context,
+                           const QString &message)
 {
 #if defined(SIGNER_EARLIER_BUILD)
     Q_UNUSED(type)
+    Q_UNUSED(context)
+    Q_UNUSED(message)
     return false;
 #else
     if (type != QtDebugMsg && type != QtWarningMsg)
+        return false;
+    // A fault of the screens is always worth a line.
+    if (type == QtWarningMsg && Utils::fromScreens(context, message))
         return false;
     const Config *config = Config::instanceIfCreated();
     return config && !QLibraryInfo::isDebugBuild() && !config->logDebug();
@@ -136,8 +164,7 @@ void Utils::removeOldLog(const QDateTime &now)
 
 void Utils::logOutput(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    Q_UNUSED(context)
-    if (droppedByDebugSetting(type))
+    if (droppedByDebugSetting(type, context, message))
         return;
     const QString line = QLatin1Char('[')
                          + QDateTime::currentDateTime().toString(

@@ -6,9 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -261,6 +265,39 @@ private slots:
         log(QtWarningMsg, QStringLiteral("warning"));
         QCOMPARE(todaysLines().size(), 2);
         config->setLogDebug(false);
+#endif
+    }
+
+    // Needs the settings object of the test above, with debug logging off.
+    void screenWarningsAlwaysReachTheLog()
+    {
+#if !defined(SIGNER_EARLIER_BUILD)
+        QVERIFY(!Config::getInstance()->logDebug());
+#endif
+        init();
+        const QtMessageHandler previous = qInstallMessageHandler(Utils::logOutput);
+        {
+            QQmlEngine engine;
+            QQmlComponent component(&engine);
+            component.setData("import QtQml\n"
+                              "QtObject {\n"
+                              "    property int size: missingThing.length\n"
+                              "    Component.onCompleted: console.warn(\"screen warning marker\")\n"
+                              "}\n",
+                              QUrl(QStringLiteral("qrc:/qml/Probe.qml")));
+            std::unique_ptr<QObject> object(component.create());
+            QVERIFY(object);
+            qWarning("plain warning marker");
+        }
+        qInstallMessageHandler(previous);
+        const QString text = todaysLines().join(QLatin1Char('\n'));
+        QVERIFY2(text.contains(QStringLiteral("Warning: screen warning marker")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(
+                     QStringLiteral("Warning: qrc:/qml/Probe.qml:3:.*missingThing is not defined"))),
+                 qPrintable(text));
+#if !defined(SIGNER_EARLIER_BUILD)
+        // Other warnings still wait for the debug setting.
+        QVERIFY2(!text.contains(QStringLiteral("plain warning marker")), qPrintable(text));
 #endif
     }
 };
