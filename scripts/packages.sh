@@ -15,6 +15,7 @@ RUNTIME_PACKAGES=(
   qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-window qml6-module-qtquick-layouts
   qml6-module-qtquick-dialogs qml6-module-qt-labs-platform
+  qml6-module-qt-labs-folderlistmodel qt6-gtk-platformtheme
   qml6-module-qtwebengine qml6-module-qtwebchannel
   qml6-module-qt5compat-graphicaleffects
   libsecret-1-0 pcscd gnome-keyring dbus libnss3-tools xdg-utils

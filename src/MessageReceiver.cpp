@@ -1,6 +1,7 @@
 #include "MessageReceiver.h"
 
 #include "Config.h"
+#include "ImportFlow.h"
 #include "utils/ControlCharacters.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/ConexaoModel.h"
@@ -165,8 +166,19 @@ void MessageReceiver::importLink(const QUrl &url)
                            "inseri-los para que sejam reconhecidos."),
             false, QStringLiteral("Importação Token ou SmartCard"));
     } else if (type == QLatin1String("HSM")) {
-        qInfo().noquote() << "Importação de certificado em nuvem recusada";
+        importCloudCertificate(queryItem(url, QStringLiteral("psc")));
     }
+}
+
+// The provider comes from a link: only a known one starts the browser.
+void MessageReceiver::importCloudCertificate(const QString &psc)
+{
+    ImportFlow *flow = ImportFlow::getInstance();
+    if (!flow || OzmClient::pscEnum(psc) == NOT_SUPPORTED) {
+        qInfo().noquote() << "Importação de certificado em nuvem recusada: provedor desconhecido";
+        return;
+    }
+    flow->importHsmCertificate(psc, false, false);
 }
 
 void MessageReceiver::openGatewaySession(const QString &link)

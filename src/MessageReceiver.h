@@ -39,6 +39,7 @@ private:
     bool route(const QByteArray &word);
     void requestLogs(const QUrl &url);
     void importLink(const QUrl &url);
+    void importCloudCertificate(const QString &psc);
     void openGatewaySession(const QString &link);
 
     ConexaoModel *m_model;

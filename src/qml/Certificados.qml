@@ -143,9 +143,4 @@ Page {
         x: (page.width - width) / 2
         y: (page.height - height) / 2
     }
-
-    ChooseCertToImport {
-        id: chooseCertToImportPopup
-        objectName: "chooseCertToImportPopup"
-    }
 }

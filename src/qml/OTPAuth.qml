@@ -33,9 +33,16 @@ Page {
         stackView.replace(null, page)
     }
 
+    // The user is still answering the gate's question.
+    function answering() {
+        return typeof utils !== "undefined" && utils !== null && utils.dialogOpen()
+    }
+
     function checkAuth() {
-        reps -= 1
         authenticated = gateReady && configModel.getAuthenticated()
+        if (!authenticated && answering())
+            return
+        reps -= 1
         if (authenticated) {
             timerRepeat = false
             timerRunning = false
@@ -79,7 +86,8 @@ Page {
             if (otpAuth.authenticated) {
                 otpAuth.timerRunning = false
                 otpAuth.goTo("Tokenizar.qml")
-            } else if (Qt.application.state === Qt.ApplicationActive && !otpAuth.authenticating) {
+            } else if (Qt.application.state === Qt.ApplicationActive && !otpAuth.authenticating
+                       && !otpAuth.answering()) {
                 otpAuth.timerRunning = false
                 otpAuth.goTo("Historico.qml")
             }

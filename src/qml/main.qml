@@ -177,6 +177,13 @@ ApplicationWindow {
             onHsmRequested: chooseHsmPopup.open()
             onFileRequested: fileDialog.open()
         }
+        // Opened by an import whichever page is shown, or from the tray or a
+        // link while the window is hidden: the window comes up with it.
+        ChooseCertToImport {
+            id: chooseCertToImportPopup
+            objectName: "chooseCertToImportPopup"
+            onAboutToShow: window.showWindow()
+        }
         ChooseHsm {
             id: chooseHsmPopup
             objectName: "chooseHsmConnection"

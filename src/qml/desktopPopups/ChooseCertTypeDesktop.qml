@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Dialogs
+import Qt.labs.platform as Platform
 import "../dialogs"
 
 Item {
@@ -17,12 +17,14 @@ Item {
 
     // The window stays open while the file dialog is up, so the dialog has a
     // window to live in; it closes once the file dialog is done.
-    FileDialog {
+    // The same system file dialog as every other one of the program: native
+    // where the desktop offers one, Qt's own widget dialog otherwise.
+    Platform.FileDialog {
         id: fileDialog
         objectName: "fileDialog"
         title: "Selecione o seu certificado digital"
         nameFilters: ["Arquivo pkcs12 (*.pfx *.p12)", "Todos os Arquivos (*)"]
-        onAccepted: root.fileSelected(selectedFile)
+        onAccepted: root.fileSelected(file.toString())
         onRejected: root.close()
     }
 

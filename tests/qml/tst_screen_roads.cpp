@@ -1,0 +1,207 @@
+#include "../dao/KeychainStoreTestSupport.h"
+#include "CertFactory.h"
+#include "FakeSignatureServer.h"
+#include "MessageReceiver.h"
+#include "webclient/CloudBrowser.h"
+#include "PopupFinder.h"
+#include "ProgramRig.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The file dialog the program opened, once it is on screen.
+QFileDialog *openFileDialog()
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// The tray menu entry with that text, as the tray host shows it.
+QObject *trayEntry(QObject *tray, const QString &text)
+{
+    QObject *menu = tray ? tray->property("menu").value<QObject *>() : nullptr;
+    if (!menu)
+        return nullptr;
+    const QList<QObject *> items = menu->findChildren<QObject *>();
+    for (QObject *item : items) {
+        if (item->property("text").toString() == text)
+            return item;
+    }
+    return nullptr;
+}
+
+// The browser loads the provider's page and is sent back to the program's link.
+QByteArray redirectOf(const QUrl &page)
+{
+    QNetworkAccessManager browser;
+    QNetworkRequest request(page);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(browser.get(request));
+    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 5000))
+        return {};
+    return reply->rawHeader("Location");
+}
+
+} // namespace
+
+// Roads a person walks through the current program's own screens and dialogs,
+// with no stand-in for the window, the dialog layer or the flows. Any warning
+// logged on the way fails the road.
+class TestScreenRoads : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ProgramRig> m_rig;
+
+    void verifyNoProblems()
+    {
+        QVERIFY2(ProgramRig::problems().isEmpty(),
+                 qPrintable(ProgramRig::problems().join(QLatin1Char('\n'))));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(KeychainStoreTestSupport::createDatabase()); }
+
+    void init()
+    {
+        m_rig = std::make_unique<ProgramRig>();
+        QVERIFY(m_rig->window());
+        m_rig->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
+    }
+
+    void cleanup()
+    {
+        const QStringList problems = ProgramRig::problems();
+        m_rig.reset();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Tray, "Conectar", "Arquivo (.p12 ou .pfx)", "Avançar": the file dialog
+    // opens without a native dialog provider and the chosen file is imported.
+    void trayConnectionFromAFile()
+    {
+        TestIdentity identity;
+        const QString path = identity.writeP12(m_rig->database().homePath(),
+                                               QStringLiteral("conexao.p12"),
+                                               QStringLiteral("senha"));
+        QVERIFY(!path.isEmpty());
+        QObject *connect = trayEntry(m_rig->child("SystemTrayIcon"), QStringLiteral("Conectar"));
+        QVERIFY(connect);
+        QMetaObject::invokeMethod(connect, "triggered");
+        QQuickView *choice = nullptr;
+        QTRY_VERIFY((choice = PopupFinder::visibleViews("ChooseCertTypeDesktop.qml").value(0)));
+        QObject *fileOption = PopupFinder::child(choice, "fileOption");
+        QVERIFY(fileOption && fileOption->property("visible").toBool());
+        fileOption->setProperty("checked", true);
+        QVERIFY(PopupFinder::click(choice, "acceptButton"));
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openFileDialog()));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Selecione o seu certificado digital"));
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTRY_VERIFY(!PopupFinder::visibleViews("AskPassword.qml").isEmpty());
+        QTRY_VERIFY(PopupFinder::visibleViews("ChooseCertTypeDesktop.qml").isEmpty());
+        verifyNoProblems();
+    }
+
+    // A cloud import asked for by a link while the window sits in the tray:
+    // the choice among the provider's certificates comes up with the window.
+    void cloudImportFromALinkWithTheWindowHidden()
+    {
+        FakeSignatureServer server;
+        QVERIFY(server.listen());
+        m_rig->database().config()->setHost(server.baseUrl());
+        server.cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5C01", 300),
+                                                  FakeCloudProvider::certificateEntry("5C02", 200)});
+        QList<QUrl> opened;
+        CloudBrowser::setOpener([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        m_rig->window()->hide();
+        MessageReceiver receiver(m_rig->conexaoModel(), m_rig->window());
+        receiver.receivedMessage(
+            2, "/usr/bin/Valmorinde ozm://signer.valmorinde.com.br/import?type=HSM&psc=VIDAAS");
+        QTRY_COMPARE(opened.size(), 1);
+        const QByteArray redirect = redirectOf(opened.constFirst());
+        QVERIFY(redirect.contains("/psc_cloud_import"));
+        receiver.receivedMessage(3, "/usr/bin/Valmorinde " + redirect);
+        QObject *choice = m_rig->child("chooseCertToImportPopup");
+        QVERIFY(choice);
+        QTRY_VERIFY(choice->property("opened").toBool());
+        QVERIFY(m_rig->window()->isVisible());
+        QCOMPARE(m_rig->currentPage(), QStringLiteral("HistoricoPage"));
+        QMetaObject::invokeMethod(choice, "clicked", Q_ARG(int, 1), Q_ARG(QString, "5C02"));
+        QQuickView *done = nullptr;
+        QTRY_VERIFY((done = PopupFinder::visibleViews("Warning.qml").value(0)));
+        QCOMPARE(done->rootObject()->property("message").toString(),
+                 QStringLiteral("Certificado importado com sucesso"));
+        CloudBrowser::setOpener({});
+        Config::redirectClient = nullptr;
+        verifyNoProblems();
+    }
+
+    // A link naming no known provider starts nothing.
+    void cloudImportLinkWithUnknownProvider()
+    {
+        QList<QUrl> opened;
+        CloudBrowser::setOpener([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        MessageReceiver receiver(m_rig->conexaoModel(), m_rig->window());
+        receiver.receivedMessage(
+            2, "ozm://signer.valmorinde.com.br/import?type=HSM&psc=ATACANTE");
+        QTest::qWait(200);
+        CloudBrowser::setOpener({});
+        QVERIFY(opened.isEmpty());
+        QVERIFY(PopupFinder::visibleViews("Loading.qml").isEmpty());
+    }
+
+    // The "Tokenizar" page waits for its question while the user answers it,
+    // and gives up only once the question is gone.
+    void pageGateWaitsForTheAnswer()
+    {
+        m_rig->database().config()->setOtpEnable(QStringLiteral("true"));
+        QMetaObject::invokeMethod(m_rig->child("menuTokenizar"), "activate");
+        QCOMPARE(m_rig->currentPage(), QStringLiteral("OTPAuthPage"));
+        QQuickView *question = nullptr;
+        QTRY_VERIFY((question = PopupFinder::visibleViews("AskPassword.qml").value(0)));
+        m_rig->currentItem()->setProperty("reps", 2);
+        QTest::qWait(3500);
+        QCOMPARE(m_rig->currentPage(), QStringLiteral("OTPAuthPage"));
+        QVERIFY(question->isVisible());
+        QObject *dialog = PopupFinder::child(question, "dialog");
+        QVERIFY(dialog);
+        QObject *cancel = dialog->findChild<QObject *>(QStringLiteral("rejectButton"));
+        QVERIFY(cancel);
+        QMetaObject::invokeMethod(cancel, "clicked");
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->currentPage(), QStringLiteral("HistoricoPage"), 6000);
+        verifyNoProblems();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestScreenRoads test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_screen_roads.moc"
