@@ -170,8 +170,10 @@ private slots:
         QVERIFY(press(child(choice, QStringLiteral("acceptButton"))));
         QVERIFY(opened(onPage("tokenSmartCardInfo")));
         QVERIFY(press(child(onPage("tokenSmartCardInfo"), QStringLiteral("acceptButton"))));
-        openAndCloseOnPage({"chooseHsmImport", "chooseCertToImportPopup", "a1Info", "certificateInfoDialog",
+        openAndCloseOnPage({"chooseHsmImport", "a1Info", "certificateInfoDialog",
                             "certificateInfoDialogToken", "certificateRemovalConfirmation"});
+        // The cloud-certificate choice belongs to the window: tray and links open it too.
+        QVERIFY(WindowWalk::openAndClose(inWindow("chooseCertToImportPopup")));
     }
 
     void settingsDialogs()
