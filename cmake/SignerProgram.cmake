@@ -1,6 +1,6 @@
 # Builds one program's core library from the shared sources plus the ones only
-# that program has. Shared sources are compiled once per program, with
-# SIGNER_EARLIER_BUILD=1 for signer-ozm and SIGNER_VALMORINDE=1 for Valmorinde.
+# that program has. Shared sources are compiled once per program; the one
+# build macro, SIGNER_EARLIER_BUILD=1, marks signer-ozm (Valmorinde has none).
 #
 #   signer_core_library(<target> PROGRAM valmorinde|signer-ozm
 #                       SHARED_SOURCES ... ONLY_SOURCES ... RESOURCES ...)
@@ -16,7 +16,6 @@ function(signer_core_library target)
   if(ARG_PROGRAM STREQUAL "signer-ozm")
     target_compile_definitions(${target} PUBLIC SIGNER_EARLIER_BUILD=1)
   else()
-    target_compile_definitions(${target} PUBLIC SIGNER_VALMORINDE=1)
     target_link_libraries(${target} PUBLIC Qt6::WebSockets Qt6::WebEngineQuick)
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra)

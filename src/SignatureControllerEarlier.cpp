@@ -5,6 +5,7 @@
 #include "signer_flows/A1SignerFlowEarlier.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
+#include "webclient/GatewayHost.h"
 #include "webclient/LogRedaction.h"
 #include "webclient/OzmClient.h"
 
@@ -19,6 +20,8 @@ const QString noCertificateText = QStringLiteral(
     "Não há certificado para esse CPF/CNPJ. \n\n Antes de assinar importe o certificado.");
 const QString noFlowText
     = QStringLiteral("Não é possível assinar com este certificado. Escolha outro certificado.");
+const QString untrustedServerText = QStringLiteral(
+    "Link de acesso recusado: o servidor indicado não é o servidor configurado nem um servidor confiável.");
 
 QObject *builtInFlow(const CertificateDAO &cert, const SignatureController::Signer &signer,
                      bool sync)
@@ -37,6 +40,19 @@ SignatureController::FlowFactory &flowFactory()
 Utils *utils()
 {
     return UtilsFactory::getUtils();
+}
+
+// A link may move signing only to the configured server (as the setting
+// names it) or to a trusted host, under the gateway sessions' rule: the
+// flow's cached keys are never used toward any other server.
+QString trustedServer(const QString &url, QString &refusal)
+{
+    const GatewayTrust trust = GatewayTrust::fromSettings(false);
+    if (!url.isEmpty() && url == trust.configuredServer)
+        return url;
+    const GatewayAddress address = gatewayAddress(url, trust);
+    refusal = address.refusal;
+    return address.accepted() ? address.server.toString() : QString();
 }
 
 } // namespace
@@ -117,6 +133,8 @@ void SignatureController::urlSelected(QString url, bool sync, QString chosenSeri
 {
     if (!url.contains(QLatin1String("ozm://")))
         return;
+    if (!sync)
+        qInfo().noquote() << "Pedido de assinatura recebido por link";
     const QUrlQuery query{QUrl(url)};
     const auto item = [&query](const char *name) {
         return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
@@ -131,8 +149,15 @@ void SignatureController::urlSelected(QString url, bool sync, QString chosenSeri
                                    QStringLiteral("Aviso"));
         return;
     }
+    QString refusal;
+    const QString server = trustedServer(host, refusal);
+    if (server.isEmpty()) {
+        qInfo().noquote() << "Link recusado: " + refusal;
+        utils()->showWarningDialog(untrustedServerText, true, QStringLiteral("Aviso"));
+        return;
+    }
     code = linkCode;
-    signer = Signer{linkCode, host, company};
+    signer = Signer{linkCode, server, company};
     if (sync) {
         startFlow(chosenSerial, true);
         return;

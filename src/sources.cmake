@@ -56,6 +56,8 @@ list(APPEND SIGNER_OZM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SignatureControllerEarlier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CertificadoModelChoice.cpp
 )
+# Earlier build: the link router of later launches.
+list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageReceiverEarlier.cpp)
 # Earlier build: biometric switch of the settings.
 list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConfigBiometric.cpp)
 # Earlier build: the product site its menu opens.

@@ -4,6 +4,7 @@
 #include "Config.h"
 #include "HistoricoModel.h"
 #include "ImportFlowEarlier.h"
+#include "MessageReceiverEarlier.h"
 #include "SQLiteConnector.h"
 #include "SignatureControllerEarlier.h"
 #include "StartupArguments.h"
@@ -136,7 +137,8 @@ private:
             QMetaObject::invokeMethod(m_root, "firstExecutionPreparation");
     }
 
-    // Only a single argument counts as a link in this build.
+    // Only a single argument counts as a link in this build; a later launch's
+    // link reaches the router after the window came to the front.
     void routeLinks()
     {
         StartupSteps::bringToFrontOnMessage(m_instance, m_root);
@@ -144,6 +146,9 @@ private:
             qInfo() << "Url selected. Signature flow starting..." << linkForLog(m_args.link);
             m_signatureController->urlSelected(m_args.link, false, QString());
         }
+        m_router = new MessageReceiver(m_signatureController.get(), m_root);
+        QObject::connect(&m_instance, &SingleInstance::receivedMessage, m_router,
+                         &MessageReceiver::receivedMessage);
     }
 
     void checkExpiringCertificates()
@@ -183,6 +188,7 @@ private:
     std::unique_ptr<CertificadoModel> m_importChoices;
     std::unique_ptr<ImportFlow> m_importFlow;
     std::unique_ptr<SignatureController> m_signatureController;
+    MessageReceiver* m_router = nullptr; // owned by the main window
     std::unique_ptr<Updater> m_updater;
 };
 

@@ -7,12 +7,12 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NetworkErrorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PendingFileName.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GatewayStatus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GatewayHost.cpp
 )
 # Gateway sessions (Valmorinde only).
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GatewayCrypto.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GatewayIdentifiers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GatewayHost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GatewayEnvironment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GatewayCertificateChoice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GatewaySessionRow.cpp

@@ -153,7 +153,7 @@ class TestStartup : public QObject
     }
 
     const QString started = QStringLiteral(
-#if defined(SIGNER_TEST_CURRENT_PROGRAM)
+#if !defined(SIGNER_EARLIER_BUILD)
         "Starting app..."
 #else
         "Database Path: "
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(home.isDir());
         QCOMPARE(int(home.permissions() & 0x0077), 0); // no group or other access
         QVERIFY(QFileInfo::exists(signerHome() + QStringLiteral("/signer-ozm.db")));
-#if defined(SIGNER_TEST_CURRENT_PROGRAM)
+#if !defined(SIGNER_EARLIER_BUILD)
         QCOMPARE(tablesAndRows(), (QStringList{"certificate", "configuration", "connection", "signature", "token", "save_password_duration_in_minutes,n_historico,host,update_option"}));
 #else
         QCOMPARE(tablesAndRows(), (QStringList{"certificate", "configuration", "signature", "token", "save_password_duration_in_minutes,n_historico,host,update_option"}));
@@ -237,7 +237,7 @@ private Q_SLOTS:
         }
     }
 
-#if defined(SIGNER_TEST_CURRENT_PROGRAM)
+#if !defined(SIGNER_EARLIER_BUILD)
     void linkIsLoggedWithoutItsQuery()
     {
         QProcess app;
@@ -299,6 +299,7 @@ private Q_SLOTS:
         QVERIFY2(output.contains(QStringLiteral("Não foi possível iniciar")), qPrintable(output));
         QVERIFY(!output.contains(started));
     }
+#endif
 
     void secondLaunchHandsItsArgumentsToTheFirst()
     {
@@ -307,9 +308,14 @@ private Q_SLOTS:
         QVERIFY(waitForLog(started));
 
         // A link whose effect the log shows, and only with this content: an
-        // import link for a cloud certificate is refused with its own line.
+        // import link for a cloud certificate is refused with its own line;
+        // signer-ozm's router hands any link to its signing controller.
         const QString link = QStringLiteral("ozm://signer.valmorinde.com.br/import?type=HSM");
+#if defined(SIGNER_EARLIER_BUILD)
+        const QString routed = QStringLiteral("Pedido de assinatura recebido por link");
+#else
         const QString routed = QStringLiteral("Importação de certificado em nuvem recusada");
+#endif
         QCOMPARE(logText().count(routed), 0);
         QProcess second;
         second.setProgram(QStringLiteral(PROGRAM_PATH));
@@ -325,7 +331,6 @@ private Q_SLOTS:
         QCOMPARE(logText().count(routed), 1);
         stop(first);
     }
-#endif
 };
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -1,0 +1,38 @@
+#include "MessageReceiverEarlier.h"
+
+#include "SignatureControllerEarlier.h"
+#include "utils/ControlCharacters.h"
+
+#include <QDebug>
+#include <QList>
+#include <QUrl>
+
+MessageReceiver::MessageReceiver(SignatureController *controller, QObject *parent)
+    : QObject(parent), m_controller(controller)
+{
+}
+
+bool MessageReceiver::acceptsLink(const QByteArray &word)
+{
+    if (!word.startsWith("ozm://"))
+        return false;
+    const QUrl url(QString::fromLatin1(word), QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("ozm") && !url.host().isEmpty()
+           && url.userInfo().isEmpty() && !url.hasFragment()
+           && !hasControlCharacters(url.query(QUrl::FullyDecoded));
+}
+
+void MessageReceiver::receivedMessage(quint32 instanceId, QByteArray message)
+{
+    qDebug().noquote() << "Received message from instance: " + QString::number(instanceId);
+    const QList<QByteArray> words = message.split(' ');
+    qDebug().noquote() << "Message Text: " + QString::number(words.size());
+    if (words.size() != 2)
+        return;
+    if (!acceptsLink(words.at(1))) {
+        qInfo().noquote() << "Link recusado";
+        return;
+    }
+    if (m_controller)
+        m_controller->urlSelected(QString::fromLatin1(words.at(1)), false, QString());
+}
