@@ -3,6 +3,8 @@
 #include "CertificadoModel.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_flows/A1SignerFlowEarlier.h"
+#include "signer_flows/A3SignerFlow.h"
+#include "signer_flows/HSMSignerFlow.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/GatewayHost.h"
@@ -28,6 +30,10 @@ QObject *builtInFlow(const CertificateDAO &cert, const SignatureController::Sign
 {
     if (cert.type == QLatin1String("A1"))
         return new A1SignerFlow(signer.code, signer.host, signer.company, sync);
+    if (cert.type == QLatin1String("A3"))
+        return new A3SignerFlow(signer.code, signer.host, signer.company, sync);
+    if (cert.type == QLatin1String("HSM"))
+        return new HSMSignerFlow(signer.code, signer.host, signer.company, sync);
     return nullptr;
 }
 
@@ -79,6 +85,7 @@ void SignatureController::signLocalDoc(QUrl fileUrl)
     qDebug().noquote() << "Assinar arquivo: " + fileUrl.toString();
     utils()->showLoadingDialog(QStringLiteral("Upload"), QStringLiteral("Fazendo upload do arquivo..."));
     documentUrl = fileUrl;
+    savePending = false;
     accessToken.clear();
     documentHash.clear();
     serial.clear();
@@ -237,7 +244,18 @@ void SignatureController::saveSignatureLocally(QByteArray signatureFile)
     QString name = documentBaseName();
     if (name.isEmpty())
         name = QStringLiteral("assinatura");
+    // The history row waits until the file is really on disk.
+    savePending = true;
+    connect(utils(), &Utils::signatureFileSaved, this, &SignatureController::signatureFileSaved,
+            Qt::UniqueConnection);
     utils()->saveFile(signatureFile, name);
+}
+
+void SignatureController::signatureFileSaved(QString)
+{
+    if (!savePending)
+        return;
+    savePending = false;
     emit signatureToSave(QFileInfo(documentUrl.toLocalFile()).fileName(), certificate.common_name);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// signer-ozm only: its signing controller.
+
 #include "dao/CertificateDAO.h"
 #include "webclient/OzmRecords.h"
 
@@ -36,7 +38,7 @@ public:
     // Makes the signer flow for a certificate, or null when its type has
     // none. The flow emits successfullySigned(SignatureResponse) and
     // erroSigning(), and has the slot startFlow(CertificateDAO, bool).
-    // Built in: the A1 flow; an empty factory restores it.
+    // Built in: the A1, A3 and cloud flows; an empty factory restores them.
     using FlowFactory = std::function<QObject *(const CertificateDAO &, const Signer &, bool sync)>;
     static void setFlowFactory(FlowFactory factory);
 
@@ -61,6 +63,7 @@ public slots:
     void syncSignFinished(SignatureResponse signatureResponse);
     void signFinished(SignatureResponse signatureResponse);
     void saveSignatureLocally(QByteArray signatureFile);
+    void signatureFileSaved(QString path);
     void signerSuccessfullyFinished();
     void signerFailed();
     void error(int httpCode, Status status);
@@ -80,4 +83,5 @@ private:
     Signer signer;
     CertificateDAO certificate;
     QPointer<QObject> flow;
+    bool savePending = false;
 };

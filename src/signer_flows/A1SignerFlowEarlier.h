@@ -1,5 +1,7 @@
 #pragma once
 
+// signer-ozm only: its A1 signer flow.
+
 #include "LocalSignerFlow.h"
 
 // Signs with an A1 certificate whose key the certificate row stores under the

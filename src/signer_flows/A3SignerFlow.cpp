@@ -135,7 +135,7 @@ void A3SignerFlow::startFlowNotTokenized(CertificateDAO chosen)
     p11Core->init(certificate.token_driver);
     loadReader();
     loadP11Cert();
-    openPasswordDialog();
+    askPin();
 }
 
 void A3SignerFlow::loadReader()
@@ -163,11 +163,31 @@ void A3SignerFlow::loadP11Cert()
     p11Certificate = found;
 }
 
-void A3SignerFlow::openPasswordDialog()
+void A3SignerFlow::askPin()
 {
     UtilsFactory::getUtils()->askPasswordDialog(this, "1loadPrivateKey(QString)",
                                                 QStringLiteral("Digite a senha do token."), company);
 }
+
+#if !defined(SIGNER_EARLIER_BUILD)
+void A3SignerFlow::openPasswordDialog()
+{
+    askPin();
+}
+
+void A3SignerFlow::wrongPin()
+{
+    UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("Senha inválida."), true, company,
+                                                this, "1openPasswordDialog()");
+}
+#else
+void A3SignerFlow::wrongPin()
+{
+    UtilsFactory::getUtils()->closeLoadingDialog();
+    UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("Senha inválida."), true, company);
+    emit erroSigning();
+}
+#endif
 
 void A3SignerFlow::loadPrivateKey(QString pass)
 {
@@ -184,8 +204,7 @@ void A3SignerFlow::loadPrivateKey(QString pass)
             return;
         }
         qDebug() << "Senha Errada!";
-        UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("Senha inválida."), true,
-                                                    company, this, "1openPasswordDialog()");
+        wrongPin();
         return;
     }
     cacheContext();

@@ -15,6 +15,7 @@ struct p11certificate;
 // loads the token's driver, finds the reader and the certificate and asks for
 // the PIN. While it holds a token key the flow keeps the driver module loaded,
 // so the key stays safe to use even when the cache drops the context.
+// In signer-ozm a wrong PIN ends the request ("Senha inválida.", no retry).
 class A3SignerFlow : public DeviceSignerFlow
 {
     Q_OBJECT
@@ -36,9 +37,13 @@ public:
 public slots:
     void startFlow(CertificateDAO chosen, bool startFlag) override;
     void loadPrivateKey(QString pass) override;
+#if !defined(SIGNER_EARLIER_BUILD)
     void openPasswordDialog();
+#endif
 
 private:
+    void askPin();
+    void wrongPin();
     void startFlowTokenized(P11Core *cached);
     void restartWithoutCache();
     void forgetCachedContext();

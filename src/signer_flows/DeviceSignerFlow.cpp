@@ -1,10 +1,7 @@
 #include "DeviceSignerFlow.h"
 
-#include "Config.h"
-#include "KeychainSigner.h"
 #include "SigningErrorText.h"
 #include "crypto/RSAEncryption.h"
-#include "dao/CertificateTransaction.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/OzmClient.h"
@@ -12,6 +9,12 @@
 #include <QDebug>
 
 #include <openssl/evp.h>
+
+#if !defined(SIGNER_EARLIER_BUILD)
+#include "Config.h"
+#include "KeychainSigner.h"
+#include "dao/CertificateTransaction.h"
+#endif
 
 namespace {
 
@@ -54,14 +57,19 @@ void DeviceSignerFlow::phase1Finished(QList<Hash> hashes, Status)
     RSAEncryption rsa;
     QList<signature> signatures;
     for (const Hash &hash : std::as_const(hashes)) {
+#if defined(SIGNER_EARLIER_BUILD)
+        const bool signedOk = signWithKey(rsa, hash, signatures);
+#else
         const bool signedOk = keychainMode ? signWithKeychain(hash, signatures)
                                            : signWithKey(rsa, hash, signatures);
+#endif
         if (!signedOk)
             return;
     }
     sendPhase2(signatures);
 }
 
+#if !defined(SIGNER_EARLIER_BUILD)
 bool DeviceSignerFlow::signWithKeychain(const Hash &hash, QList<signature> &signatures)
 {
     const QString result = KeychainSigner::current()->sign(hash.hash, certificate.serial);
@@ -84,6 +92,7 @@ bool DeviceSignerFlow::signWithKeychain(const Hash &hash, QList<signature> &sign
     signatures.append({hash.transaction_id, result});
     return true;
 }
+#endif
 
 bool DeviceSignerFlow::signWithKey(RSAEncryption &rsa, const Hash &hash,
                                    QList<signature> &signatures)
@@ -121,25 +130,21 @@ void DeviceSignerFlow::failWithoutDialog()
 
 void DeviceSignerFlow::error(int, Status status)
 {
-    UtilsFactory::getUtils()->closeLoadingDialog();
-    qDebug() << "Status code:" << status.code;
-    if (!SigningErrorText::isKnown(status.code))
-        logUnknownError(status);
-    client->disconnect();
-    if (status.code == 217)
+#if !defined(SIGNER_EARLIER_BUILD)
+    if (status.code == 217) {
+        UtilsFactory::getUtils()->closeLoadingDialog();
+        qInfo().noquote() << SigningErrorText::unknownText(status.code);
+        qInfo().noquote() << SigningErrorText::unknownErrorLine(code, company, status);
+        client->disconnect();
         handOverForCredit();
-    else
-        UtilsFactory::getUtils()->showWarningDialog(SigningErrorText::message(status), true,
-                                                    company);
-    emit erroSigning();
+        emit erroSigning();
+        return;
+    }
+#endif
+    failWith(status);
 }
 
-void DeviceSignerFlow::logUnknownError(const Status &status) const
-{
-    qInfo().noquote() << SigningErrorText::unknownText(status.code);
-    qInfo().noquote() << SigningErrorText::unknownErrorLine(code, company, status);
-}
-
+#if !defined(SIGNER_EARLIER_BUILD)
 void DeviceSignerFlow::handOverForCredit()
 {
     // The credit dialog calls the client back after this flow is gone.
@@ -154,3 +159,4 @@ void DeviceSignerFlow::callRetry()
         return;
     client->doRetrySignature(true);
 }
+#endif

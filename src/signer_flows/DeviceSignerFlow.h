@@ -8,7 +8,10 @@ class RSAEncryption;
 
 // Two-phase signing with a key the client holds: phase 1 hands out the hashes,
 // the flow signs each one, phase 2 returns the signatures. Subclasses decide
-// where the key comes from and then call sign().
+// where the key comes from and then call sign(). A hash that cannot be signed
+// ends the request with an error: phase 2 never goes out with fewer
+// signatures than hashes. signer-ozm (its LocalSignerFlow) has no keychain
+// signing, no retry and no credit request.
 class DeviceSignerFlow : public SignerFlow
 {
     Q_OBJECT
@@ -22,7 +25,9 @@ public:
 
 public slots:
     void error(int httpStatus, Status status) override;
+#if !defined(SIGNER_EARLIER_BUILD)
     void callRetry();
+#endif
     virtual void loadPrivateKey(QString pass) = 0;
     void phase1Finished(QList<Hash> hashes, Status status);
 
@@ -32,12 +37,15 @@ protected:
     void failWithoutDialog();
 
     EVP_PKEY *pkey = nullptr;
+#if !defined(SIGNER_EARLIER_BUILD)
     bool keychainMode = false;
+#endif
 
 private:
-    bool signWithKeychain(const Hash &hash, QList<signature> &signatures);
     bool signWithKey(RSAEncryption &rsa, const Hash &hash, QList<signature> &signatures);
     void sendPhase2(const QList<signature> &signatures);
+#if !defined(SIGNER_EARLIER_BUILD)
+    bool signWithKeychain(const Hash &hash, QList<signature> &signatures);
     void handOverForCredit();
-    void logUnknownError(const Status &status) const;
+#endif
 };

@@ -6,7 +6,9 @@
 
 // Signs with a cloud certificate: the provider keeps the key and the server
 // signs with the provider's access token. The token comes from the token
-// table, from the connected certificate or from a browser authorisation.
+// table, else (Valmorinde) from the connected certificate or a browser
+// authorisation, or (signer-ozm) from a password grant with the one-time
+// code the user types.
 class HSMSignerFlow : public SignerFlow
 {
     Q_OBJECT
@@ -17,12 +19,18 @@ public:
 public slots:
     void startFlow(CertificateDAO certificate, bool startFlag) override;
     void error(int httpStatus, Status status) override;
+    void sign(QString accessToken);
+#if defined(SIGNER_EARLIER_BUILD)
+    void startFlow(CertificateDAO certificate);
+    void getAccessToken(QString pass);
+    void pwdAuthorizeFinished(PWDResponse pwdResponse);
+#else
     void getAccessToken();
     void authorizeFinished(TokenResponse token);
     void sign(QString accessToken, bool driverSign);
-    void sign(QString accessToken);
     bool isPscSuported(CertificateDAO certificate);
 
 private:
     void handOverForCredit();
+#endif
 };

@@ -1,6 +1,11 @@
 #include "SignerFlow.h"
 
+#include "SigningErrorText.h"
+#include "utils/Utils.h"
+#include "utils/UtilsFactory.h"
 #include "webclient/OzmClient.h"
+
+#include <QDebug>
 
 SignerFlow::SignerFlow(QString code, QString host, QString company, bool sync, QObject *parent)
     : QObject(parent)
@@ -28,4 +33,18 @@ OzmClient *SignerFlow::takeClient()
 void SignerFlow::signFinished(SignatureResponse signatureResponse)
 {
     emit successfullySigned(signatureResponse);
+}
+
+void SignerFlow::failWith(const Status &status)
+{
+    Utils *utils = UtilsFactory::getUtils();
+    utils->closeLoadingDialog();
+    qDebug() << "Status code:" << status.code;
+    if (!SigningErrorText::isKnown(status.code)) {
+        qInfo().noquote() << SigningErrorText::unknownText(status.code);
+        qInfo().noquote() << SigningErrorText::unknownErrorLine(code, company, status);
+    }
+    client->disconnect();
+    utils->showWarningDialog(SigningErrorText::message(status), true, company);
+    emit erroSigning();
 }

@@ -35,6 +35,11 @@ signals:
     void erroSigning();
 
 protected:
+    // Ends the request on a failed server exchange: closes the loading
+    // dialog, stops listening to the client, logs a status the error table
+    // does not name, shows the table's text and emits erroSigning.
+    void failWith(const Status &status);
+
     CertificateDAO certificate;
     QString code;
     QString company;

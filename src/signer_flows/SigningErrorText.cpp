@@ -33,12 +33,15 @@ bool SigningErrorText::isKnown(int code)
     switch (code) {
     case 220:
     case 600:
-    case 700:
     case 711:
-    case 999:
-    case 1001:
     case -1:
         return true;
+#if !defined(SIGNER_EARLIER_BUILD)
+    case 700:
+    case 999:
+    case 1001:
+        return true;
+#endif
     default:
         return false;
     }
@@ -52,7 +55,8 @@ QString SigningErrorText::unknownText(int code)
 
 QString SigningErrorText::message(const Status &status)
 {
-    const QString prefix = status.code == 1001 ? authorizationPrefix : signingPrefix;
+    const QString prefix
+        = status.code == 1001 && isKnown(1001) ? authorizationPrefix : signingPrefix;
     return prefix + (isKnown(status.code) ? knownText(status) : unknownText(status.code));
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 // The words a device signer flow shows for a failed server exchange.
+// signer-ozm's table names only -1, 220, 600 and 711.
 class SigningErrorText
 {
 public:

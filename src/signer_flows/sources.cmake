@@ -2,16 +2,16 @@
 list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TokenManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DocumentDigest.cpp
-)
-list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/KeychainSigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SigningErrorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SignerFlow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeviceSignerFlow.cpp
+)
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/KeychainSigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/A1SignerFlow.cpp
 )
 # A3 signing: smart cards and USB tokens.
-list(APPEND SIGNER_VALMORINDE_SOURCES
+list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/A3SignerFlow.cpp
 )
 # Certificate managers of gateway sessions.
@@ -28,9 +28,9 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HSMSignerFlow.cpp
 )
-# Earlier build: device signing and the A1 flow.
+# Earlier build: the A1 flow and cloud signing through the password grant.
 list(APPEND SIGNER_OZM_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/SignerFlow.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/LocalSignerFlow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/A1SignerFlowEarlier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HSMSignerFlowEarlier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HSMSignerFlow.h
 )

@@ -37,6 +37,8 @@ void DesktopUtils::saveFile(QByteArray content, QString)
 void DesktopUtils::writeFile(QUrl fileUrl, QString sufix)
 {
     const QByteArray content = m_pendingBySaveScene.value(sender(), m_pendingContent);
-    writeSigned(withSuffix(fileUrl.toLocalFile(), sufix), content);
+    const QString path = withSuffix(fileUrl.toLocalFile(), sufix);
+    if (writeSigned(path, content))
+        emit signatureFileSaved(path);
 }
 #endif

@@ -106,6 +106,13 @@ public:
     virtual void showExpiringWarningDialog(QString message, QString serial);
 #endif
 
+#if defined(SIGNER_EARLIER_BUILD)
+signals:
+    // A signed file that saveFile was given is now on disk at that path; a
+    // cancelled or failed save sends nothing.
+    void signatureFileSaved(QString path);
+#endif
+
 public slots:
     // Answer of the expiring warning: switches the warning off for the
     // certificate when asked to, then shows the next one of the queue.

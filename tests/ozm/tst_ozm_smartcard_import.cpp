@@ -1,4 +1,7 @@
+#include "OzmSigningFixture.h"
+
 #include "CertFactory.h"
+#include "CmsFactory.h"
 #include "FreshDatabase.h"
 #include "LogCapture.h"
 #include "PcscWait.h"
@@ -7,11 +10,14 @@
 
 #include "CertificadoModel.h"
 #include "ImportFlow.h"
+#include "SignatureControllerEarlier.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
 #include "utils/Utils.h"
 
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <list>
@@ -69,8 +75,13 @@ private slots:
     void noCardWarns();
     void unlistedAtrShowsTheSupportMessage();
     void pinNeverReachesTheLog();
+    void importedCardSignsThroughUpload();
+    void wrongPinEndsTheSigning();
 
 private:
+    // Imports the token's one certificate, then signs a document through the
+    // upload with the typed PIN against the fake server.
+    void signWithImportedCard(const QString &typed);
     QString makeToken(const QList<CertSpec> &specs);
     bool insert(const QList<QByteArray> &atrs);
     QStringList warnings() const;
@@ -83,6 +94,12 @@ private:
     std::unique_ptr<CertificadoModel> choices;
     std::unique_ptr<CertificadoModel> list;
     std::unique_ptr<ImportFlow> flow;
+    std::unique_ptr<FakeSignatureServer> server;
+    std::unique_ptr<CertificadoModel> filtered;
+    std::unique_ptr<SignatureController> controller;
+    std::unique_ptr<QSignalSpy> history;
+    QTemporaryDir documents;
+    const QByteArray document = "%PDF-1.4 documento do token\n";
 };
 
 void OzmSmartCardImportTest::init()
@@ -98,6 +115,10 @@ void OzmSmartCardImportTest::init()
 
 void OzmSmartCardImportTest::cleanup()
 {
+    history.reset();
+    controller.reset();
+    filtered.reset();
+    server.reset();
     flow.reset();
     cards.clear();
     QCOMPARE(waitForAtrs({}), QStringList());
@@ -271,6 +292,70 @@ void OzmSmartCardImportTest::pinNeverReachesTheLog()
     QVERIFY(importWithPin(pin));
     QCOMPARE(warnings(), QStringList{importedText});
     QVERIFY(!log.lines().join('\n').contains(pin));
+}
+
+void OzmSmartCardImportTest::signWithImportedCard(const QString &typed)
+{
+    const QString error = makeToken({CertSpec()});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(insert({tokenAtr}));
+    QVERIFY(importWithPin(pin));
+    QCOMPARE(warnings(), QStringList{importedText});
+    db->utils().clear();
+    db->utils().setDirectAnswers(false);
+
+    server = std::make_unique<FakeSignatureServer>();
+    QVERIFY(server->listen());
+    server->setHashesPerTransaction(2);
+    Config::getInstance()->setHost(server->baseUrl());
+    Config::setConfigValue(Config::SAVE_PASSWORD, "0");
+    filtered = std::make_unique<CertificadoModel>();
+    controller = std::make_unique<SignatureController>(filtered.get());
+    history = std::make_unique<QSignalSpy>(controller.get(), &SignatureController::signatureToSave);
+    const QString path = CertFactory::writeFile(documents.path(), "contrato.pdf", document);
+    QVERIFY(!path.isEmpty());
+    db->utils().addPassword(typed);
+    controller->signLocalDoc(QUrl::fromLocalFile(path));
+    QVERIFY(waitUntil([this] { return db->utils().count("askPasswordDialog") == 1; }, 30000));
+    const FakeUtils::Call ask = db->utils().last("askPasswordDialog");
+    QCOMPARE(ask.arguments.value(1).toString(), QString("1loadPrivateKey(QString)"));
+    QCOMPARE(ask.arguments.value(2).toString(), QString("Digite a senha do token."));
+    QCOMPARE(ask.arguments.value(3).toString(), QString("Assinatura Local"));
+}
+
+void OzmSmartCardImportTest::importedCardSignsThroughUpload()
+{
+    LogCapture log;
+    signWithImportedCard(pin);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(waitUntil([this] { return db->utils().count("saveFile") == 1; }, 30000));
+    QCOMPARE(CmsFactory::content(db->utils().last("saveFile").arguments.value(0).toByteArray()),
+             document);
+    QCOMPARE(server->checks().size(), 2);
+    for (const FakeSignatureServer::Check &check : server->checks())
+        QVERIFY(check.valid);
+    QCOMPARE(history->size(), 1);
+    QVERIFY(warnings().isEmpty());
+    QVERIFY(!log.lines().join('\n').contains(pin));
+}
+
+// This build offers no second try: the request ends with the warning.
+void OzmSmartCardImportTest::wrongPinEndsTheSigning()
+{
+    signWithImportedCard("000000");
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }, 30000));
+    QCOMPARE(warnings(), QStringList{"Senha inválida."});
+    const FakeUtils::Call warning = db->utils().last("showWarningDialog");
+    QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura Local"));
+    QVERIFY(warning.arguments.value(3).isNull() || !warning.arguments.value(3).value<QObject *>());
+    QVERIFY(!db->utils().loadingVisible());
+    QTest::qWait(100);
+    QCOMPARE(db->utils().count("askPasswordDialog"), 1);
+    QVERIFY(server->http().requestsTo("/ozm/signer/syncphase2").isEmpty());
+    QCOMPARE(db->utils().count("saveFile"), 0);
 }
 
 QTEST_MAIN(OzmSmartCardImportTest)

@@ -214,6 +214,8 @@ void FakeUtils::showWarningDialog(QString message, bool error, QString title, QO
 void FakeUtils::saveFile(QByteArray content, QString originalDocumentName)
 {
     record(QStringLiteral("saveFile"), {content, originalDocumentName});
+    if (m_savesSucceed)
+        emit signatureFileSaved(originalDocumentName);
 }
 #else
 void FakeUtils::showWarningDialog(QString message, bool error, QString title, QObject *receiver,

@@ -57,7 +57,11 @@ public:
     void addCertificateChoice(int index);  // connection certificate; -1 rejects
     void addCertificateSerial(const QString &serial);  // certificate list
     void addExpiringAnswer(bool dontWarnAgain);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_EARLIER_BUILD)
+    // Whether saveFile reports the file as written (true by default); false
+    // is a save the user cancelled or that failed.
+    void setSavesSucceed(bool succeed) { m_savesSucceed = succeed; }
+#else
     void addWebViewDone(const QString &finalUrl);
     void addWebViewClosed();
 #endif
@@ -149,6 +153,7 @@ private:
     bool m_loadingVisible = false;
     QString m_loadingText;
     Answer m_defaultWarningAnswer = Answer::None;
+    bool m_savesSucceed = true;
     QQueue<Password> m_passwords;
     QQueue<Answer> m_warningAnswers;
     QQueue<int> m_certificateChoices;

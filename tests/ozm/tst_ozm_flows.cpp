@@ -1,0 +1,277 @@
+#include "OzmSigningFixture.h"
+
+#include "CertificadoModel.h"
+#include "LogCapture.h"
+#include "SignatureControllerEarlier.h"
+#include "dao/TokenTransaction.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString localTitle = QStringLiteral("Assinatura Local");
+const QString signingPrefix = QStringLiteral("Erro durante o processo de assinatura:\n\n");
+const QString otp = QStringLiteral("246810");
+
+QString unknownText(int code)
+{
+    return QStringLiteral("Erro desconhecido, entre em contato com suporte informando: \n {code: %1}")
+        .arg(code);
+}
+
+CertificateDAO storeCloud(const QString &psc)
+{
+    pscCertificate record;
+    record.serial_number = QStringLiteral("0C1D2E3F");
+    record.subject_dn = QStringLiteral("CN=FULANO DE TAL:52998224725,O=ICP-Brasil");
+    record.issuer_dn = QStringLiteral("CN=AC Exemplo");
+    record.not_after = QDateTime::currentDateTimeUtc().addYears(1).toString("yyyy-MM-ddTHH:mm:ssZ");
+    record.certificate = QString::fromLatin1(TestIdentity(CertSpec()).certPem());
+    const CertificateDAO cert(record, QStringLiteral("52998224725"), psc);
+    if (!CertificateTransaction::insertCertificate(cert))
+        return CertificateDAO();
+    return CertificateTransaction::getCertBySerial(cert.serial);
+}
+
+} // namespace
+
+// The signer flows of the earlier build behind its local signing through
+// upload, against the fake server: the A1 flow's failures, the cloud flow's
+// password grant and the history row of a saved signature.
+class OzmFlowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void unsignableHashStopsTheRequest();
+    void errorTable_data();
+    void errorTable();
+    void historyOnlyAfterTheFileIsSaved_data();
+    void historyOnlyAfterTheFileIsSaved();
+    void cloudSignsWithTheOneTimeCode();
+    void cloudTokenIsKeptForTheConfiguredMinutes();
+    void cloudRefusedCodeEndsTheRequest();
+
+private:
+    QUrl writeDocument(const QString &name);
+    bool waitForSave(int count = 1);
+    QJsonObject lastGrantBody() const;
+
+    QByteArray document = "%PDF-1.4 documento de teste\n";
+    std::unique_ptr<OzmSigningFixture> f;
+    std::unique_ptr<CertificadoModel> model;
+    std::unique_ptr<SignatureController> controller;
+    std::unique_ptr<QSignalSpy> history;
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void OzmFlowsTest::init()
+{
+    f = std::make_unique<OzmSigningFixture>();
+    QVERIFY(f->start());
+    dir = std::make_unique<QTemporaryDir>();
+    model = std::make_unique<CertificadoModel>();
+    controller = std::make_unique<SignatureController>(model.get());
+    history = std::make_unique<QSignalSpy>(controller.get(), &SignatureController::signatureToSave);
+    Config::setConfigValue(Config::SAVE_PASSWORD, "0");
+}
+
+void OzmFlowsTest::cleanup()
+{
+    history.reset();
+    controller.reset();
+    model.reset();
+    dir.reset();
+    f.reset();
+}
+
+QUrl OzmFlowsTest::writeDocument(const QString &name)
+{
+    QFile file(dir->filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(document);
+    return QUrl::fromLocalFile(file.fileName());
+}
+
+bool OzmFlowsTest::waitForSave(int count)
+{
+    return waitUntil([this, count] { return f->utils().count("saveFile") >= count; });
+}
+
+QJsonObject OzmFlowsTest::lastGrantBody() const
+{
+    const QList<HttpFakeRequest> grants = f->http().requestsTo("/ozm/signer/pwd_authorize");
+    return grants.isEmpty() ? QJsonObject() : grants.last().json();
+}
+
+void OzmFlowsTest::unsignableHashStopsTheRequest()
+{
+    f->storeA1();
+    f->utils().addPassword(OzmSigningFixture::master);
+    const QByteArray good = QCryptographicHash::hash("a", QCryptographicHash::Sha256).toBase64();
+    const QJsonArray hashes{QJsonObject{{"id", "1"}, {"hash", QString::fromLatin1(good)}, {"transaction_id", "1"}},
+                            QJsonObject{{"id", "2"}, {"hash", "c2hvcnQ="}, {"transaction_id", "2"}}};
+    f->http().script("GET", "/ozm/signer/phase1",
+                     HttpFakeReply::json(200, {{"status", QJsonObject{{"code", 0}}}, {"hashes", hashes}}));
+    controller->signLocalDoc(writeDocument("a.pdf"));
+    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr
+                                      && f->utils().count("showWarningDialog") == 1; }));
+    QTest::qWait(100);
+    QVERIFY(f->http().requestsTo("/ozm/signer/syncphase2").isEmpty());
+    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QVERIFY(warning.arguments.value(0).toString().startsWith(signingPrefix));
+    QCOMPARE(warning.arguments.value(2).toString(), localTitle);
+    QVERIFY(!f->utils().loadingVisible());
+    QCOMPARE(f->utils().count("saveFile"), 0);
+    QCOMPARE(history->size(), 0);
+}
+
+void OzmFlowsTest::errorTable_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    for (const char *type : {"A1", "HSM"}) {
+        const QString t = QString::fromLatin1(type);
+        QTest::addRow("%s -1", type) << t << -1 << "Não foi possível comunicar com o servidor\n";
+        QTest::addRow("%s 220", type) << t << 220
+                                      << "Pedido de assinatura já tratado anteriomente, ou não registrado";
+        QTest::addRow("%s 600", type) << t << 600 << "Certificado inválido";
+        QTest::addRow("%s 711", type) << t << 711 << "Documento para ser assinado não encontrado";
+        // Codes that only the current build names, and the credit request.
+        for (const int code : {700, 999, 1001, 217})
+            QTest::addRow("%s %d", type, code) << t << code << unknownText(code);
+    }
+}
+
+// The earlier build's table: -1, 220, 600, 711 and the text for any other
+// code, with no credit request.
+void OzmFlowsTest::errorTable()
+{
+    QFETCH(QString, type);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    const QJsonObject status{{"code", code}, {"name", "FALHA"}, {"detail", "detalhe"}};
+    // -1: no server answers the request.
+    const HttpFakeReply reply
+        = code == -1 ? HttpFakeReply::drop() : HttpFakeReply::json(400, {{"status", status}});
+    if (type == "A1") {
+        f->storeA1();
+        f->utils().addPassword(OzmSigningFixture::master);
+        f->http().script("GET", "/ozm/signer/phase1", reply);
+    } else {
+        QVERIFY(!storeCloud("BIRDID").serial.isEmpty());
+        f->utils().addPassword(otp);
+        f->http().script("POST", "/ozm/signer/syncSign", reply);
+    }
+    controller->signLocalDoc(writeDocument("a.pdf"));
+    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QCOMPARE(warning.arguments.value(0).toString(), signingPrefix + text);
+    QCOMPARE(warning.arguments.value(1).toBool(), true);
+    QCOMPARE(warning.arguments.value(2).toString(), localTitle);
+    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }));
+    QVERIFY(f->http().requestsTo("/ozm/signer/request_credit").isEmpty());
+    QCOMPARE(f->utils().count("saveFile"), 0);
+}
+
+void OzmFlowsTest::historyOnlyAfterTheFileIsSaved_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("saved") << true;
+    QTest::newRow("cancelled or failed") << false;
+}
+
+void OzmFlowsTest::historyOnlyAfterTheFileIsSaved()
+{
+    QFETCH(bool, saved);
+    const CertificateDAO cert = f->storeA1();
+    f->utils().addPassword(OzmSigningFixture::master);
+    f->utils().setSavesSucceed(saved);
+    controller->signLocalDoc(writeDocument("contrato.pdf"));
+    QVERIFY(waitForSave());
+    QTest::qWait(50);
+    QCOMPARE(history->size(), saved ? 1 : 0);
+    if (saved) {
+        QCOMPARE(history->first().at(0).toString(), QString("contrato.pdf"));
+        QCOMPARE(history->first().at(1).toString(), cert.common_name);
+    }
+}
+
+void OzmFlowsTest::cloudSignsWithTheOneTimeCode()
+{
+    LogCapture log;
+    QVERIFY(!storeCloud("birdid").serial.isEmpty());
+    f->utils().addPassword(otp);
+    controller->signLocalDoc(writeDocument("contrato.pdf"));
+    QVERIFY(waitForSave());
+    const FakeUtils::Call ask = f->utils().last("askPasswordDialog");
+    QCOMPARE(ask.arguments.value(1).toString(), QString("1getAccessToken(QString)"));
+    QCOMPARE(ask.arguments.value(2).toString(), QString("Digite o OTP"));
+    QCOMPARE(ask.arguments.value(3).toString(), localTitle);
+
+    const QList<HttpFakeRequest> grants = f->http().requestsTo("/ozm/signer/pwd_authorize");
+    QCOMPARE(grants.size(), 1);
+    QCOMPARE(QString::fromUtf8(grants.first().header("code")), f->server->lastCode());
+    const QJsonObject body = grants.first().json();
+    QCOMPARE(body.value("password").toString(), otp);
+    QCOMPARE(body.value("psc").toString(), QString("BIRDID"));
+    QCOMPARE(body.value("lifetime").toInt(), 300);
+    QCOMPARE(body.value("scope").toString(), QString("signature_session"));
+    const QString token = f->server->cloud().passwordGrants().first().accessToken;
+    QVERIFY(!token.isEmpty());
+    QCOMPARE(f->server->cloudSignToken(f->server->lastCode()), token);
+    QVERIFY(f->server->transaction(f->server->lastCode()).signedOk);
+    QCOMPARE(f->utils().last("saveFile").arguments.value(1).toString(), QString("contrato"));
+    QCOMPARE(history->size(), 1);
+    // Nothing kept with the setting at 0.
+    QVERIFY(TokenTransaction::getValidToken("0C1D2E3F").isEmpty());
+    const QString all = log.lines().join('\n');
+    QVERIFY2(!all.contains(otp), "one-time code logged");
+    QVERIFY2(!all.contains(token), "access token logged");
+}
+
+void OzmFlowsTest::cloudTokenIsKeptForTheConfiguredMinutes()
+{
+    Config::setConfigValue(Config::SAVE_PASSWORD, "5");
+    f->server->cloud().setExpiresIn(120);
+    QVERIFY(!storeCloud("QUARTOX").serial.isEmpty());
+    f->utils().addPassword(otp);
+    controller->signLocalDoc(writeDocument("a.pdf"));
+    QVERIFY(waitForSave());
+    QCOMPARE(lastGrantBody().value("lifetime").toInt(), 300);
+    QCOMPARE(lastGrantBody().value("psc").toString(), QString("QUARTOX"));
+    const QString token = f->server->cloud().passwordGrants().first().accessToken;
+    QCOMPARE(TokenTransaction::getValidToken("0C1D2E3F"), token);
+
+    controller->signLocalDoc(writeDocument("b.pdf"));
+    QVERIFY(waitForSave(2));
+    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(f->http().requestsTo("/ozm/signer/pwd_authorize").size(), 1);
+    QCOMPARE(f->server->cloudSignToken(f->server->lastCode()), token);
+}
+
+void OzmFlowsTest::cloudRefusedCodeEndsTheRequest()
+{
+    QVERIFY(!storeCloud("BIRDID").serial.isEmpty());
+    f->utils().addPassword("000000");
+    controller->signLocalDoc(writeDocument("a.pdf"));
+    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QCOMPARE(warningMessages(f->utils()), QStringList{signingPrefix + unknownText(401)});
+    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }));
+    QVERIFY(!f->utils().loadingVisible());
+    QVERIFY(f->http().requestsTo("/ozm/signer/syncSign").isEmpty());
+    QCOMPARE(f->utils().count("saveFile"), 0);
+    QCOMPARE(history->size(), 0);
+}
+
+QTEST_MAIN(OzmFlowsTest)
+#include "tst_ozm_flows.moc"
