@@ -76,13 +76,21 @@ bool tokenizarBiometric::openWithKeychainSecret()
     return true;
 }
 
+bool tokenizarBiometric::keychainOpensGate(const QString &edition)
+{
+    const QString lower = edition.toLower();
+    return lower.contains(QLatin1String("windows")) || lower.contains(QLatin1String("mac"));
+}
+
 void tokenizarBiometric::requestPassword()
 {
-    if (openWithKeychainSecret()) {
+    const QString edition = (editionOverride.isEmpty() ? Config::getInstance()->getSystemEdition()
+                                                       : editionOverride)
+                                .toLower();
+    if (keychainOpensGate(edition) && openWithKeychainSecret()) {
         authenticated = true;
         return;
     }
-    const QString edition = Config::getInstance()->getSystemEdition().toLower();
     const QString text =
         edition.contains(QLatin1String("linux")) || edition.contains(QLatin1String("ios"))
             ? QStringLiteral("Informe a senha mestra do Valmorinde.")

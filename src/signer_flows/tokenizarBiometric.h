@@ -13,6 +13,12 @@ class tokenizarBiometric : public DeviceSignerFlow, public OtpPageGate
 public:
     explicit tokenizarBiometric(QObject *parent = nullptr);
 
+    // The system edition the gate decides by; tests set one, empty means
+    // the running system's.
+    static inline QString editionOverride;
+    // Only editions with a keychain ("windows", "mac") open by its secret.
+    static bool keychainOpensGate(const QString &edition);
+
     bool isAuthenticated() const override { return authenticated; }
     void startAuthentication() override;
     void deAuthenticate() override { authenticated = false; }

@@ -40,6 +40,9 @@ private slots:
     void cancelEmits();
     void configDrivesGate();
     void secretsNeverLogged();
+    void linuxAsksEveryTime();
+    void editionDecidesKeychain_data();
+    void editionDecidesKeychain();
 
 private:
     void choosePassword();
@@ -57,6 +60,8 @@ void OtpGateTest::initTestCase()
 
 void OtpGateTest::init()
 {
+    // The keychain road belongs to systems with a keychain; Linux has its own test.
+    tokenizarBiometric::editionOverride = QStringLiteral("macOS 14.5");
     QVERIFY(Keychain::system().remove(kAccount));
     Config::setConfigValue(Config::PASSWORD_CHECKER, QString());
     Config::getInstance()->setSOPass(QString());
@@ -66,6 +71,7 @@ void OtpGateTest::init()
 
 void OtpGateTest::cleanup()
 {
+    tokenizarBiometric::editionOverride.clear();
     m_gate.reset();
 }
 
@@ -124,8 +130,7 @@ void OtpGateTest::differentSecretAsksPassword()
     m_gate->startAuthentication();
     const FakeUtils::Call ask = m_db.utils().last("askPasswordDialog");
     QCOMPARE(ask.arguments.at(1).toString(), QStringLiteral("1checkMasterKey(QString)"));
-    QCOMPARE(ask.arguments.at(2).toString(),
-             QStringLiteral("Informe a senha mestra do Valmorinde."));
+    QCOMPARE(ask.arguments.at(2).toString(), QStringLiteral("Informe a senha OTP do Valmorinde."));
     QCOMPARE(ask.arguments.at(3).toString(), QStringLiteral("Liberação da página Tokenizar"));
     QVERIFY(m_gate->isAuthenticated());
 }
@@ -232,6 +237,48 @@ void OtpGateTest::secretsNeverLogged()
                               Config::getConfigValue(Config::SALT).toString()};
     for (const QString &secret : secrets)
         QVERIFY2(!joined.contains(secret), qPrintable(secret));
+}
+
+// The running system (Linux here) never opens the gate by the keychain
+// secret: every start asks for the password, and nothing is enrolled.
+void OtpGateTest::linuxAsksEveryTime()
+{
+    tokenizarBiometric::editionOverride.clear();
+    QVERIFY(Config::getInstance()->getSystemEdition().toLower().contains("linux"));
+    choosePassword();
+    for (int start = 0; start < 2; ++start) {
+        m_db.utils().addPassword(kPassword);
+        m_gate->startAuthentication();
+        QCOMPARE(m_db.utils().count("askPasswordDialog"), start + 1);
+        QCOMPARE(argumentOf(m_db.utils(), "askPasswordDialog", 2),
+                 QStringLiteral("Informe a senha mestra do Valmorinde."));
+        QVERIFY(m_gate->isAuthenticated());
+        m_gate->deAuthenticate();
+    }
+    QVERIFY(!Keychain::system().read(kAccount).found());
+    QVERIFY(Config::getInstance()->SOPass().isEmpty());
+
+    m_db.utils().addPassword(QStringLiteral("senha-errada"));
+    m_gate->startAuthentication();
+    QVERIFY(!m_gate->isAuthenticated());
+}
+
+void OtpGateTest::editionDecidesKeychain_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<bool>("keychain");
+    QTest::newRow("debian") << "Debian GNU/Linux 12 (bookworm)" << false;
+    QTest::newRow("ubuntu") << "Ubuntu 24.04 LTS" << false;
+    QTest::newRow("ios") << "iOS 17.2" << false;
+    QTest::newRow("macos") << "macOS Sonoma (14.5)" << true;
+    QTest::newRow("windows") << "Windows 11 Version 23H2" << true;
+}
+
+void OtpGateTest::editionDecidesKeychain()
+{
+    QFETCH(QString, edition);
+    QFETCH(bool, keychain);
+    QCOMPARE(tokenizarBiometric::keychainOpensGate(edition), keychain);
 }
 
 QTEST_MAIN(OtpGateTest)
