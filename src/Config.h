@@ -184,6 +184,8 @@ public:
     void setTOTPInfos(const QString& seed, const QString& lifetime, const QString& certificate,
                       const QString& type, const QString& code);
     void persistTOTPInfos();
+    // Names the gateway session of the one-time password; the rest stays.
+    void setTOTPCode(const QString& code);
     void loadTOTPInfos(const QString& seed, const QString& created, const QString& lifetime,
                        const QString& certificate, const QString& type, const QString& code);
     QString totpSeed() const;

@@ -39,6 +39,13 @@ void Config::persistTOTPInfos()
                                 "O OTP vale apenas até o assinador ser fechado."));
 }
 
+void Config::setTOTPCode(const QString& code)
+{
+    m_totpCode = code;
+    deleteConfig(TOTP_CODE);
+    setConfigValue(TOTP_CODE, m_totpCode);
+}
+
 void Config::loadTOTPInfos(const QString& seed, const QString& created, const QString& lifetime,
                            const QString& certificate, const QString& type, const QString& code)
 {

@@ -88,6 +88,15 @@ public slots:
 
     void openChooseCertTypeConnection();
     void openChooseHSMConnection();
+
+    // One-time passwords of the tokenization page.
+    int createOTP(QString serial);
+    void invalidateOTP();
+    int createOTPAndroidSO();
+    void createOTPAndroidSOThread();
+    void quit();
+    // A tokenization failed: the page stops waiting and the user is told.
+    void otpFailed(int httpCode, Status status);
 #endif
 
 signals:

@@ -50,6 +50,7 @@ list(APPEND SIGNER_SHARED_SOURCES
 )
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ImportFlowCloud.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImportFlowOtp.cpp
 )
 # Earlier build: local signing through server upload.
 list(APPEND SIGNER_OZM_SOURCES

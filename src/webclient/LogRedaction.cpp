@@ -11,7 +11,8 @@ namespace {
 const QSet<QString> &secretKeys()
 {
     static const QSet<QString> keys{"access_token", "refresh_token", "id_token", "token", "code",
-                                    "password", "code_verifier", "client_secret", "authorization"};
+                                    "password", "code_verifier", "client_secret", "authorization",
+                                    "otp_seed", "seed"};
     return keys;
 }
 

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class ConexaoModel;
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -116,6 +117,21 @@ public:
     void signerPwdAuthorize(QString code, QString password, PscEnum psc, int lifetime,
                             ScopeEnum scope);
 #endif
+#if !defined(SIGNER_EARLIER_BUILD)
+    // One-time-password tokenization of a certificate: the server hands out
+    // a TOTP seed, at once or after the provider's page in the web view.
+    // Every failure ends in error(int, Status) whose detail is the user's
+    // text. The seed and the codes never reach the log.
+    void oauthAuthorizeOTP(QString psc, QString loginHint, QString certificatePem, int lifetime,
+                           ScopeEnum scope);
+    void oauthTokenOTP(QString path, QString code, QString verifier, PscEnum psc);
+    // Ends the one-time password's gateway session and tells the server.
+    void invalidateOTP();
+    // The seed of a reply when it is usable and its lifetime in seconds is
+    // 1 to 3600; otherwise false and nothing is set.
+    static bool readOtpSeed(const QJsonObject &json, QString *seed, int *lifetime);
+    static const QString otpTitle;
+#endif
     static QString parseCodefromUri(QString uri);
     void oauthToken(QString path, QString code, QString verifier, PscEnum psc);
     void certificateDiscovery(QString accessToken);
@@ -147,6 +163,12 @@ public slots:
 #endif
 #if defined(SIGNER_EARLIER_BUILD)
     void pwdAuthorizeFinished(QNetworkReply *reply);
+#endif
+#if !defined(SIGNER_EARLIER_BUILD)
+    void OTPAuthFinished(QNetworkReply *reply);
+    void receiveOauthUriOTP(QString uri);
+    void oauthTokenOTPFinished(QNetworkReply *reply);
+    void OTPInvalidateFinished(QNetworkReply *reply);
 #endif
     void windowClosed();
     void oauthTokenFinished(QNetworkReply *reply);
@@ -211,6 +233,17 @@ private:
     // Anti-forgery value sent with the authorisation; its redirect must carry it.
     QString oauthState;
     bool redirectGuarded = false;
+    // The one-time password under way: kind ("A1" or "HSM"), the PEM in
+    // base64url and the code of the last token exchange.
+    QString otpCode;
+    QString otpType;
+    QString otpCertificate;
+    // Sessions opened for a one-time password when the program has no list.
+    ConexaoModel *otpSessions = nullptr;
+    // Code of the gateway session opened for the one-time password.
+    QString otpSessionCode;
+    void storeOtp(const QJsonObject &json, const QString &code, bool announce);
+    void openOtpSession(const QString &link);
     void openAuthorization(const QUrl &url);
     bool acceptRedirect(const QString &uri);
 #endif

@@ -40,6 +40,10 @@ list(APPEND SIGNER_SHARED_SOURCES
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CloudBrowser.cpp
 )
+# One-time-password tokenization.
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/OzmClientOtp.cpp
+)
 # Earlier build: password grants with cloud providers.
 list(APPEND SIGNER_OZM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OzmClientPassword.cpp

@@ -75,6 +75,8 @@ HttpFakeReply FakeSignatureServer::route(const HttpFakeRequest &request)
     const bool post = request.method == "POST";
     if (m_cloud.handles(request))
         return m_cloud.route(request);
+    if (m_otp.handles(request))
+        return m_otp.route(request);
     if (post && path == signerRoot + "/client_token_app")
         return clientToken(request);
     if (post && path == applicationRoot + "/oauth/client_token")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeCloudProvider.h"
+#include "FakeOtpService.h"
 #include "HttpFakeServer.h"
 #include "HttpFakeSignatureCheck.h"
 
@@ -56,6 +57,7 @@ public:
     {
         m_linkHost = host;
         m_cloud.setLinkHost(host);
+        m_otp.setLinkHost(host);
     }
     void setHashesPerTransaction(int count) { m_hashesPerTransaction = count; }
     void setCompany(const QString &company) { m_company = company; }
@@ -83,6 +85,8 @@ public:
 
     // Cloud authorisation, code exchange and certificate discovery.
     FakeCloudProvider &cloud() { return m_cloud; }
+    // One-time-password tokenization.
+    FakeOtpService &otp() { return m_otp; }
     // The bearer token of the last cloud signing of a transaction.
     QString cloudSignToken(const QString &code) const { return m_cloudSignTokens.value(code); }
 
@@ -118,6 +122,7 @@ private:
     bool m_creditRefused = false;
     QStringList m_creditIdentifiers;
     FakeCloudProvider m_cloud;
+    FakeOtpService m_otp;
     QHash<QString, QString> m_cloudSignTokens;
     std::optional<HttpFakeReply> m_downloadReply;
 };

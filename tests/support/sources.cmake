@@ -45,4 +45,5 @@ list(APPEND SIGNER_TEST_SUPPORT_VALMORINDE_SOURCES
 # cloud: the provider side of the fake signature server
 list(APPEND SIGNER_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FakeCloudProvider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeOtpService.cpp
 )
