@@ -253,23 +253,28 @@ Page {
         }
     }
 
+    // Losing the focus locks the page unless a request is under way;
+    // coming back locked returns to the history.
+    function applicationStateChanged(state) {
+        if (!hasConfig)
+            return
+        configModel.beginTokenBio()
+        authenticated = configModel.getAuthenticated()
+        authenticating = configModel.getAuthenticating()
+        const loading = configModel.isOtpPageLoading()
+        if (state === Qt.ApplicationInactive && authenticated && !loading) {
+            configModel.setAuthenticating(false)
+            configModel.deAuthenticate()
+            configModel.otpPageDoneLoading()
+        } else if (state === Qt.ApplicationActive && !authenticated && !loading) {
+            stackView.replace(null, "Historico.qml")
+        }
+    }
+
     Connections {
         target: Qt.application
         function onStateChanged() {
-            if (!tokenPage.hasConfig)
-                return
-            configModel.beginTokenBio()
-            tokenPage.authenticated = configModel.getAuthenticated()
-            tokenPage.authenticating = configModel.getAuthenticating()
-            const loading = configModel.isOtpPageLoading()
-            if (Qt.application.state === Qt.ApplicationInactive && tokenPage.authenticated && !loading) {
-                configModel.setAuthenticating(false)
-                configModel.deAuthenticate()
-                configModel.otpPageDoneLoading()
-            } else if (Qt.application.state === Qt.ApplicationActive && !tokenPage.authenticated
-                       && !loading) {
-                stackView.replace(null, "Historico.qml")
-            }
+            tokenPage.applicationStateChanged(Qt.application.state)
         }
     }
 }

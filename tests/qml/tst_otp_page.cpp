@@ -1,0 +1,265 @@
+#include "../import/OtpTestSupport.h"
+#include "FakeSignatureServer.h"
+#include "FreshDatabase.h"
+#include "LogCapture.h"
+
+#include "CertificadoModel.h"
+#include "Config.h"
+#include "HistoricoModel.h"
+#include "ImportFlow.h"
+#include "OtpPageGate.h"
+#include "crypto/RSAEncryption.h"
+#include "signer_flows/tokenizarBiometric.h"
+#include "webclient/ConexaoModel.h"
+#include "webclient/OzmClient.h"
+
+#include <QCryptographicHash>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace OtpTestSupport;
+
+namespace {
+
+const QString kMaster = QStringLiteral("Senha-Mestra-OTP-3");
+
+void registerMasterPassword()
+{
+    ImportFlow::writeMasterKeyChecker(kMaster);
+}
+
+} // namespace
+
+// The tokenization page as the program shows it: the real main window,
+// Config, ImportFlow and certificate list, the fake signature server behind
+// them. The buttons are pressed as a person presses them.
+class OtpPageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void continueShowsCodesAndCancelEnds();
+    void failureEndsLoadingAndPageLocksAgain();
+
+private:
+    // By object name, through the object tree and then the item tree (list
+    // delegates are only in the latter).
+    QObject *find(const char *name) const
+    {
+        if (!m_window)
+            return nullptr;
+        if (QObject *object = m_window->findChild<QObject *>(QString::fromLatin1(name)))
+            return object;
+        return findItem(m_window->contentItem(), QString::fromLatin1(name));
+    }
+    static QQuickItem *findItem(QQuickItem *item, const QString &name)
+    {
+        if (!item)
+            return nullptr;
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QObject *currentPage() const
+    {
+        QObject *stack = find("StackView");
+        return stack ? stack->property("currentItem").value<QObject *>() : nullptr;
+    }
+    bool onPage(const char *name) const
+    {
+        QObject *page = currentPage();
+        return page && page->objectName() == QLatin1String(name);
+    }
+    void press(const char *name);
+    void openPageThroughGate();
+    void chooseFirstCertificate();
+
+    std::unique_ptr<FreshDatabase> m_database;
+    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<FakeSignatureServer> m_server;
+    std::unique_ptr<CertificadoModel> m_certificates;
+    std::unique_ptr<CertificadoModel> m_filtered;
+    std::unique_ptr<CertificadoModel> m_choices;
+    std::unique_ptr<HistoricoModel> m_history;
+    std::unique_ptr<ConexaoModel> m_sessions;
+    std::unique_ptr<ImportFlow> m_importFlow;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+};
+
+void OtpPageTest::init()
+{
+    m_database = std::make_unique<FreshDatabase>();
+    m_server = std::make_unique<FakeSignatureServer>();
+    QVERIFY(m_server->listen());
+    OzmClient::setDefaultTransferTimeout(5000);
+    Config *config = Config::getInstance();
+    config->setHost(m_server->baseUrl());
+    QVERIFY(!storeCertificate(QStringLiteral("A1"), QString(), "0E0E01").serial.isEmpty());
+    registerMasterPassword();
+    m_database->utils().setDirectAnswers(true);
+    Config::gateFactory = [](QObject *parent) -> OtpPageGate * {
+        return new tokenizarBiometric(parent);
+    };
+    // Any warning from here on fails the test: QML errors arrive as warnings.
+    m_log = std::make_unique<LogCapture>();
+
+    m_certificates = std::make_unique<CertificadoModel>();
+    m_certificates->loadAll();
+    m_filtered = std::make_unique<CertificadoModel>();
+    m_filtered->loadAll();
+    m_choices = std::make_unique<CertificadoModel>();
+    m_history = std::make_unique<HistoricoModel>();
+    m_sessions = std::make_unique<ConexaoModel>(static_cast<QObject *>(nullptr));
+    Config::conexaoModel = m_sessions.get();
+    m_importFlow = std::make_unique<ImportFlow>(m_choices.get(), m_certificates.get());
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    QQmlContext *context = m_engine->rootContext();
+    context->setContextProperty(QStringLiteral("configModel"), config);
+    context->setContextProperty(QStringLiteral("historicoModel"), m_history.get());
+    context->setContextProperty(QStringLiteral("certificadoFilteredModel"), m_filtered.get());
+    context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates.get());
+    context->setContextProperty(QStringLiteral("chooseCertToImportPopupModel"), m_choices.get());
+    context->setContextProperty(QStringLiteral("conexaoModel"), m_sessions.get());
+    context->setContextProperty(QStringLiteral("importFlow"), m_importFlow.get());
+    m_engine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
+    QVERIFY(!m_engine->rootObjects().isEmpty());
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    QVERIFY(m_window);
+    m_window->show();
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void OtpPageTest::cleanup()
+{
+    m_engine.reset();
+    QStringList problems;
+    for (const LogCapture::Entry &entry : m_log->entries()) {
+        if (entry.type == QtWarningMsg || entry.type == QtCriticalMsg || entry.type == QtFatalMsg)
+            problems.append(entry.message);
+    }
+    m_log.reset();
+    m_importFlow.reset();
+    Config::conexaoModel = nullptr;
+    Config::gateFactory = {};
+    Config::pendingOtpSerial.clear();
+    m_sessions.reset();
+    m_history.reset();
+    m_choices.reset();
+    m_filtered.reset();
+    m_certificates.reset();
+    m_server.reset();
+    m_database.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+// A mouse click in the middle of a visible item.
+void OtpPageTest::press(const char *name)
+{
+    auto *item = qobject_cast<QQuickItem *>(find(name));
+    QVERIFY2(item, name);
+    QTRY_VERIFY2(item->isVisible(), name);
+    // Rows lay out again when buttons appear: click once the frame settled.
+    QSignalSpy frames(m_window.data(), &QQuickWindow::frameSwapped);
+    m_window->update();
+    frames.wait(1000);
+    QTest::qWait(50);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+// The menu's target: the gate asks for the password, then the page opens.
+void OtpPageTest::openPageThroughGate()
+{
+    m_database->utils().addPassword(kMaster);
+    QMetaObject::invokeMethod(find("StackView"), "pushView",
+                              Q_ARG(QVariant, QStringLiteral("OTPAuth.qml")));
+    if (!Config::getInstance()->getAuthenticating() && !Config::getInstance()->getAuthenticated())
+        Config::getInstance()->startAuthentication();
+    QTRY_VERIFY_WITH_TIMEOUT(onPage("TokenizarPage"), 5000);
+    QCOMPARE(m_database->utils().count("askPasswordDialog"), 1);
+}
+
+void OtpPageTest::chooseFirstCertificate()
+{
+    QTRY_VERIFY(find("certificateRow"));
+    press("certificateRow");
+    QTRY_VERIFY(currentPage()->property("isSelected").toBool());
+}
+
+void OtpPageTest::continueShowsCodesAndCancelEnds()
+{
+    openPageThroughGate();
+    chooseFirstCertificate();
+    press("continueButton");
+    QVERIFY(Config::getInstance()->isOtpPageLoading());
+    FakeUtils &utils = m_database->utils();
+    QTRY_VERIFY(utils.count("webViewAuthorize") > 0);
+    QObject *receiver = utils.last("webViewAuthorize").arguments.value(1).value<QObject *>();
+    QVERIFY(QMetaObject::invokeMethod(receiver, "receiveOauthUriOTP",
+                                      Q_ARG(QString, m_server->otp().finalUrl())));
+
+    // The card comes with the code of this moment.
+    QObject *page = currentPage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->property("confirm").toBool(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Config::getInstance()->isOtpPageLoading(), 5000);
+    auto *code = qobject_cast<QQuickItem *>(find("otpCode"));
+    QVERIFY(code && code->isVisible());
+    const QString seed = m_server->otp().seed();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString shown = code->property("text").toString();
+    QVERIFY2(shown == pageForm("0", totpAt(seed, now)) || shown == pageForm("0", totpAt(seed, now - 1)),
+             qPrintable(shown));
+    QVERIFY(!page->property("date").toString().isEmpty());
+
+    press("finalizeButton");
+    QTRY_VERIFY(!page->property("confirm").toBool());
+    QCOMPARE(page->property("otpValue").toString(), QString());
+    QTRY_VERIFY(!m_server->http().requestsTo("/ozm/signer/invalidate_otp_app").isEmpty());
+    QCOMPARE(m_server->http().requestsTo("/ozm/signer/invalidate_otp_app").first().form("seed"), seed);
+    QVERIFY(Config::getInstance()->totpSeed().isEmpty());
+    QVERIFY(!Config::getInstance()->isOtpPageLoading());
+    QTRY_VERIFY(qobject_cast<QQuickItem *>(find("otpCertificateList"))->isVisible());
+}
+
+void OtpPageTest::failureEndsLoadingAndPageLocksAgain()
+{
+    m_server->http().scriptOnce("GET", "/ozm/signer/authorize_otp_app",
+                                HttpFakeReply::json(500, QJsonObject{{"error", "boom"}}));
+    openPageThroughGate();
+    chooseFirstCertificate();
+    press("continueButton");
+    FakeUtils &utils = m_database->utils();
+    QTRY_VERIFY(utils.count("showWarningDialog") > 0);
+    QCOMPARE(utils.last("showWarningDialog").arguments.value(0).toString(),
+             QStringLiteral("Não foi possível fazer a tokenização: o servidor respondeu com o "
+                            "código 500."));
+    QVERIFY(!Config::getInstance()->isOtpPageLoading());
+    QVERIFY(!currentPage()->property("confirm").toBool());
+
+    // The window loses the focus: the page locks; coming back leaves it.
+    QVERIFY(Config::getInstance()->getAuthenticated());
+    QMetaObject::invokeMethod(currentPage(), "applicationStateChanged",
+                              Q_ARG(QVariant, int(Qt::ApplicationInactive)));
+    QVERIFY(!Config::getInstance()->getAuthenticated());
+    QMetaObject::invokeMethod(currentPage(), "applicationStateChanged",
+                              Q_ARG(QVariant, int(Qt::ApplicationActive)));
+    QTRY_VERIFY(onPage("HistoricoPage"));
+}
+
+QTEST_MAIN(OtpPageTest)
+#include "tst_otp_page.moc"
