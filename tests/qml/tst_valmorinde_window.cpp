@@ -99,12 +99,9 @@ private slots:
         const QStringList missing =
             ScreenMembers::missingMembers(m_startup->engine()->rootContext(), {screen});
         // Known: the settings page keeps signer-ozm's biometric calls on a row
-        // that stays hidden here, and the one-time-password page calls
-        // importFlow.createOTP/invalidateOTP, which this build does not have yet.
+        // that stays hidden here.
         if (screen.endsWith(QLatin1String("/Configuracoes.qml")))
             QEXPECT_FAIL("", "configModel.setUseBiometric is signer-ozm's", Continue);
-        if (screen.endsWith(QLatin1String("/Tokenizar.qml")))
-            QEXPECT_FAIL("", "importFlow.createOTP and invalidateOTP are missing", Continue);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
     }
 
