@@ -2,7 +2,6 @@
 
 #include "Config.h"
 #include "ImportFlow.h"
-#include "utils/ControlCharacters.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/ConexaoModel.h"
 #include "webclient/OzmClient.h"
@@ -10,19 +9,8 @@
 #include "signer_build_settings.h"
 
 #include <QList>
-#include <QUrlQuery>
 
 namespace {
-
-QUrl strictUrl(const QByteArray &word)
-{
-    return QUrl(QString::fromLatin1(word), QUrl::StrictMode);
-}
-
-QString queryItem(const QUrl &url, const QString &name)
-{
-    return QUrlQuery(url.query(QUrl::FullyEncoded)).queryItemValue(name, QUrl::FullyDecoded);
-}
 
 // The server client that opened the browser resumes with the redirect link.
 void cloudRedirect(MessageReceiver::Route route, const QString &link)
@@ -48,29 +36,6 @@ MessageReceiver::MessageReceiver(ConexaoModel *model, QObject *parent)
 {
 }
 
-MessageReceiver::Route MessageReceiver::routeOf(const QByteArray &word) const
-{
-    if (!word.startsWith("ozm://"))
-        return Route::None;
-    const QUrl url = strictUrl(word);
-    if (!url.isValid() || url.scheme() != QLatin1String("ozm") || url.host() != m_linkHost
-        || url.port() != -1 || !url.userInfo().isEmpty() || url.hasFragment()
-        || hasControlCharacters(url.query(QUrl::FullyDecoded)))
-        return Route::None;
-    const QString path = url.path();
-    if ((path.isEmpty() || path == QLatin1String("/")) && QUrlQuery(url).hasQueryItem("token"))
-        return Route::LogRequest;
-    if (path == QLatin1String("/import"))
-        return Route::Import;
-    if (path == QLatin1String("/psc_cloud_import"))
-        return Route::CloudImportRedirect;
-    if (path == QLatin1String("/psc_cloud_signer"))
-        return Route::CloudSignerRedirect;
-    if (path == QLatin1String("/oauth/authorize"))
-        return Route::Gateway;
-    return Route::None;
-}
-
 void MessageReceiver::receivedMessage(quint32 instanceId, QByteArray message)
 {
     qDebug().noquote() << "Received message from instance: " + QString::number(instanceId);
@@ -84,7 +49,7 @@ void MessageReceiver::receivedMessage(quint32 instanceId, QByteArray message)
 
 bool MessageReceiver::route(const QByteArray &word)
 {
-    const QUrl url = strictUrl(word);
+    const QUrl url(QString::fromLatin1(word), QUrl::StrictMode);
     switch (routeOf(word)) {
     case Route::LogRequest:
         requestLogs(url);
@@ -109,11 +74,9 @@ bool MessageReceiver::route(const QByteArray &word)
 
 void MessageReceiver::requestLogs(const QUrl &url)
 {
-    const QString token = queryItem(url, QStringLiteral("token"));
-    bool ok = false;
-    const int days = queryItem(url, QStringLiteral("lastDays")).toInt(&ok);
-    qDebug().noquote() << "lastDays:" << days;
-    if (!ok || days < 1 || days > maximumLogDays || token.isEmpty()) {
+    const LogRequest request = logRequestOf(url);
+    qDebug().noquote() << "lastDays:" << request.days;
+    if (!request.valid) {
         qInfo().noquote() << "Pedido de logs recusado: número de dias inválido";
         return;
     }
@@ -122,10 +85,10 @@ void MessageReceiver::requestLogs(const QUrl &url)
         qInfo().noquote() << "Pedido de logs recusado: outro pedido aguarda resposta";
         return;
     }
-    m_pendingToken = token;
-    m_pendingDays = days;
+    m_pendingToken = request.token;
+    m_pendingDays = request.days;
     UtilsFactory::getUtils()->showWarningDialog(
-        QStringLiteral("Enviar os logs dos últimos %1 dias para o suporte?").arg(days), false,
+        QStringLiteral("Enviar os logs dos últimos %1 dias para o suporte?").arg(request.days), false,
         QStringLiteral("Envio de log"), this, "1confirmLogUpload()", "1rejectLogUpload()", true,
         QStringLiteral("Ok"), QStringLiteral("Cancelar"));
 }

@@ -25,7 +25,21 @@ public:
     // The link host the routes accept (the build's link host by default).
     void setLinkHost(const QString &host) { m_linkHost = host; }
     QString linkHost() const { return m_linkHost; }
-    Route routeOf(const QByteArray &word) const;
+    Route routeOf(const QByteArray &word) const { return routeOf(word, m_linkHost); }
+    // The route of one word for links of linkHost; needs no receiver.
+    static Route routeOf(const QByteArray &word, const QString &linkHost);
+
+    // What a log-request link asks: the upload token and the number of days;
+    // valid only with a token and 1 to maximumLogDays days.
+    struct LogRequest
+    {
+        QString token;
+        int days = 0;
+        bool valid = false;
+    };
+    static LogRequest logRequestOf(const QUrl &url);
+    // A query item of a link, decoded after splitting on the encoded form.
+    static QString queryItem(const QUrl &url, const QString &name);
 
     static constexpr int maximumLogDays = 31;
 

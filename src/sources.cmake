@@ -27,6 +27,7 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
 # Links from later launches and the log upload they start.
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MessageReceiver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MessageReceiverRoutes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigLogUpload.cpp
 )
 # Signing controller and its retry record.
