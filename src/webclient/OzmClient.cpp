@@ -49,25 +49,6 @@ void OzmClient::updateHost()
     host = Config::getInstance()->host();
 }
 
-status OzmClient::parseStatus(const QJsonObject &object)
-{
-    status record;
-    record.code = object.value(QStringLiteral("code")).toInt(0);
-    record.name = object.value(QStringLiteral("name")).toString();
-    record.detail = object.value(QStringLiteral("detail")).toString();
-    return record;
-}
-
-signatureResponse OzmClient::parseSignatureResponse(const QJsonObject &object)
-{
-    signatureResponse response;
-    response.status = parseStatus(object.value(QStringLiteral("status")).toObject());
-    const QJsonObject first = object.value(QStringLiteral("signatures")).toArray().first().toObject();
-    response.raw_signature = first.value(QStringLiteral("raw_signature")).toString();
-    response.transaction = first.value(QStringLiteral("transaction")).toInt(0);
-    return response;
-}
-
 #if defined(SIGNER_EARLIER_BUILD)
 PscEnum OzmClient::pscEnum(const QString &name)
 {

@@ -46,6 +46,9 @@ public:
 
     static status parseStatus(const QJsonObject &object);
     static signatureResponse parseSignatureResponse(const QJsonObject &object);
+    static QList<Hash> parseHashes(const QJsonObject &object);
+    static tokenResponse parseToken(const QJsonObject &json);
+    static QList<pscCertificate> parseCertificates(const QJsonObject &object);
     static PscEnum pscEnum(const QString &name);
     static QString pscName(PscEnum psc);
     static QString scopeName(ScopeEnum scope);

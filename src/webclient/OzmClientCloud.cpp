@@ -43,36 +43,6 @@ QString redirectUri(const QString &path)
 }
 #endif
 
-tokenResponse parseToken(const QJsonObject &json)
-{
-    tokenResponse token;
-    token.access_token = json.value(QStringLiteral("access_token")).toString();
-    token.expires_in = json.value(QStringLiteral("expires_in")).toInt(0);
-    token.token_type = json.value(QStringLiteral("token_type")).toString();
-    token.scope = json.value(QStringLiteral("scope")).toString();
-    token.authorized_identification_type
-        = json.value(QStringLiteral("authorized_identification_type")).toString();
-    token.authorized_identification = json.value(QStringLiteral("authorized_identification")).toString();
-    token.error = json.value(QStringLiteral("error")).toString();
-    token.error_description = json.value(QStringLiteral("error_description")).toString();
-    token.error_uri = json.value(QStringLiteral("error_uri")).toString();
-    return token;
-}
-
-pscCertificate parseCertificate(const QJsonObject &json)
-{
-    pscCertificate certificate;
-    certificate.alias = json.value(QStringLiteral("alias")).toString();
-    certificate.status = json.value(QStringLiteral("status")).toString();
-    certificate.issuer_dn = json.value(QStringLiteral("issuer_dn")).toString();
-    certificate.not_after = json.value(QStringLiteral("not_after")).toString();
-    certificate.not_before = json.value(QStringLiteral("not_before")).toString();
-    certificate.subject_dn = json.value(QStringLiteral("subject_dn")).toString();
-    certificate.certificate = json.value(QStringLiteral("certificate")).toString();
-    certificate.serial_number = json.value(QStringLiteral("serial_number")).toString();
-    return certificate;
-}
-
 } // namespace
 
 #if !defined(SIGNER_EARLIER_BUILD)
@@ -265,9 +235,7 @@ void OzmClient::certificateDiscoveryFinished(QNetworkReply *reply)
         emit error(read.httpStatus, parseStatus(read.json));
         return;
     }
-    QList<PSCCertificate> certificates;
-    for (const QJsonValue &value : read.json.value(QStringLiteral("certificates")).toArray())
-        certificates.append(parseCertificate(value.toObject()));
+    const QList<PSCCertificate> certificates = parseCertificates(read.json);
     qInfo() << "Descoberta de certificados finalizada";
     emit certificateDiscoveryFinished(certificates);
 }

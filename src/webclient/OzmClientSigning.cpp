@@ -79,16 +79,7 @@ void OzmClient::phase1Finished(QNetworkReply *reply)
 {
     const ServerReply read = readReply(reply);
     if (read.isSuccess()) {
-        QList<Hash> hashes;
-        for (const QJsonValue &value : read.json.value(QStringLiteral("hashes")).toArray()) {
-            const QJsonObject object = value.toObject();
-            hashes.append({object.value(QStringLiteral("id")).toString(),
-                           object.value(QStringLiteral("alias")).toString(),
-                           object.value(QStringLiteral("hash")).toString(),
-                           object.value(QStringLiteral("transaction_id")).toString(),
-                           object.value(QStringLiteral("document_hash")).toString()});
-        }
-        emit phase1Finished(hashes, parseStatus(read.json.value(QStringLiteral("status")).toObject()));
+        emit phase1Finished(parseHashes(read.json), parseStatus(read.json.value(QStringLiteral("status")).toObject()));
     } else {
         qInfo().noquote() << "pashe 1 error: " + read.reason;
         emit error(read.httpStatus, read.isClientError()
