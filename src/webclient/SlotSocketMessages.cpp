@@ -1,6 +1,7 @@
 #include "SlotSocket.h"
 
 #include "utils/UtilsFactory.h"
+#include "webclient/GatewayMessage.h"
 #include "webclient/LogRedaction.h"
 
 #include <QJsonDocument>
@@ -12,11 +13,6 @@ QString textOf(const QJsonObject &object, const char *key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     return value.isString() ? value.toString() : QString();
-}
-
-bool hasText(const QJsonObject &object, const char *key)
-{
-    return object.value(QLatin1String(key)).isString();
 }
 
 } // namespace
@@ -62,23 +58,24 @@ void SlotSocket::processWaitingMessages()
 void SlotSocket::handleMessage(const QString &message)
 {
     // The socket refuses larger messages itself; this guards direct callers.
-    if (message.size() > maximumMessageBytes) {
+    const GatewayMessage parsed = GatewayMessage::parse(message, maximumMessageBytes);
+    if (parsed.tooLarge) {
         qInfo().noquote() << "Mensagem do gateway acima do limite ignorada: "
                                  + QString::number(message.size());
         return;
     }
-    const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
-    const QString request = textOf(object, "request");
-    const QString requestId = textOf(object, "request_id");
-    if (textOf(object, "restriction") == QLatin1String("noa1"))
+    const QJsonObject &object = parsed.object;
+    const QString &request = parsed.request;
+    const QString &requestId = parsed.requestId;
+    if (parsed.a3Only)
         m_a3Only = true;
-    if (!hasText(object, "request_id")) {
+    if (!parsed.hasRequestId) {
         qInfo().noquote() << "Invalid json format";
         sendStatus(QJsonObject(), GatewayStatus::GATEWAY_MESSAGE_INVALID_JSON,
                    QStringLiteral("Invalid json format"));
         return;
     }
-    const bool isRequest = hasText(object, "request");
+    const bool isRequest = parsed.isRequest;
     if (checkSessionValidity()) {
         if (isRequest)
             dispatchRequest(object, request, requestId);

@@ -18,6 +18,7 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GatewayCertificateChoice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GatewaySessionRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AuthorizeDao.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GatewayMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SlotSocket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SlotSocketChoice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SlotSocketMessages.cpp
