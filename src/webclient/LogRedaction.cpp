@@ -93,24 +93,38 @@ QString cut(const QString &text, qsizetype limit)
     return text.left(kept) + QStringLiteral("…(+%1)").arg(text.size() - kept);
 }
 
+// Text with every character that could break or forge a log line escaped:
+// controls, format characters, separators and lone surrogates, and
+// backslashes unless the text is JSON already (compact JSON escapes C0
+// controls, quotes and backslashes, but leaves DEL, C1 controls and the rest).
+QString escapedLine(const QString &text, bool json)
+{
+    QString line;
+    line.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (pair) {
+            line += c;
+            line += text.at(++i);
+        } else {
+            const bool escape = needsEscape(c) && !(json && c == QLatin1Char('\\'));
+            line += escape ? escaped(c) : QString(c);
+        }
+    }
+    return line;
+}
+
+QString oneLineJson(const QJsonDocument &document)
+{
+    return escapedLine(QString::fromUtf8(document.toJson(QJsonDocument::Compact)), true);
+}
+
 } // namespace
 
 QString LogRedaction::remote(const QString &text, int limit)
 {
-    const QString kept = cut(text, limit);
-    QString line;
-    line.reserve(kept.size() + 8);
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        const QChar c = kept.at(i);
-        const bool pair = c.isHighSurrogate() && i + 1 < kept.size() && kept.at(i + 1).isLowSurrogate();
-        if (pair) {
-            line += c;
-            line += kept.at(++i);
-        } else {
-            line += needsEscape(c) ? escaped(c) : QString(c);
-        }
-    }
-    return line;
+    return escapedLine(cut(text, limit), false);
 }
 
 QString LogRedaction::codeDigest(const QString &code)
@@ -127,10 +141,9 @@ QString LogRedaction::body(const QByteArray &body)
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || document.isNull())
         return QStringLiteral("<%1 bytes, não JSON>").arg(body.size());
-    // Compact JSON escapes every control character; only the length is cut.
     if (document.isArray())
-        return cut(QString::fromUtf8(QJsonDocument(redacted(document.array()).toArray()).toJson(QJsonDocument::Compact)), bodyLimit);
-    return cut(QString::fromUtf8(QJsonDocument(redactedObject(document.object())).toJson(QJsonDocument::Compact)), bodyLimit);
+        return cut(oneLineJson(QJsonDocument(redacted(document.array()).toArray())), bodyLimit);
+    return cut(oneLineJson(QJsonDocument(redactedObject(document.object()))), bodyLimit);
 }
 
 QString LogRedaction::url(const QUrl &url)

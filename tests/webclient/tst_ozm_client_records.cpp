@@ -31,6 +31,8 @@ private slots:
     void remoteTextIsOneSafeLine_data();
     void remoteTextIsOneSafeLine();
     void longBodyIsCut();
+    void bodyIsOneSafeLine_data();
+    void bodyIsOneSafeLine();
 };
 
 void TestOzmClientRecords::defaultsAreUnparsed()
@@ -241,6 +243,29 @@ void TestOzmClientRecords::longBodyIsCut()
     QVERIFY(logged.size() < LogRedaction::bodyLimit + 32);
     QVERIFY(logged.endsWith(")"));
     QVERIFY(!logged.contains('\n'));
+}
+
+// Characters compact JSON leaves as they are must not reach the log raw; the
+// escapes keep the logged body JSON.
+void TestOzmClientRecords::bodyIsOneSafeLine_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("DEL in a key") << QByteArray("{\"n\x7f\":1}") << R"({"n\u007f":1})";
+    QTest::newRow("C1 next line in a value") << QByteArray("{\"d\":\"a\xc2\x85[x] Info\"}") << R"({"d":"a\u0085[x] Info"})";
+    QTest::newRow("line separator") << QByteArray("[\"a\xe2\x80\xa8z\"]") << R"(["a\u2028z"])";
+    QTest::newRow("right-to-left override") << QByteArray("[\"a\xe2\x80\xaez\"]") << R"(["a\u202ez"])";
+    QTest::newRow("JSON escapes stay single") << QByteArray(R"({"d":"a\nb\\c\"d"})") << R"({"d":"a\nb\\c\"d"})";
+    QTest::newRow("emoji kept") << QByteArray("[\"\xf0\x9f\x98\x80\"]") << QString::fromUtf8("[\"\xf0\x9f\x98\x80\"]");
+}
+
+void TestOzmClientRecords::bodyIsOneSafeLine()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    const QString logged = LogRedaction::body(body);
+    QCOMPARE(logged, expected);
+    QVERIFY(!QJsonDocument::fromJson(logged.toUtf8()).isNull());
 }
 
 void TestOzmClientRecords::codeDigestIsShortAndStable()
