@@ -23,6 +23,7 @@ RUNTIME_PACKAGES=(
 TEST_PACKAGES=(
   qml6-module-qttest softhsm2 opensc vsmartcard-vpcd libsecret-tools
   xvfb xauth x11-utils python3 iproute2
+  clang-14 libclang-rt-14-dev
 )
 
 mode=${1:-test}
