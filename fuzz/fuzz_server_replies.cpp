@@ -1,7 +1,9 @@
-// Replies of the signature server: the record readers and the log forms of a
-// reply body and of remote text.
+// Replies of the signature server: the record readers, the check of signed
+// content before it is saved, and the log forms of a reply body and of
+// remote text.
 #include "FuzzSupport.h"
 
+#include "crypto/SignedContent.h"
 #include "webclient/LogRedaction.h"
 #include "webclient/OzmClient.h"
 
@@ -88,6 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const tokenResponse token = OzmClient::parseToken(json);
     const QList<pscCertificate> certificates = OzmClient::parseCertificates(json);
     FUZZ_CHECK(certificates.size() == json.value(QStringLiteral("certificates")).toArray().size());
+
+    // What a signing reply hands back is saved only when it is what was asked for.
+    const QByteArray signature = QByteArray::fromBase64(response.raw_signature.toLatin1());
+    for (const QByteArray &bytes : {signature, body}) {
+        if (SignedContent::isCmsSignedData(bytes))
+            FUZZ_CHECK(bytes.startsWith('\x30'));
+        FUZZ_CHECK(SignedContent::isPdf(bytes) == bytes.startsWith("%PDF-"));
+    }
 
     checkBodyLog(body);
     checkRemoteLog(QString::fromUtf8(body));
