@@ -30,7 +30,7 @@ QJsonObject redactedObject(const QJsonObject &object)
 {
     QJsonObject copy;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (secretKeys().contains(it.key().toLower()) && !it.value().isObject() && !it.value().isArray())
+        if (secretKeys().contains(it.key().toLower()))
             copy.insert(it.key(), QStringLiteral("<oculto>"));
         else
             copy.insert(it.key(), redacted(it.value()));

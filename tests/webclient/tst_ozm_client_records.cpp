@@ -257,6 +257,9 @@ void TestOzmClientRecords::bodyIsOneSafeLine_data()
     QTest::newRow("right-to-left override") << QByteArray("[\"a\xe2\x80\xaez\"]") << R"(["a\u202ez"])";
     QTest::newRow("JSON escapes stay single") << QByteArray(R"({"d":"a\nb\\c\"d"})") << R"({"d":"a\nb\\c\"d"})";
     QTest::newRow("emoji kept") << QByteArray("[\"\xf0\x9f\x98\x80\"]") << QString::fromUtf8("[\"\xf0\x9f\x98\x80\"]");
+    QTest::newRow("array under a secret key") << QByteArray(R"({"password":["x",{"y":"z"}]})") << R"({"password":"<oculto>"})";
+    QTest::newRow("object under a secret key") << QByteArray(R"({"seed":{"a":"b"}})") << R"({"seed":"<oculto>"})";
+    QTest::newRow("empty array under a secret key") << QByteArray(R"([{"Token":[]}])") << R"([{"Token":"<oculto>"}])";
 }
 
 void TestOzmClientRecords::bodyIsOneSafeLine()
