@@ -22,7 +22,7 @@ RUNTIME_PACKAGES=(
 )
 TEST_PACKAGES=(
   qml6-module-qttest softhsm2 opensc vsmartcard-vpcd libsecret-tools
-  xvfb xauth x11-utils python3 iproute2
+  xvfb xauth x11-utils python3 iproute2 openbox trayer xdotool wmctrl imagemagick
   clang-14 libclang-rt-14-dev
 )
 

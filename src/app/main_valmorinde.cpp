@@ -5,6 +5,7 @@
 #include "app/StartupSteps.h"
 #include "platform/SingleInstance.h"
 #include "signer_build_settings.h"
+#include "utils/ScreenProbe.h"
 #include "utils/Utils.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ int main(int argc, char* argv[])
         SingleInstance::create(QString::fromLatin1(kProgramKey), Utils::getSignerHome()));
     if (const auto exitCode = StartupSteps::handOverToPrimary(*instance, app.arguments()))
         return *exitCode;
+    ScreenProbe::listenWhenAsked();
     return StartupSteps::runGuarded([&] {
         ProgramStartup startup(args, *instance);
         return startup.start() ? QCoreApplication::exec() : 1;

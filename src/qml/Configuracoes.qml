@@ -162,6 +162,7 @@ ScrollView {
             spacing: 1
 
             SettingsRow {
+                objectName: "hostRow"
                 clickable: true
                 caption: "Endereço de servidor"
                 subtitle: configuracoesView.hasConfig ? configModel.host : ""

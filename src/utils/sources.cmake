@@ -8,6 +8,7 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UtilsExpiring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsFactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenProbe.cpp
 )
 
 # Desktop pop-up windows and saving of signed files.

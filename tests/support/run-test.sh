@@ -5,7 +5,8 @@
 #       pcsc, pcsc-empty, pcsc-none (a private pcscd with the vpcd reader, with
 #       no reader, or no PC/SC service at all: see pcsc-rig.sh);
 #       netns (private network with only loopback and a test-written
-#       /etc/hosts: see netns-rig.sh).
+#       /etc/hosts: see netns-rig.sh);
+#       x11 (Xvfb with a window manager and a tray host: see x11-rig.sh).
 # A rig that cannot start fails the test with the reason; it never skips.
 set -euo pipefail
 rigs=$1; shift
@@ -25,6 +26,12 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 export SIGNER_TEST_TMP="$tmp"
 
 has_rig() { [[ ",$rigs," == *",$1,"* ]]; }
+
+# The X desktop runs next to the test, inside any private network: X clients
+# reach the server through an abstract socket of that network namespace.
+if has_rig x11; then
+  set -- "$(dirname "$0")/x11-rig.sh" "$@"
+fi
 
 pcsc_rig="$(dirname "$0")/pcsc-rig.sh"
 if has_rig pcsc; then
