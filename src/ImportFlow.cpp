@@ -56,6 +56,17 @@ ImportFlow::ImportFlow(CertificadoModel *chooseModel, CertificadoModel *certific
       client(new OzmClient(QString(), this))
 {
     instance = this;
+    connect(UtilsFactory::getUtils(), &Utils::loadingCancelled, this, &ImportFlow::cancelWait);
+}
+
+void ImportFlow::cancelWait()
+{
+    // The provider's redirect and the server's answers no longer reach the import.
+    client->disconnect(this);
+#if !defined(SIGNER_EARLIER_BUILD)
+    if (Config::redirectClient == client)
+        Config::redirectClient = nullptr;
+#endif
 }
 
 ImportFlow::~ImportFlow()

@@ -48,6 +48,8 @@ public:
 #endif
 
 public slots:
+    // The user cancelled the loading indicator: the import stops waiting.
+    void cancelWait();
     void importA1Certificate(QUrl file);
     void importA1Certificate(QString file);
     void importA1Certificate(QString file, QString masterPass);

@@ -40,6 +40,17 @@ SignatureController::SignatureController(CertificadoModel *model, QObject *paren
     , client(new OzmClient(QString(), this))
     , model(model)
 {
+    connect(UtilsFactory::getUtils(), &Utils::loadingCancelled, this,
+            &SignatureController::cancelWait);
+}
+
+void SignatureController::cancelWait()
+{
+    // The flow, when there is one, ends itself; the server's answers to the
+    // preparation are no longer heard.
+    client->disconnect(this);
+    if (!flow)
+        signer.reset();
 }
 
 SignatureController::~SignatureController()

@@ -56,6 +56,7 @@ public slots:
     void saveSignatureLocally(QByteArray signatureFile);
     void signerSuccessfullyFinished();
     void signerFailed();
+    void cancelWait();
     void error(int httpCode, Status status);
     void useSignerCertificate();
     void useSOCertificate();

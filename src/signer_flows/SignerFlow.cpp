@@ -1,5 +1,6 @@
 #include "SignerFlow.h"
 
+#include "Config.h"
 #include "SigningErrorText.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
@@ -15,6 +16,7 @@ SignerFlow::SignerFlow(QString code, QString host, QString company, bool sync, Q
     , sync(sync)
 {
     connect(client, &OzmClient::error, this, &SignerFlow::error);
+    connect(UtilsFactory::getUtils(), &Utils::loadingCancelled, this, &SignerFlow::cancelWait);
 }
 
 SignerFlow::~SignerFlow()
@@ -28,6 +30,19 @@ OzmClient *SignerFlow::takeClient()
     client->disconnect(this);
     ownsClient = false;
     return client;
+}
+
+void SignerFlow::cancelWait()
+{
+    if (!ownsClient)
+        return;
+    qInfo().noquote() << "Assinatura cancelada pelo usuário";
+    client->disconnect(this);
+#if !defined(SIGNER_EARLIER_BUILD)
+    if (Config::redirectClient == client)
+        Config::redirectClient = nullptr;
+#endif
+    emit erroSigning();
 }
 
 void SignerFlow::signFinished(SignatureResponse signatureResponse)

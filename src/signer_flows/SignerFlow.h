@@ -29,6 +29,9 @@ public slots:
     virtual void startFlow(CertificateDAO certificate, bool startFlag) = 0;
     virtual void error(int httpStatus, Status status) = 0;
     void signFinished(SignatureResponse signatureResponse);
+    // The user cancelled the wait: the server's later answers are not heard
+    // and the flow ends as a failed one, without a message.
+    void cancelWait();
 
 signals:
     void successfullySigned(SignatureResponse signatureResponse);

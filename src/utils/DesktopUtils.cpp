@@ -90,6 +90,7 @@ void DesktopUtils::showLoadingDialog(QString title, QString text)
     QQuickView *view = DesktopPopup::create(fixed("Loading.qml", 300, 180, Window::Plain));
     DesktopPopup::setRootProperties(view, {{QStringLiteral("popupTitle"), title},
                                            {QStringLiteral("popupText"), text}});
+    DesktopPopup::connectAnswer(view->rootObject(), "2cancel()", this, "1cancelLoadingDialog()");
     m_windows->add(Kind::Loading, view);
     DesktopPopup::show(view);
 }

@@ -172,7 +172,16 @@ void Utils::showLoadingDialog(QString title, QString text)
         return;
     dialog->setProperty("_title", title);
     dialog->setProperty("_text", text);
+    QObject::disconnect(dialog, SIGNAL(cancel()), this, SLOT(cancelLoadingDialog()));
+    connectAnswer(dialog, "2cancel()", this, "1cancelLoadingDialog()");
     invoke(dialog, "open");
+}
+
+void Utils::cancelLoadingDialog()
+{
+    qInfo().noquote() << "Espera cancelada pelo usuário";
+    closeLoadingDialog();
+    emit loadingCancelled();
 }
 
 void Utils::loadingDialogUpdateText(QString text)

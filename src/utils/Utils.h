@@ -117,6 +117,12 @@ public slots:
     // Answer of the expiring warning: switches the warning off for the
     // certificate when asked to, then shows the next one of the queue.
     void expiringWarningClosed(QString serial, bool warnExpiring);
+    // "Cancelar" of the loading indicator: it closes, and whoever waits behind
+    // it is told to stop waiting.
+    void cancelLoadingDialog();
+
+signals:
+    void loadingCancelled();
 
 public:
     void stackViewPush(QString page);

@@ -2,6 +2,7 @@
 #include "CertFactory.h"
 #include "FakeSignatureServer.h"
 #include "MessageReceiver.h"
+#include "dao/CertificateTransaction.h"
 #include "webclient/CloudBrowser.h"
 #include "PopupFinder.h"
 #include "ProgramRig.h"
@@ -154,6 +155,40 @@ private slots:
                  QStringLiteral("Certificado importado com sucesso"));
         CloudBrowser::setOpener({});
         Config::redirectClient = nullptr;
+        verifyNoProblems();
+    }
+
+    // "Cancelar" on the wait for the provider ends it: the browser's later
+    // redirect imports nothing.
+    void cancellingTheCloudWaitEndsIt()
+    {
+        FakeSignatureServer server;
+        QVERIFY(server.listen());
+        m_rig->database().config()->setHost(server.baseUrl());
+        server.cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5D01", 300)});
+        QList<QUrl> opened;
+        CloudBrowser::setOpener([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        MessageReceiver receiver(m_rig->conexaoModel(), m_rig->window());
+        receiver.receivedMessage(2, "ozm://signer.valmorinde.com.br/import?type=HSM&psc=VIDAAS");
+        QTRY_COMPARE(opened.size(), 1);
+        QQuickView *loading = nullptr;
+        QTRY_VERIFY((loading = PopupFinder::visibleViews("Loading.qml").value(0)));
+        QObject *cancel = loading->rootObject()->findChild<QObject *>(QStringLiteral("cancelButton"));
+        QVERIFY(cancel);
+        QCOMPARE(cancel->property("text").toString(), QStringLiteral("Cancelar"));
+        QMetaObject::invokeMethod(cancel, "clicked");
+        QTRY_VERIFY(PopupFinder::visibleViews("Loading.qml").isEmpty());
+        QVERIFY(!Config::redirectClient);
+        const QByteArray redirect = redirectOf(opened.constFirst());
+        QVERIFY(redirect.contains("/psc_cloud_import"));
+        receiver.receivedMessage(3, redirect);
+        QTest::qWait(500);
+        QVERIFY(PopupFinder::visibleViews("Warning.qml").isEmpty());
+        QVERIFY(CertificateTransaction::getCertBySerial(QStringLiteral("5D01")).certificate.isEmpty());
+        CloudBrowser::setOpener({});
         verifyNoProblems();
     }
 

@@ -52,6 +52,8 @@ private slots:
     void brokenLinks_data();
     void brokenLinks();
     void certificateTypeWithoutFlowStartsNothing();
+    void cancelledWaitEndsTheRequest_data();
+    void cancelledWaitEndsTheRequest();
 
 private:
     QUrl writeDocument(const QString &name, const QByteArray &content = "conteúdo do documento\n");
@@ -560,6 +562,39 @@ void SignatureControllerTest::certificateTypeWithoutFlowStartsNothing()
              QStringLiteral("Não é possível assinar com este certificado. Escolha outro certificado."));
     QCOMPARE(warning.arguments.value(1).toBool(), true);
     QCOMPARE(successDialogs(), 0);
+}
+
+
+void SignatureControllerTest::cancelledWaitEndsTheRequest_data()
+{
+    QTest::addColumn<QString>("silentRoute");
+    QTest::newRow("preparation") << "/ozm/restful/application/oauth/prepare_signer";
+    QTest::newRow("hashes of the flow") << "/ozm/signer/phase1";
+}
+
+// "Cancelar" on the loading indicator while the server keeps silent: the
+// request ends without a message, nothing is saved, and the next signing
+// runs from the start.
+void SignatureControllerTest::cancelledWaitEndsTheRequest()
+{
+    QFETCH(QString, silentRoute);
+    f->http().scriptOnce("POST", silentRoute, HttpFakeReply::noAnswer());
+    f->utils().addPassword(FlowFixture::master);
+    m_controller->signLocalDoc(writeDocument("a.txt"));
+    QVERIFY(waitUntil([this, &silentRoute] { return f->requestsTo(silentRoute) == 1; }));
+    QVERIFY(f->utils().loadingVisible());
+    const int warningsBefore = f->utils().count("showWarningDialog");
+
+    emit f->utils().loadingCancelled();
+    QVERIFY(waitUntil([this] { return m_controller->currentFlow() == nullptr; }));
+    QTest::qWait(100);
+    QCOMPARE(f->utils().count("showWarningDialog"), warningsBefore);
+    QCOMPARE(f->utils().count("saveFile"), 0);
+
+    f->utils().addPassword(FlowFixture::master);
+    m_controller->signLocalDoc(writeDocument("b.txt"));
+    QVERIFY(waitForSuccess());
+    QCOMPARE(f->utils().count("saveFile"), 1);
 }
 
 QTEST_MAIN(SignatureControllerTest)

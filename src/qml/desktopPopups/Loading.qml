@@ -7,6 +7,8 @@ Item {
     property string popupTitle: "Realizando Assinatura"
     property string popupText: "Assinando..."
 
+    signal cancel()
+
     width: 300
     height: 180
 
@@ -19,5 +21,6 @@ Item {
         background: Item {}
         _title: root.popupTitle
         _text: root.popupText
+        onCancel: root.cancel()
     }
 }

@@ -8,6 +8,9 @@ Popup {
     property string _title: "Realizando Assinatura"
     property string _text: "Assinando..."
 
+    // "Cancelar" ends the wait: the dialog closes and its caller stops.
+    signal cancel()
+
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
@@ -53,9 +56,23 @@ Popup {
     }
 
     LoadingAnimation {
+        anchors.bottom: cancelButton.top
+        anchors.bottomMargin: -8
+        anchors.horizontalCenter: parent.horizontalCenter
+        scale: 0.6
+        running: true
+    }
+
+    DialogButton {
+        id: cancelButton
+        objectName: "cancelButton"
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 10
         anchors.horizontalCenter: parent.horizontalCenter
-        running: true
+        text: qsTr("Cancelar")
+        onClicked: {
+            dialog.close()
+            dialog.cancel()
+        }
     }
 }
