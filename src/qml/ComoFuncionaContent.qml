@@ -20,7 +20,7 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         color: "white"
-        font.family: "AmpleSoft"
+        font.family: "Quicksand"
         font.pixelSize: 10 + content.width * 0.04
         text: content._title
     }
@@ -42,7 +42,7 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         color: "white"
-        font.family: "AmpleSoft"
+        font.family: "Quicksand"
         font.pixelSize: 8 + content.width * 0.03
         text: content._text.replace(/[\ue000-\uf8ff]/g, "+")
     }

@@ -359,6 +359,7 @@ ScrollView {
     InfoDialog {
         id: infoDialog
         objectName: "infoDialog"
+        onLicensesRequested: configuracoesView.StackView.view.push("Licencas.qml")
         parent: Overlay.overlay
     }
     OtpDialog {

@@ -7,6 +7,8 @@ SettingsDialog {
     readonly property bool isDesktop: Qt.platform.os !== "android" && Qt.platform.os !== "ios"
     property var info: ({})
 
+    signal licensesRequested()
+
     function value(method) {
         if (typeof configModel === "undefined" || !configModel || typeof configModel[method] !== "function")
             return ""
@@ -48,5 +50,20 @@ SettingsDialog {
     Detail {
         visible: dialog.isDesktop && !!dialog.info.atr
         text: "ATR: " + (dialog.info.atr || "")
+    }
+    Text {
+        objectName: "licensesLink"
+        font.pixelSize: 12
+        font.underline: true
+        color: "#006983"
+        text: "Licenças de terceiros"
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                dialog.close()
+                dialog.licensesRequested()
+            }
+        }
     }
 }

@@ -50,7 +50,7 @@ Drawer {
         leftPadding: 15
         rightPadding: 15
         text: "Valmorinde"
-        font.family: "AmpleSoft"
+        font.family: "Quicksand"
         font.pixelSize: 20
         font.bold: true
         color: "#104858"

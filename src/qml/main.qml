@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Qt.labs.platform as Platform
+import StatusBar 0.1
 import "dialogs"
 
 ApplicationWindow {
@@ -19,6 +20,18 @@ ApplicationWindow {
     readonly property bool trayAvailable: trayIcon.available
 
     signal fileSelected(string fileName)
+
+    StatusBar {
+        objectName: "statusBar"
+        theme: StatusBar.Dark
+        color: "#104858"
+    }
+
+    // The text font; the icon glyphs are drawn by the screens' images.
+    FontLoader { id: quicksandLight; source: "qrc:/fonts/Quicksand/Quicksand-Light.ttf" }
+    FontLoader { id: quicksandFont; source: "qrc:/fonts/Quicksand/Quicksand-Regular.ttf" }
+    FontLoader { id: quicksandMedium; source: "qrc:/fonts/Quicksand/Quicksand-Medium.ttf" }
+    FontLoader { id: quicksandBold; source: "qrc:/fonts/Quicksand/Quicksand-Bold.ttf" }
 
     function firstExecutionPreparation() {
         console.info("First execution preparation")

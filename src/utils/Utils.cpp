@@ -1,5 +1,8 @@
 #include "utils/Utils.h"
 
+#include "utils/StatusBar.h"
+
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QWindow>
@@ -17,6 +20,18 @@ void Utils::setEngine(QQmlApplicationEngine *engine)
 {
     m_engine = engine;
 }
+
+namespace {
+
+// Every program and test that has the dialog layer can load the screens.
+void registerScreenTypes()
+{
+    StatusBar::registerType();
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerScreenTypes)
 
 QObject *Utils::mainWindow() const
 {

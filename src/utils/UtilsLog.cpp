@@ -44,6 +44,9 @@ bool Utils::fromScreens(const QMessageLogContext &context, const QString &messag
         return true;
     if (context.file && isScreenFile(QString::fromUtf8(context.file)))
         return true;
+    // The engine refusing what a screen's script asked for names no file.
+    if (message.startsWith(QLatin1String("XMLHttpRequest:")))
+        return true;
     const QString firstWord = message.section(QLatin1Char(':'), 0, 1);
     return isScreenFile(firstWord) && message.contains(QLatin1String(".qml"));
 }

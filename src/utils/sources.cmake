@@ -9,6 +9,7 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DesktopUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenProbe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusBar.cpp
 )
 
 # Desktop pop-up windows and saving of signed files.

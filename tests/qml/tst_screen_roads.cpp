@@ -3,6 +3,7 @@
 #include "FakeSignatureServer.h"
 #include "MessageReceiver.h"
 #include "dao/CertificateTransaction.h"
+#include "utils/StatusBar.h"
 #include "webclient/CloudBrowser.h"
 #include "PopupFinder.h"
 #include "ProgramRig.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QQuickItem>
 #include <QtTest>
 
 #include <memory>
@@ -42,6 +44,15 @@ QObject *trayEntry(QObject *tray, const QString &text)
             return item;
     }
     return nullptr;
+}
+
+// The licence text the licences page shows in its section at that index.
+QString shownText(QObject *page, int index)
+{
+    QVariant text;
+    QMetaObject::invokeMethod(page, "shownText", Q_RETURN_ARG(QVariant, text),
+                              Q_ARG(QVariant, index));
+    return text.toString();
 }
 
 // The browser loads the provider's page and is sent back to the program's link.
@@ -189,6 +200,63 @@ private slots:
         QVERIFY(PopupFinder::visibleViews("Warning.qml").isEmpty());
         QVERIFY(CertificateTransaction::getCertBySerial(QStringLiteral("5D01")).certificate.isEmpty());
         CloudBrowser::setOpener({});
+        verifyNoProblems();
+    }
+
+    // Settings, advanced information, "Licenças de terceiros": the licence of
+    // every library and font the program ships is there to read, in full.
+    void licencesFromTheSettings()
+    {
+        QMetaObject::invokeMethod(m_rig->child("menuConfiguracoes"), "activate");
+        QObject *settings = m_rig->currentItem();
+        QObject *info = settings->findChild<QObject *>(QStringLiteral("infoDialog"));
+        QVERIFY(info);
+        QMetaObject::invokeMethod(info, "open");
+        QTRY_VERIFY(info->property("opened").toBool());
+        auto *link = info->findChild<QQuickItem *>(QStringLiteral("licensesLink"));
+        QVERIFY(link && link->isVisible());
+        const QPointF centre = link->mapToScene(QPointF(link->width() / 2, link->height() / 2));
+        QTest::mouseClick(m_rig->window(), Qt::LeftButton, {}, centre.toPoint());
+        QTRY_COMPARE(m_rig->currentPage(), QStringLiteral("LicencasPage"));
+        QVERIFY(!info->property("visible").toBool());
+        QObject *page = m_rig->currentItem();
+        const QVariantList sections = page->property("sections").toList();
+        QStringList titles;
+        for (int i = 0; i < sections.size(); ++i) {
+            const QVariantMap section = sections.at(i).toMap();
+            titles << section.value("title").toString();
+            QFile shipped(QStringLiteral(":/licenses/") + section.value("file").toString());
+            QVERIFY2(shipped.open(QIODevice::ReadOnly), qPrintable(shipped.fileName()));
+            const QString expected = QString::fromUtf8(shipped.readAll());
+            QVERIFY(expected.size() > 1000);
+            QTRY_COMPARE(shownText(page, i), expected);
+        }
+        const QStringList shippedLibraries{"Qt", "Qt WebEngine (Chromium)", "OpenSSL", "libp11", "pcsc-lite",
+                                           "QtKeychain", "NSS", "SQLite", "Quicksand"};
+        for (const QString &library : shippedLibraries)
+            QVERIFY2(titles.contains(library), qPrintable(library));
+        const auto licenceOf = [&](const QString &title) {
+            return shownText(page, int(titles.indexOf(title)));
+        };
+        QVERIFY(licenceOf("Qt: GNU General Public License 3").contains("GNU GENERAL PUBLIC LICENSE"));
+        QVERIFY(licenceOf("NSS: Mozilla Public License 2.0").contains("Mozilla Public License"));
+        QVERIFY(licenceOf("libp11: GNU Lesser General Public License 2.1")
+                    .contains("Version 2.1"));
+        QVERIFY(licenceOf("Quicksand").contains("OFL"));
+        QObject *flick = page->findChild<QObject *>(QStringLiteral("licencesFlick"));
+        QVERIFY(flick);
+        QMetaObject::invokeMethod(page, "scrollTo", Q_ARG(QVariant, titles.indexOf("NSS")));
+        QVERIFY(flick->property("contentY").toReal() > 0);
+        verifyNoProblems();
+    }
+
+    // The status-bar colour of the screens is kept by the registered type.
+    void statusBarInTheWindow()
+    {
+        auto *bar = m_rig->window()->findChild<StatusBar *>(QStringLiteral("statusBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->color(), QColor("#104858"));
+        QCOMPARE(bar->theme(), StatusBar::Dark);
         verifyNoProblems();
     }
 

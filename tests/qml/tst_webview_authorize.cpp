@@ -2,13 +2,17 @@
 #include "FreshDatabase.h"
 
 #include <QApplication>
+#include <QQmlComponent>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <memory>
 
 // The web view's handling of each finished or failed load, driven directly so
 // no page has to be served.
@@ -128,6 +132,29 @@ private slots:
         // A page that loads again takes the message away.
         loadChanged(QStringLiteral("https://example.test/a"), succeeded, 0);
         QVERIFY(!message->property("visible").toBool());
+    }
+
+    // The onboarding window of its own: its size and title, the animation
+    // while it loads, the Portuguese message where it cannot.
+    void onboardingWindowOffline()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QQmlComponent component(m_view->engine(), QUrl(QStringLiteral("qrc:/qml/WebViewWizardOnboarding.qml")));
+        std::unique_ptr<QObject> window(component.createWithInitialProperties(
+            {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:%1/onboarding").arg(port)}}));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
+        QVERIFY(quickWindow);
+        QCOMPARE(quickWindow->title(), QStringLiteral("Como Funciona"));
+        QCOMPARE(quickWindow->size(), QSize(800, 600));
+        QObject *message = window->findChild<QObject *>(QStringLiteral("offlineMessage"));
+        QVERIFY(message);
+        QTRY_VERIFY_WITH_TIMEOUT(message->property("visible").toBool(), 20000);
+        QVERIFY(!window->property("loadingVisible").toBool());
+        QVERIFY(!window->property("flagSuccess").toBool());
     }
 };
 

@@ -282,7 +282,12 @@ private slots:
             component.setData("import QtQml\n"
                               "QtObject {\n"
                               "    property int size: missingThing.length\n"
-                              "    Component.onCompleted: console.warn(\"screen warning marker\")\n"
+                              "    Component.onCompleted: {\n"
+                              "        console.warn(\"screen warning marker\")\n"
+                              "        const request = new XMLHttpRequest()\n"
+                              "        request.open(\"GET\", \"qrc:/qml/Probe.qml\")\n"
+                              "        request.send()\n"
+                              "    }\n"
                               "}\n",
                               QUrl(QStringLiteral("qrc:/qml/Probe.qml")));
             std::unique_ptr<QObject> object(component.create());
@@ -294,6 +299,9 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Warning: screen warning marker")), qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression(
                      QStringLiteral("Warning: qrc:/qml/Probe.qml:3:.*missingThing is not defined"))),
+                 qPrintable(text));
+        // The engine's own warning about what a screen asked for.
+        QVERIFY2(text.contains(QStringLiteral("Warning: XMLHttpRequest: Using GET on a local file")),
                  qPrintable(text));
 #if !defined(SIGNER_EARLIER_BUILD)
         // Other warnings still wait for the debug setting.
