@@ -21,6 +21,9 @@ Item {
                                     ? configModel.onboardingDefaultPage
                                     : "https://" + Qt.application.domain + "/onboarding/index.html"
 
+    // Set once the page handed over its final address: later loads are ignored.
+    property bool handedOver: false
+
     signal done(string url)
 
     width: 800
@@ -53,15 +56,35 @@ Item {
         }
     }
 
+    // Addresses carry authorisation codes in their queries: the log gets the rest.
+    function shown(address) {
+        var cut = address.search(/[?#]/)
+        return cut < 0 ? address : address.substring(0, cut)
+    }
+
+    function handOver(address) {
+        if (handedOver)
+            return
+        handedOver = true
+        console.log("OZM URL: " + shown(address))
+        done(address)
+    }
+
+    // A provider page may end in a gateway link instead of a page of the link
+    // host. The engine cannot open the custom scheme and reports the attempt
+    // as a load: the link goes to the caller, which opens the session under
+    // the same trust check as any link.
+    function isGatewayLink(address) {
+        return linkHost !== "" && address.startsWith("ozm://" + linkHost + "/oauth/authorize")
+    }
+
     function loadChanged(address, status, errorCode) {
         console.log("onboarding: " + onboarding)
-        console.log("URL: " + address)
+        console.log("URL: " + shown(address))
         if (onboarding)
             onboardingStep(address)
-        if (linkHost !== "" && address.startsWith("https://" + linkHost)) {
-            console.log("OZM URL: " + address)
-            done(address)
-        }
+        if (linkHost !== "" && (address.startsWith("https://" + linkHost) || isGatewayLink(address)))
+            handOver(address)
         if (String(errorCode) === "426") {
             console.log("Error 426")
             done("incompatibleVersion")
@@ -76,7 +99,7 @@ Item {
         } else if (status === WebEngineView.LoadFailedStatus) {
             loadingVisible = false
             failed = true
-            console.info("Falha ao carregar: " + address + " (" + errorCode + " " + lastErrorText + ")")
+            console.info("Falha ao carregar: " + shown(address) + " (" + errorCode + " " + lastErrorText + ")")
         }
     }
 

@@ -49,6 +49,7 @@ private slots:
 
     void continueShowsCodesAndCancelEnds();
     void failureEndsLoadingAndPageLocksAgain();
+    void settingsDialogShowsAndHidesThePage();
 
 private:
     // By object name, through the object tree and then the item tree (list
@@ -84,6 +85,10 @@ private:
         return page && page->objectName() == QLatin1String(name);
     }
     void press(const char *name);
+    void pressItem(QQuickItem *item);
+    void scrollIntoView(QQuickItem *item);
+    void settle();
+    void answerOtpDialog(const char *button);
     void openPageThroughGate();
     void chooseFirstCertificate();
 
@@ -173,13 +178,66 @@ void OtpPageTest::press(const char *name)
     auto *item = qobject_cast<QQuickItem *>(find(name));
     QVERIFY2(item, name);
     QTRY_VERIFY2(item->isVisible(), name);
-    // Rows lay out again when buttons appear: click once the frame settled.
+    pressItem(item);
+}
+
+// Rows lay out again when rows or buttons appear: act once the frame settled.
+void OtpPageTest::settle()
+{
     QSignalSpy frames(m_window.data(), &QQuickWindow::frameSwapped);
     m_window->update();
     frames.wait(1000);
     QTest::qWait(50);
+}
+
+void OtpPageTest::pressItem(QQuickItem *item)
+{
+    settle();
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // A person can only click what the window shows.
+    QVERIFY2(QRectF(0, 0, m_window->width(), m_window->height()).contains(centre),
+             qPrintable(item->objectName() + QStringLiteral(" is outside the window")));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+// Scrolls the page that holds the item until the item is in its viewport,
+// as a person scrolls before clicking.
+void OtpPageTest::scrollIntoView(QQuickItem *item)
+{
+    QQuickItem *flickable = item->parentItem();
+    while (flickable && !flickable->inherits("QQuickFlickable"))
+        flickable = flickable->parentItem();
+    QVERIFY(flickable);
+    settle();
+    // What a person sees of the page: its viewport inside the window.
+    const QRectF view =
+        flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()))
+            .intersected(QRectF(0, 0, m_window->width(), m_window->height()));
+    const auto placed = [item] {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    const qreal most = qMax<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height());
+    const qreal contentY = flickable->property("contentY").toReal();
+    const qreal shift = placed().center().y() - view.center().y();
+    flickable->setProperty("contentY", qBound<qreal>(0, contentY + shift, most));
+    QVERIFY2(view.contains(placed()), "the row cannot be scrolled into view");
+}
+
+// The settings page's "Exibir tokenização" dialog answered with one of its buttons.
+void OtpPageTest::answerOtpDialog(const char *button)
+{
+    auto *row = qobject_cast<QQuickItem *>(find("otpRow"));
+    QVERIFY(row);
+    QTRY_VERIFY(row->isVisible());
+    scrollIntoView(row);
+    pressItem(row);
+    QObject *dialog = find("otpDialog");
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    auto *answer = dialog->findChild<QQuickItem *>(QString::fromLatin1(button));
+    QVERIFY2(answer, button);
+    pressItem(answer);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
 }
 
 // The menu's target: the gate asks for the password, then the page opens.
@@ -259,6 +317,30 @@ void OtpPageTest::failureEndsLoadingAndPageLocksAgain()
     QMetaObject::invokeMethod(currentPage(), "applicationStateChanged",
                               Q_ARG(QVariant, int(Qt::ApplicationActive)));
     QTRY_VERIFY(onPage("HistoricoPage"));
+}
+
+// "Exibir tokenização" among the advanced settings: "Sim" puts the page in
+// the menu, "Não" takes it away; the choice is kept.
+void OtpPageTest::settingsDialogShowsAndHidesThePage()
+{
+    Config *config = Config::getInstance();
+    config->setOtpEnable(QStringLiteral("false"));
+    auto *entry = qobject_cast<QQuickItem *>(m_window->findChild<QObject *>("menuTokenizar"));
+    QVERIFY(entry);
+    QVERIFY(!entry->isVisible());
+    QMetaObject::invokeMethod(find("StackView"), "pushView",
+                              Q_ARG(QVariant, QStringLiteral("Configuracoes.qml")));
+    QTRY_VERIFY(onPage("ConfiguracoesPage"));
+    press("advancedButton");
+
+    answerOtpDialog("acceptButton");
+    QCOMPARE(config->otpEnable(), QStringLiteral("true"));
+    QTRY_VERIFY(entry->isVisible());
+    QCOMPARE(Config::getConfigValue(Config::OTP_ENABLE).toString(), QStringLiteral("true"));
+
+    answerOtpDialog("rejectButton");
+    QCOMPARE(config->otpEnable(), QStringLiteral("false"));
+    QTRY_VERIFY(!entry->isVisible());
 }
 
 QTEST_MAIN(OtpPageTest)

@@ -1,5 +1,7 @@
 #include "Config.h"
 #include "FreshDatabase.h"
+#include "HttpFakeServer.h"
+#include "LogCapture.h"
 
 #include <QApplication>
 #include <QQmlComponent>
@@ -88,6 +90,48 @@ private slots:
         loadChanged(QStringLiteral("https://signer.example.test/callback?code=1"), started, 0);
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("https://signer.example.test/callback?code=1"));
+    }
+
+    void gatewayLinkAtTheEndOfAProviderPage_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("handed");
+        const QString query = QStringLiteral("?response_type=code&code=sessao-secreta-7");
+        QTest::newRow("gateway link of the link host")
+            << QStringLiteral("ozm://signer.example.test/oauth/authorize") + query << true;
+        QTest::newRow("another host") << QStringLiteral("ozm://other.example/oauth/authorize") + query
+                                      << false;
+        QTest::newRow("another path") << QStringLiteral("ozm://signer.example.test/import") + query
+                                      << false;
+    }
+
+    // A provider's page, served for real, that sends the browser on to a
+    // custom-scheme link: only the link host's gateway link is handed back,
+    // once, and its query stays out of the log.
+    void gatewayLinkAtTheEndOfAProviderPage()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, handed);
+        LogCapture log;
+        HttpFakeServer provider;
+        QVERIFY(provider.listen());
+        const QByteArray page = "<html><body>Autorizado<script>window.location.href = '"
+                                + link.toLatin1() + "';</script></body></html>";
+        provider.script("GET", QStringLiteral("/authorize"),
+                        HttpFakeReply::raw(200, page, "text/html"));
+        QSignalSpy done(root(), SIGNAL(done(QString)));
+        root()->setProperty("url", provider.baseUrl() + QStringLiteral("/authorize"));
+        QTRY_VERIFY_WITH_TIMEOUT(provider.requestCount() > 0, 20000);
+        // The page went on to the link.
+        const QString reached = QStringLiteral("URL: ") + link.left(link.indexOf(QLatin1Char('?')));
+        QTRY_VERIFY_WITH_TIMEOUT(!log.messages().filter(reached).isEmpty(), 20000);
+        if (handed) {
+            QTRY_COMPARE(done.count(), 1);
+            QCOMPARE(done.at(0).at(0).toString(), link);
+        }
+        QTest::qWait(200);
+        QCOMPARE(done.count(), handed ? 1 : 0);
+        QVERIFY(!log.messages().join(QLatin1Char('\n')).contains(QLatin1String("sessao-secreta-7")));
     }
 
     void error426EndsWithIncompatibleVersion()
