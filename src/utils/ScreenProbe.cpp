@@ -68,6 +68,7 @@ QJsonObject windowList()
         entry.insert("id", window->handle() ? QString::number(window->winId()) : QString());
         entry.insert("visible", window->isVisible());
         entry.insert("active", window->isActive());
+        entry.insert("exposed", window->isExposed());
         list.append(entry);
     }
     QObject *page = currentPage(mainWindow());
@@ -97,6 +98,27 @@ QObject *rootOf(QWindow *window)
     return window;
 }
 
+// Looks under an object's children and, for items, under their child items
+// too: the rows a view makes have no object parent.
+QObject *findNamed(QObject *root, const QString &name)
+{
+    QList<QObject *> queue{root};
+    while (!queue.isEmpty()) {
+        QObject *object = queue.takeFirst();
+        if (object != root && object->objectName() == name)
+            return object;
+        queue.append(object->children());
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            const QList<QQuickItem *> items = item->childItems();
+            for (QQuickItem *child : items) {
+                if (child->parent() != object)
+                    queue.append(child);
+            }
+        }
+    }
+    return nullptr;
+}
+
 QObject *follow(QObject *object, const QJsonArray &path)
 {
     for (const QJsonValue &step : path) {
@@ -104,7 +126,7 @@ QObject *follow(QObject *object, const QJsonArray &path)
             return nullptr;
         const QString name = step.toString();
         object = name == QLatin1String("@page") ? currentPage(object)
-                                                : object->findChild<QObject *>(name);
+                                                : findNamed(object, name);
     }
     return object;
 }

@@ -13,7 +13,7 @@ class QLocalSocket;
 // user sets; otherwise nothing is created. It never changes the screens and
 // never reports what a password field holds.
 // Protocol: one JSON object a line each way.
-//   {"op":"windows"} -> {"windows":[{name,title,id,visible,active,x,y,w,h}],
+//   {"op":"windows"} -> {"windows":[{name,title,id,visible,active,exposed,x,y,w,h}],
 //                        "page":"<current page of the main window>"}
 //   {"op":"item","window":"<name>","path":["a","b"],"props":["text"]}
 //     -> {"found":true,"visible":..,"enabled":..,"x":..,"y":..,"w":..,"h":..,

@@ -41,6 +41,14 @@ inline QString artefactDir()
     return dir;
 }
 
+// Screenshots of an earlier run go, so that what is there is this run's.
+inline void clearArtefacts()
+{
+    QDir dir(artefactDir());
+    for (const QString &name : dir.entryList({QStringLiteral("*.png"), QStringLiteral("*.txt")}, QDir::Files))
+        dir.remove(name);
+}
+
 // The whole X screen, as a person sees it: windows, dialogs and the tray.
 inline bool screenshot(const QString &name)
 {
@@ -51,7 +59,7 @@ inline bool screenshot(const QString &name)
 inline bool click(int x, int y, int button = 1)
 {
     return run(QStringLiteral("xdotool"),
-               {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
+               {QStringLiteral("mousemove"), QString::number(x),
                 QString::number(y), QStringLiteral("click"), QString::number(button)});
 }
 
@@ -126,9 +134,12 @@ public:
         return item(window, path, {name}).value("props").toObject().value(name);
     }
 
+    // Showing, and for a pop-up also done with its opening transition.
     bool itemShowing(const QString &window, const QStringList &path)
     {
-        return item(window, path).value("visible").toBool();
+        const QJsonObject found = item(window, path, {QStringLiteral("opened")});
+        const QJsonValue opened = found.value("props").toObject().value("opened");
+        return found.value("visible").toBool() && (opened.isNull() || opened.toBool());
     }
 
     // A real click on a showing, enabled item: in its middle unless told
@@ -197,6 +208,14 @@ public:
     {
         return QDir::homePath() + QStringLiteral("/.signer-ozm/logs/logFile.")
                + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+    }
+
+    // A copy of the program's log among the artefacts, for a person to read.
+    static void keepLog()
+    {
+        const QString copy = artefactDir() + QStringLiteral("/program-log.txt");
+        QFile::remove(copy);
+        QFile::copy(logPath(), copy);
     }
 
     // Warnings, errors and fatal lines of the screens, from the log and the output.
