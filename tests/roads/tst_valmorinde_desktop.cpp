@@ -1,5 +1,5 @@
 #include "CertFactory.h"
-#include "DesktopRig.h"
+#include "DesktopRoad.h"
 #include "FakeSignatureServer.h"
 
 #include <QCoreApplication>
@@ -11,11 +11,10 @@ using DesktopRig::Probe;
 
 namespace {
 
-const QString kMain = QStringLiteral("MainWindow");
-const QString kWarning = QStringLiteral("Warning.qml");
-const QString kPassword = QStringLiteral("AskPassword.qml");
-const QString kFileDialog = QStringLiteral("QFileDialog");
-constexpr int kWait = 15000;
+const QString &kMain = DesktopRoad::mainWindow;
+const QString &kPassword = DesktopRoad::password;
+const QString &kFileDialog = DesktopRoad::fileDialog;
+constexpr int kWait = DesktopRoad::wait;
 
 } // namespace
 
@@ -29,112 +28,11 @@ class TestValmorindeDesktop : public QObject
     Q_OBJECT
 
 private:
-    DesktopRig::Program m_program;
+    DesktopRoad m_road;
     FakeSignatureServer m_server;
     QString m_folder;
-    int m_problemsSeen = 0;
 
-    Probe &probe() { return m_program.probe(); }
-
-    bool goTo(const QString &entry, const QString &page)
-    {
-        return probe().click(kMain, {entry})
-               && QTest::qWaitFor([&] { return probe().page() == page; }, kWait);
-    }
-
-    // A screenshot once every showing window is on the screen.
-    bool shot(const QString &name)
-    {
-        QTest::qWaitFor([this] {
-            const QJsonArray windows = probe().windows();
-            for (const QJsonValue &window : windows) {
-                if (window["visible"].toBool() && !window["exposed"].toBool())
-                    return false;
-            }
-            return true;
-        }, kWait);
-        return DesktopRig::screenshot(name);
-    }
-
-    bool waitFor(const QString &window)
-    {
-        return QTest::qWaitFor([&] { return probe().showing(window); }, kWait);
-    }
-
-    bool waitGone(const QString &window)
-    {
-        return QTest::qWaitFor([&] { return !probe().showing(window); }, kWait);
-    }
-
-    bool waitForItem(const QString &window, const QStringList &path, bool showing = true)
-    {
-        return QTest::qWaitFor([&] { return probe().itemShowing(window, path) == showing; }, kWait);
-    }
-
-    // Types a path into the open file dialog, which has the focus, and accepts it.
-    // Qt's widget dialog can leave its completion list on screen after it
-    // closes, and that list takes the next click: a click on the bare desktop
-    // sends it away, as a person would.
-    bool chooseFile(const QString &path)
-    {
-        if (!waitFor(kFileDialog) || !DesktopRig::type(path) || !DesktopRig::key(QStringLiteral("Return"))
-            || !waitGone(kFileDialog))
-            return false;
-        if (!probe().showing(QStringLiteral("QListView")))
-            return true;
-        return DesktopRig::click(2, 2) && waitGone(QStringLiteral("QListView"));
-    }
-
-    // Types a password into the program's password window and sends it.
-    bool answerPassword(const QString &password)
-    {
-        return waitFor(kPassword) && probe().click(kPassword, {QStringLiteral("dialog"), QStringLiteral("passwordField")})
-               && DesktopRig::type(password) && DesktopRig::key(QStringLiteral("Return"))
-               && waitGone(kPassword);
-    }
-
-    // The message of the warning window that shows, once it does.
-    QString warningMessage()
-    {
-        if (!waitFor(kWarning))
-            return QStringLiteral("(no warning window)");
-        return probe().property(kWarning, {}, QStringLiteral("message")).toString();
-    }
-
-    bool acceptWarning()
-    {
-        return probe().click(kWarning, {QStringLiteral("dialog"), QStringLiteral("acceptButton")})
-               && waitGone(kWarning);
-    }
-
-    // A right click on the icon the tray host shows opens the tray menu. Right
-    // after the menu was last used the icon may let a click pass, as it does
-    // for a person, who clicks again.
-    bool openTrayMenu()
-    {
-        const QJsonObject tray = probe().item(kMain, {QStringLiteral("SystemTrayIcon")},
-                                              {QStringLiteral("geometry"), QStringLiteral("available")});
-        const QJsonObject props = tray.value("props").toObject();
-        const QJsonObject where = props.value("geometry").toObject();
-        if (!props.value("available").toBool() || where.value("w").toInt() <= 0) {
-            qWarning() << "no tray icon on screen";
-            return false;
-        }
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!DesktopRig::click(where.value("x").toInt() + where.value("w").toInt() / 2,
-                                   where.value("y").toInt() + where.value("h").toInt() / 2, 3))
-                return false;
-            if (QTest::qWaitFor([&] { return probe().showing(QStringLiteral("QMenu")); }, 3000))
-                return true;
-        }
-        return false;
-    }
-
-    int certificateCount()
-    {
-        return probe().property(kMain, {QStringLiteral("@page"), QStringLiteral("certificateList")},
-                                QStringLiteral("count")).toInt();
-    }
+    Probe &probe() { return m_road.probe(); }
 
 private slots:
     void initTestCase()
@@ -144,19 +42,17 @@ private slots:
         QVERIFY2(!qEnvironmentVariable("DISPLAY").isEmpty(), "needs the x11 rig");
         QVERIFY(m_server.listen());
         DesktopRig::clearArtefacts();
-        QVERIFY(m_program.start(QStringLiteral(VALMORINDE_BINARY), {QStringLiteral("-show")}));
+        QVERIFY(m_road.program().start(QStringLiteral(VALMORINDE_BINARY), {QStringLiteral("-show")}));
     }
 
     void cleanupTestCase() { DesktopRig::Program::keepLog(); }
 
     void cleanup()
     {
-        const QStringList problems = DesktopRig::Program::screenProblems();
-        const QStringList fresh = problems.mid(m_problemsSeen);
-        m_problemsSeen = int(problems.size());
-        QVERIFY2(fresh.isEmpty(), qPrintable(fresh.join(QLatin1Char('\n'))));
-        QVERIFY2(m_program.running() || QTest::currentTestFunction() == QByteArray("quitsFromTheTray"),
-                 qPrintable(m_program.exitText()));
+        const QString problems = m_road.newProblems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        QVERIFY2(m_road.program().running() || QTest::currentTestFunction() == QByteArray("quitsFromTheTray"),
+                 qPrintable(m_road.program().exitText()));
     }
 
     // A first start shows the window and, over it, the onboarding, which an
@@ -169,33 +65,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(onboarding = probe().window(QStringLiteral("WebViewAuthorize.qml"))).isEmpty(),
                                  kWait);
         const QStringList offline{QStringLiteral("offlineMessage")};
-        QVERIFY(waitForItem(QStringLiteral("WebViewAuthorize.qml"), offline));
+        QVERIFY(m_road.waitForItem(QStringLiteral("WebViewAuthorize.qml"), offline));
         QVERIFY(!probe().itemShowing(QStringLiteral("WebViewAuthorize.qml"), {QStringLiteral("loadingAnimation")}));
-        QVERIFY(shot(QStringLiteral("01-onboarding")));
+        QVERIFY(m_road.shot(QStringLiteral("01-onboarding")));
         QVERIFY(DesktopRig::closeWindow(onboarding.value("id").toString()));
         QTRY_VERIFY_WITH_TIMEOUT(!probe().showing(QStringLiteral("WebViewAuthorize.qml")), kWait);
         QVERIFY(probe().showing(kMain));
-        QVERIFY(shot(QStringLiteral("02-assinaturas")));
+        QVERIFY(m_road.shot(QStringLiteral("02-assinaturas")));
     }
 
     // Settings, advanced, "Endereço de servidor": the address typed there is
     // the server every later road talks to.
     void serverAddressFromTheSettings()
     {
-        QVERIFY(goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
-        QVERIFY(shot(QStringLiteral("03-configuracoes")));
+        QVERIFY(m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
+        QVERIFY(m_road.shot(QStringLiteral("03-configuracoes")));
         QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("advancedButton")}));
-        QVERIFY(waitForItem(kMain, {QStringLiteral("@page"), QStringLiteral("advancedRows")}));
-        QVERIFY(shot(QStringLiteral("04-configuracoes-avancadas")));
+        QVERIFY(m_road.waitForItem(kMain, {QStringLiteral("@page"), QStringLiteral("advancedRows")}));
+        QVERIFY(m_road.shot(QStringLiteral("04-configuracoes-avancadas")));
         const QStringList dialog{QStringLiteral("@page"), QStringLiteral("hostDialog")};
-        QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("hostRow")}, 0.2));
-        QVERIFY(waitForItem(kMain, dialog));
+        QVERIFY(m_road.clickInView(kMain, {QStringLiteral("@page"), QStringLiteral("hostRow")}, 0.2));
+        QVERIFY(m_road.waitForItem(kMain, dialog));
         QVERIFY(probe().click(kMain, dialog + QStringList{QStringLiteral("hostField")}, 0.7));
         QVERIFY(DesktopRig::key(QStringLiteral("ctrl+a")));
         QVERIFY(DesktopRig::type(m_server.baseUrl()));
-        QVERIFY(shot(QStringLiteral("05-endereco-do-servidor")));
+        QVERIFY(m_road.shot(QStringLiteral("05-endereco-do-servidor")));
         QVERIFY(DesktopRig::key(QStringLiteral("Return")));
-        QVERIFY(waitForItem(kMain, dialog, false));
+        QVERIFY(m_road.waitForItem(kMain, dialog, false));
         QCOMPARE(probe().property(kMain, dialog, QStringLiteral("_host")).toString(), m_server.baseUrl());
     }
 
@@ -226,24 +122,7 @@ private slots:
         const QString path = identity.writeP12(m_folder, tag + QStringLiteral(".p12"), QStringLiteral("senha-") + tag,
                                                TestIdentity::P12Kind(kind));
         QVERIFY(!path.isEmpty());
-        QVERIFY(goTo(QStringLiteral("menuCertificados"), QStringLiteral("CertificadosPage")));
-        const int before = certificateCount();
-        const QStringList choice{QStringLiteral("@page"), QStringLiteral("chooseCertTypeImport")};
-        QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("importButton")}));
-        QVERIFY(waitForItem(kMain, choice));
-        QVERIFY(probe().click(kMain, choice + QStringList{QStringLiteral("fileOption")}));
-        QVERIFY(shot(QStringLiteral("06-importar-") + tag));
-        QVERIFY(probe().click(kMain, choice + QStringList{QStringLiteral("acceptButton")}));
-        QVERIFY(waitFor(kFileDialog));
-        QVERIFY(shot(QStringLiteral("07-arquivo-") + tag));
-        QVERIFY(chooseFile(path));
-        QVERIFY(waitFor(kPassword));
-        QVERIFY(shot(QStringLiteral("08-senha-") + tag));
-        QVERIFY(answerPassword(QStringLiteral("senha-") + tag));
-        QCOMPARE(warningMessage(), QStringLiteral("Certificado importado com sucesso"));
-        QVERIFY(acceptWarning());
-        QTRY_COMPARE_WITH_TIMEOUT(certificateCount(), before + 1, kWait);
-        QVERIFY(shot(QStringLiteral("09-certificados-") + tag));
+        QVERIFY(m_road.importFile(path, QStringLiteral("senha-") + tag, QStringLiteral("06-importar-") + tag));
     }
 
     // "Assinar", a document chosen in the file dialog, one of the two
@@ -251,30 +130,30 @@ private slots:
     // file is saved where the save dialog says and the history lists it.
     void signALocalFile()
     {
-        QVERIFY(goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
+        QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
         const QString document = m_folder + QStringLiteral("/contrato.txt");
         QFile file(document);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("Contrato de teste\n");
         file.close();
         QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("signButton")}));
-        QVERIFY(waitFor(kFileDialog));
-        QVERIFY(shot(QStringLiteral("10-assinar-arquivo")));
-        QVERIFY(chooseFile(document));
-        QVERIFY(waitFor(QStringLiteral("ChooseCert.qml")));
-        QVERIFY(shot(QStringLiteral("11-escolha-do-certificado")));
+        QVERIFY(m_road.waitFor(kFileDialog));
+        QVERIFY(m_road.shot(QStringLiteral("10-assinar-arquivo")));
+        QVERIFY(m_road.chooseFile(document));
+        QVERIFY(m_road.waitFor(QStringLiteral("ChooseCert.qml")));
+        QVERIFY(m_road.shot(QStringLiteral("11-escolha-do-certificado")));
         QVERIFY(probe().click(QStringLiteral("ChooseCert.qml"), {QStringLiteral("dialog"), QStringLiteral("certificateRow")}));
-        QVERIFY(waitFor(kFileDialog));
-        QVERIFY(shot(QStringLiteral("12-salvar-assinatura")));
+        QVERIFY(m_road.waitFor(kFileDialog));
+        QVERIFY(m_road.shot(QStringLiteral("12-salvar-assinatura")));
         const QString saved = m_folder + QStringLiteral("/contrato-assinado.p7s");
         QVERIFY(DesktopRig::key(QStringLiteral("ctrl+a")));
-        QVERIFY(chooseFile(saved));
-        QCOMPARE(warningMessage(), QStringLiteral("Assinaturas realizadas com sucesso"));
+        QVERIFY(m_road.chooseFile(saved));
+        QCOMPARE(m_road.warningMessage(), QStringLiteral("Assinaturas realizadas com sucesso"));
         QVERIFY(QFile::exists(saved));
         QCOMPARE(m_server.checks().size(), 1);
         QVERIFY(m_server.checks().constFirst().valid);
-        QVERIFY(shot(QStringLiteral("13-assinatura-salva")));
-        QVERIFY(acceptWarning());
+        QVERIFY(m_road.shot(QStringLiteral("13-assinatura-salva")));
+        QVERIFY(m_road.acceptWarning());
         QCOMPARE(probe().property(kMain, {QStringLiteral("@page"), QStringLiteral("historyList")},
                                   QStringLiteral("count")).toInt(), 1);
     }
@@ -282,41 +161,41 @@ private slots:
     // A certificate's details open from its row and close with "Ok".
     void certificateDetails()
     {
-        QVERIFY(goTo(QStringLiteral("menuCertificados"), QStringLiteral("CertificadosPage")));
+        QVERIFY(m_road.goTo(QStringLiteral("menuCertificados"), QStringLiteral("CertificadosPage")));
         const QStringList details{QStringLiteral("@page"), QStringLiteral("certificateInfoDialog")};
         QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("certificateRow")}, 0.3));
-        QVERIFY(waitForItem(kMain, details));
-        QVERIFY(shot(QStringLiteral("14-detalhes-do-certificado")));
+        QVERIFY(m_road.waitForItem(kMain, details));
+        QVERIFY(m_road.shot(QStringLiteral("14-detalhes-do-certificado")));
         QVERIFY(probe().click(kMain, details + QStringList{QStringLiteral("okButton")}));
-        QVERIFY(waitForItem(kMain, details, false));
+        QVERIFY(m_road.waitForItem(kMain, details, false));
     }
 
     // Settings: the program's information, then "Exibir tokenização" turned
     // on, which brings the "Tokenizar" page and its password question.
     void settingsDialogsAndTheTokenizationPage()
     {
-        QVERIFY(goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
+        QVERIFY(m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
         const QStringList info{QStringLiteral("@page"), QStringLiteral("infoDialog")};
-        QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("infoRow")}, 0.2));
-        QVERIFY(waitForItem(kMain, info));
-        QVERIFY(shot(QStringLiteral("15-informacoes")));
+        QVERIFY(m_road.clickInView(kMain, {QStringLiteral("@page"), QStringLiteral("infoRow")}, 0.2));
+        QVERIFY(m_road.waitForItem(kMain, info));
+        QVERIFY(m_road.shot(QStringLiteral("15-informacoes")));
         QVERIFY(probe().click(kMain, info + QStringList{QStringLiteral("acceptButton")}));
-        QVERIFY(waitForItem(kMain, info, false));
+        QVERIFY(m_road.waitForItem(kMain, info, false));
         if (!probe().itemShowing(kMain, {QStringLiteral("@page"), QStringLiteral("advancedRows")}))
             QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("advancedButton")}));
         const QStringList otp{QStringLiteral("@page"), QStringLiteral("otpDialog")};
-        QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("otpRow")}, 0.2));
-        QVERIFY(waitForItem(kMain, otp));
-        QVERIFY(shot(QStringLiteral("16-exibir-tokenizacao")));
+        QVERIFY(m_road.clickInView(kMain, {QStringLiteral("@page"), QStringLiteral("otpRow")}, 0.2));
+        QVERIFY(m_road.waitForItem(kMain, otp));
+        QVERIFY(m_road.shot(QStringLiteral("16-exibir-tokenizacao")));
         QVERIFY(probe().click(kMain, otp + QStringList{QStringLiteral("acceptButton")}));
-        QVERIFY(waitForItem(kMain, otp, false));
-        QVERIFY(waitForItem(kMain, {QStringLiteral("menuTokenizar")}));
-        QVERIFY(goTo(QStringLiteral("menuTokenizar"), QStringLiteral("OTPAuthPage")));
-        QVERIFY(waitFor(kPassword));
-        QVERIFY(shot(QStringLiteral("17-tokenizar")));
+        QVERIFY(m_road.waitForItem(kMain, otp, false));
+        QVERIFY(m_road.waitForItem(kMain, {QStringLiteral("menuTokenizar")}));
+        QVERIFY(m_road.goTo(QStringLiteral("menuTokenizar"), QStringLiteral("OTPAuthPage")));
+        QVERIFY(m_road.waitFor(kPassword));
+        QVERIFY(m_road.shot(QStringLiteral("17-tokenizar")));
         QVERIFY(probe().click(kPassword, {QStringLiteral("dialog"), QStringLiteral("rejectButton")}));
-        QVERIFY(waitGone(kPassword));
-        QVERIFY(goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
+        QVERIFY(m_road.waitGone(kPassword));
+        QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
     }
 
     // "Como Funciona" opens the onboarding again, in its own window.
@@ -324,11 +203,11 @@ private slots:
     {
         const QString onboarding = QStringLiteral("WebViewAuthorize.qml");
         QVERIFY(probe().click(kMain, {QStringLiteral("menuComoFunciona")}));
-        QVERIFY(waitFor(onboarding));
-        QVERIFY(waitForItem(onboarding, {QStringLiteral("offlineMessage")}));
-        QVERIFY(shot(QStringLiteral("18-como-funciona")));
+        QVERIFY(m_road.waitFor(onboarding));
+        QVERIFY(m_road.waitForItem(onboarding, {QStringLiteral("offlineMessage")}));
+        QVERIFY(m_road.shot(QStringLiteral("18-como-funciona")));
         QVERIFY(DesktopRig::closeWindow(probe().window(onboarding).value("id").toString()));
-        QVERIFY(waitGone(onboarding));
+        QVERIFY(m_road.waitGone(onboarding));
         QCOMPARE(probe().page(), QStringLiteral("HistoricoPage"));
     }
 
@@ -337,35 +216,27 @@ private slots:
     void trayOpensAndConnects()
     {
         QVERIFY(DesktopRig::closeWindow(probe().window(kMain).value("id").toString()));
-        QVERIFY(waitGone(kMain));
-        QVERIFY(openTrayMenu());
+        QVERIFY(m_road.waitGone(kMain));
+        QVERIFY(m_road.openTrayMenu());
         QVERIFY(DesktopRig::key(QStringLiteral("Down")));
         QVERIFY(DesktopRig::key(QStringLiteral("Return")));
-        QVERIFY(waitFor(kMain));
+        QVERIFY(m_road.waitFor(kMain));
         // The window comes back with the focus, once the window manager gives it.
         QTRY_VERIFY_WITH_TIMEOUT(probe().window(kMain).value("active").toBool(), kWait);
-        QVERIFY(openTrayMenu());
+        QVERIFY(m_road.openTrayMenu());
         QVERIFY(DesktopRig::key(QStringLiteral("Down")));
         QVERIFY(DesktopRig::key(QStringLiteral("Down")));
         QVERIFY(DesktopRig::key(QStringLiteral("Return")));
         const QString choice = QStringLiteral("ChooseCertTypeDesktop.qml");
-        QVERIFY(waitFor(choice));
-        QVERIFY(waitForItem(choice, {QStringLiteral("dialog"), QStringLiteral("rejectButton")}));
-        QVERIFY(shot(QStringLiteral("19-conectar")));
+        QVERIFY(m_road.waitFor(choice));
+        QVERIFY(m_road.waitForItem(choice, {QStringLiteral("dialog"), QStringLiteral("rejectButton")}));
+        QVERIFY(m_road.shot(QStringLiteral("19-conectar")));
         QVERIFY(probe().click(choice, {QStringLiteral("dialog"), QStringLiteral("rejectButton")}));
-        QVERIFY(waitGone(choice));
+        QVERIFY(m_road.waitGone(choice));
     }
 
     // Tray, right button, "Sair": the program ends by itself without a crash.
-    void quitsFromTheTray()
-    {
-        QVERIFY(openTrayMenu());
-        QVERIFY(shot(QStringLiteral("99-menu-da-bandeja")));
-        // The menu opens with no entry chosen: up wraps to the last one, "Sair".
-        QVERIFY(DesktopRig::key(QStringLiteral("Up")));
-        QVERIFY(DesktopRig::key(QStringLiteral("Return")));
-        QVERIFY2(m_program.endedCleanly(kWait), qPrintable(m_program.exitText()));
-    }
+    void quitsFromTheTray() { QVERIFY(m_road.quitFromTheTray(QStringLiteral("99-menu-da-bandeja"))); }
 };
 
 QTEST_GUILESS_MAIN(TestValmorindeDesktop)

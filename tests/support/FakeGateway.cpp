@@ -42,6 +42,19 @@ FakeGateway::FakeGateway(QObject *parent)
     : QObject(parent),
       m_server(QStringLiteral("fake-gateway"), QWebSocketServer::NonSecureMode)
 {
+    answerByDefault();
+}
+
+FakeGateway::FakeGateway(const QSslConfiguration &tls, QObject *parent)
+    : QObject(parent),
+      m_server(QStringLiteral("fake-gateway"), QWebSocketServer::SecureMode)
+{
+    m_server.setSslConfiguration(tls);
+    answerByDefault();
+}
+
+void FakeGateway::answerByDefault()
+{
     for (const char *request : {"/identification", "/authorize", "/reconnect", "/disconnect"})
         m_answers.insert(QString::fromLatin1(request), 910);
     connect(&m_server, &QWebSocketServer::newConnection, this, &FakeGateway::onNewConnection);
@@ -56,12 +69,21 @@ FakeGateway::~FakeGateway()
 
 bool FakeGateway::listen(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, port);
+    return listen(QHostAddress::LocalHost, port);
+}
+
+bool FakeGateway::listen(const QHostAddress &address, quint16 port)
+{
+    return m_server.listen(address, port);
 }
 
 QUrl FakeGateway::url() const
 {
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server.serverPort()));
+    const bool secure = m_server.secureMode() == QWebSocketServer::SecureMode;
+    return QUrl(QStringLiteral("%1://%2:%3")
+                    .arg(secure ? QStringLiteral("wss") : QStringLiteral("ws"),
+                         m_server.serverAddress().toString())
+                    .arg(m_server.serverPort()));
 }
 
 FakeGateway::Pkce FakeGateway::makePkce()

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QSslConfiguration>
 #include <QWebSocketServer>
 
 class QWebSocket;
@@ -32,10 +33,13 @@ public:
     };
 
     explicit FakeGateway(QObject *parent = nullptr);
+    // A gateway served over TLS (wss) with that certificate and key.
+    explicit FakeGateway(const QSslConfiguration &tls, QObject *parent = nullptr);
     ~FakeGateway() override;
 
     // Port 0 lets the kernel choose a free port.
     bool listen(quint16 port = 0);
+    bool listen(const QHostAddress &address, quint16 port);
     QUrl url() const;
 
     // A fresh PKCE pair, as a requester makes it.
@@ -82,6 +86,7 @@ signals:
     void frameReceived(const QJsonObject &frame);
 
 private:
+    void answerByDefault();
     void onNewConnection();
     void onBinary(const QByteArray &bytes);
     void onText(const QString &text);
