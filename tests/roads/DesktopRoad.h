@@ -3,6 +3,7 @@
 #include "CertFactory.h"
 #include "DesktopRig.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QTest>
 
@@ -98,12 +99,36 @@ public:
         return DesktopRig::click(2, 2) && waitGone(QStringLiteral("QListView"));
     }
 
-    // Types a password into the program's password window and sends it.
+    // Types a password into the program's password window and sends it. The
+    // probe must not tell what the field holds.
     bool answerPassword(const QString &text)
     {
-        return waitFor(password)
-               && probe().click(password, {QStringLiteral("dialog"), QStringLiteral("passwordField")})
-               && DesktopRig::type(text) && DesktopRig::key(QStringLiteral("Return")) && waitGone(password);
+        const QStringList field{QStringLiteral("dialog"), QStringLiteral("passwordField")};
+        if (!waitFor(password) || !probe().click(password, field) || !DesktopRig::type(text))
+            return false;
+        const QJsonValue shown = probe().property(password, field, QStringLiteral("text"));
+        if (shown.toString() != QLatin1String("(hidden)")) {
+            qWarning() << "the probe told a password field's text";
+            return false;
+        }
+        m_typedSecrets << text;
+        return DesktopRig::key(QStringLiteral("Return")) && waitGone(password);
+    }
+
+    // The passwords typed so far that the program's log or output holds.
+    QStringList secretsInTheLog() const
+    {
+        QStringList found;
+        for (const QString &path : {DesktopRig::Program::logPath(),
+                                    DesktopRig::artefactDir() + QStringLiteral("/program-output.txt")}) {
+            QFile file(path);
+            const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            for (const QString &secret : m_typedSecrets) {
+                if (text.contains(secret.toUtf8()))
+                    found << secret;
+            }
+        }
+        return found;
     }
 
     // The message of the warning window that shows, once it does.
@@ -202,4 +227,5 @@ public:
 private:
     DesktopRig::Program m_program;
     int m_problemsSeen = 0;
+    QStringList m_typedSecrets;
 };

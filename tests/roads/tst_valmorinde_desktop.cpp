@@ -45,7 +45,12 @@ private slots:
         QVERIFY(m_road.program().start(QStringLiteral(VALMORINDE_BINARY), {QStringLiteral("-show")}));
     }
 
-    void cleanupTestCase() { DesktopRig::Program::keepLog(); }
+    void cleanupTestCase()
+    {
+        DesktopRig::Program::keepLog();
+        const QStringList leaked = m_road.secretsInTheLog();
+        QVERIFY2(leaked.isEmpty(), "a typed password reached the program's log");
+    }
 
     void cleanup()
     {

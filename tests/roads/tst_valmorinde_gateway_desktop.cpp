@@ -133,7 +133,12 @@ private slots:
         QVERIFY(m_road.waitGone(onboarding));
     }
 
-    void cleanupTestCase() { DesktopRig::Program::keepLog(); }
+    void cleanupTestCase()
+    {
+        DesktopRig::Program::keepLog();
+        const QStringList leaked = m_road.secretsInTheLog();
+        QVERIFY2(leaked.isEmpty(), "a typed password reached the program's log");
+    }
 
     void cleanup()
     {
