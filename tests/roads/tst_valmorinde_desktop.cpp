@@ -203,6 +203,40 @@ private slots:
         QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
     }
 
+    void settingsConfirmations_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("clear history") << "clearHistoryButton" << "clearHistoryConfirmation";
+        QTest::newRow("forget passwords") << "forgetPasswordsButton" << "forgetPasswordsConfirmation";
+    }
+
+    // Each settings button that asks first opens its question; "Cancelar" closes it.
+    void settingsConfirmations()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, dialog);
+        QVERIFY(m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
+        const QStringList question{QStringLiteral("@page"), dialog};
+        QVERIFY(m_road.clickInView(kMain, {QStringLiteral("@page"), button}));
+        QVERIFY(m_road.waitForItem(kMain, question));
+        QVERIFY(m_road.shot(QStringLiteral("20-") + dialog));
+        QVERIFY(probe().click(kMain, question + QStringList{QStringLiteral("rejectButton")}));
+        QVERIFY(m_road.waitForItem(kMain, question, false));
+    }
+
+    // "Verificar agora" on an installation the package manager updates says so.
+    void updateNowSaysWhoUpdates()
+    {
+        QVERIFY(m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
+        QVERIFY(m_road.clickInView(kMain, {QStringLiteral("@page"), QStringLiteral("updateNowButton")}));
+        const QString message = m_road.warningMessage();
+        QVERIFY2(message.contains(QStringLiteral("gerenciador de pacotes")), qPrintable(message));
+        QVERIFY(m_road.shot(QStringLiteral("21-verificar-agora")));
+        QVERIFY(m_road.acceptWarning());
+        QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
+    }
+
     // "Como Funciona" opens the onboarding again, in its own window.
     void helpOpensTheOnboarding()
     {
