@@ -219,11 +219,17 @@ HttpFakeReply FakeSignatureServer::phase1(const HttpFakeRequest &request)
                                      {"hashes", hashes}});
 }
 
+QByteArray FakeSignatureServer::requestResult(const Transaction &transaction, const QByteArray &signedContent)
+{
+    return transaction.standard == "PADES" ? QByteArray()
+                                           : CmsFactory::signedData(signedContent, policyLocation(), true);
+}
+
 QJsonObject FakeSignatureServer::signedElement(const Transaction &transaction, const QString &transactionId,
-                                               const QByteArray &rawSignature) const
+                                               const QByteArray &rawSignature, const QByteArray &cms) const
 {
     const bool pades = transaction.standard == "PADES";
-    const QByteArray result = pades ? rawSignature : CmsFactory::signedData(rawSignature, policyLocation(), true);
+    const QByteArray result = pades ? rawSignature : cms;
     return {{"transaction_id", transactionId},
             {"transaction", transactionId.toInt()},
             {"raw_signature", QString::fromLatin1(result.toBase64())},
@@ -251,6 +257,9 @@ HttpFakeReply FakeSignatureServer::phase2(const HttpFakeRequest &request, bool s
     const QJsonArray received = request.json().value("signatures").toArray();
     if (!request.isJsonObject() || received.isEmpty())
         return failure(400, "INVALID_REQUEST", "Nenhuma assinatura recebida");
+    // One CMS for the whole request, as the real server signs a request at
+    // once; the raw signatures are still checked one by one.
+    const QByteArray cms = synchronous ? requestResult(transaction, code.toUtf8()) : QByteArray();
     QJsonArray signatures;
     QString invalid;
     for (const QJsonValue &value : received) {
@@ -260,7 +269,7 @@ HttpFakeReply FakeSignatureServer::phase2(const HttpFakeRequest &request, bool s
         const QByteArray digest = transaction.digests.value(id);
         const bool valid = transaction.certificate.verify(digest, raw);
         m_checks.append({code, id, valid});
-        QJsonObject element = signedElement(transaction, id, raw);
+        QJsonObject element = signedElement(transaction, id, raw, cms);
         if (!valid) {
             invalid = "Assinatura inválida para a transação " + id;
             element["status"] = QJsonObject{{"code", 999}, {"name", "SIGNATURE_INVALID"}, {"detail", invalid}};
@@ -300,7 +309,8 @@ HttpFakeReply FakeSignatureServer::cloudSign(const HttpFakeRequest &request, boo
     transaction.signedOk = true;
     if (!synchronous)
         return HttpFakeReply::json(200, {{"status", QJsonObject{{"code", 0}, {"name", "SUCCESS"}}}});
-    const QJsonArray signatures{signedElement(transaction, QString::number(1000 * m_counter), "cloud-signature")};
+    const QJsonArray signatures{signedElement(transaction, QString::number(1000 * m_counter), "cloud-signature",
+                                                      requestResult(transaction, "cloud-signature"))};
     return HttpFakeReply::json(200, syncReply(transaction, signatures));
 }
 

@@ -103,8 +103,10 @@ private:
     HttpFakeReply requestCredit(const HttpFakeRequest &request);
 
     bool authorized(const HttpFakeRequest &request) const;
+    // The CMS result of a request (none for PAdES, whose result is the raw signature).
+    static QByteArray requestResult(const Transaction &transaction, const QByteArray &signedContent);
     QJsonObject signedElement(const Transaction &transaction, const QString &transactionId,
-                              const QByteArray &rawSignature) const;
+                              const QByteArray &rawSignature, const QByteArray &cms) const;
     QJsonObject syncReply(const Transaction &transaction, const QJsonArray &signatures) const;
     QString newCode();
 
