@@ -1,9 +1,12 @@
 #include "app/StartupSteps.h"
 
+#include "StartupArguments.h"
+#include "app/ProgramStartup.h"
 #include "platform/SingleInstance.h"
 #include "utils/SignerHomeCheck.h"
 #include "utils/Utils.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QWindow>
@@ -130,6 +133,24 @@ int runGuarded(const std::function<int()>& run)
         qCritical() << "Unknown failure occurred. Possible memory corruption";
     }
     return 1;
+}
+
+int runSingleInstance(int& argc, char** argv, const QString& programKey,
+                      const std::function<std::unique_ptr<QApplication>()>& makeApplication)
+{
+    const std::unique_ptr<SingleInstance> instance(SingleInstance::claim(programKey, Utils::getSignerHome()));
+    if (instance->hasFailed() || instance->isSecondary()) {
+        // The light application object is enough to hand the command line over.
+        const QCoreApplication app(argc, argv);
+        return handOverToPrimary(*instance, QCoreApplication::arguments()).value_or(1);
+    }
+    return runGuarded([&] {
+        const std::unique_ptr<QApplication> app = makeApplication();
+        instance->listen();
+        const StartupArguments args = StartupArguments::parse(QCoreApplication::arguments());
+        ProgramStartup startup(args, *instance);
+        return startup.start() ? QCoreApplication::exec() : 1;
+    });
 }
 
 } // namespace StartupSteps

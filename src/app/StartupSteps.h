@@ -5,8 +5,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QApplication;
 class QObject;
 class QQmlApplicationEngine;
 class SingleInstance;
@@ -45,5 +47,14 @@ void bringToFrontOnMessage(SingleInstance& instance, QObject* root);
 // Runs the primary instance; an exception that escapes it is logged and ends
 // the program with status 1.
 int runGuarded(const std::function<int()>& run);
+
+// The program as the one instance of programKey. A later launch hands its
+// command line to the running instance and ends before anything else is set
+// up (handOverToPrimary gives its status). The primary makes its application
+// object with makeApplication (the web engine and the rest come after the
+// check), listens for later launches and runs its start-up and event loop
+// guarded (runGuarded).
+int runSingleInstance(int& argc, char** argv, const QString& programKey,
+                      const std::function<std::unique_ptr<QApplication>()>& makeApplication);
 
 } // namespace StartupSteps

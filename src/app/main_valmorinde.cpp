@@ -1,15 +1,13 @@
 // Entry point of Valmorinde.
 
-#include "StartupArguments.h"
-#include "app/ProgramStartup.h"
 #include "app/StartupSteps.h"
-#include "platform/SingleInstance.h"
 #include "signer_build_settings.h"
 #include "utils/ScreenProbe.h"
-#include "utils/Utils.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QIcon>
+#include <QLibrary>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <memory>
@@ -17,6 +15,21 @@
 namespace {
 
 constexpr const char* kProgramKey = "Valmorinde";
+
+// The web engine's library (and the many it needs) is loaded only here, in
+// the primary instance: a later launch hands its link over without loading
+// it. The program is linked with --as-needed, so nothing loads it earlier.
+void initializeWebEngine()
+{
+    using Initialize = decltype(&QtWebEngineQuick::initialize);
+    QLibrary library(QStringLiteral("Qt6WebEngineQuick"), 6);
+    // QtWebEngineQuick::initialize() under the C++ ABI's name.
+    const auto initialize = reinterpret_cast<Initialize>(library.resolve("_ZN16QtWebEngineQuick10initializeEv"));
+    if (initialize)
+        initialize();
+    else
+        qCritical().noquote() << "Web engine unavailable: " + library.errorString();
+}
 
 void setApplicationNames()
 {
@@ -34,20 +47,13 @@ int main(int argc, char* argv[])
     Q_INIT_RESOURCE(screens);
     StartupSteps::prepareLogging(true);
     setApplicationNames();
-    // Qt 6 needs the web engine set up before the application object exists.
-    QtWebEngineQuick::initialize();
-    QApplication app(argc, argv);
-    const StartupArguments args = StartupArguments::parse(app.arguments());
-    app.setWindowIcon(QIcon(QStringLiteral(":images/icon.png")));
-    app.setQuitOnLastWindowClosed(false);
-
-    std::unique_ptr<SingleInstance> instance(
-        SingleInstance::create(QString::fromLatin1(kProgramKey), Utils::getSignerHome()));
-    if (const auto exitCode = StartupSteps::handOverToPrimary(*instance, app.arguments()))
-        return *exitCode;
-    ScreenProbe::listenWhenAsked();
-    return StartupSteps::runGuarded([&] {
-        ProgramStartup startup(args, *instance);
-        return startup.start() ? QCoreApplication::exec() : 1;
+    return StartupSteps::runSingleInstance(argc, argv, QString::fromLatin1(kProgramKey), [&argc, argv] {
+        // Qt 6 needs the web engine set up before the application object exists.
+        initializeWebEngine();
+        auto app = std::make_unique<QApplication>(argc, argv);
+        app->setWindowIcon(QIcon(QStringLiteral(":images/icon.png")));
+        app->setQuitOnLastWindowClosed(false);
+        ScreenProbe::listenWhenAsked();
+        return app;
     });
 }

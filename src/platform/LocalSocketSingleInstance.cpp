@@ -58,6 +58,12 @@ SingleInstance* SingleInstance::create(const QString& programKey, const QString&
     return new LocalSocketSingleInstance(programKey, homeDir, {}, parent);
 }
 
+SingleInstance* SingleInstance::claim(const QString& programKey, const QString& homeDir)
+{
+    return new LocalSocketSingleInstance(programKey, homeDir, {}, nullptr,
+                                         LocalSocketSingleInstance::Start::Deferred);
+}
+
 QString LocalSocketSingleInstance::defaultRuntimeDir()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -68,7 +74,8 @@ QString LocalSocketSingleInstance::defaultRuntimeDir()
 
 LocalSocketSingleInstance::LocalSocketSingleInstance(const QString& programKey,
                                                      const QString& homeDir,
-                                                     const QString& runtimeDir, QObject* parent)
+                                                     const QString& runtimeDir, QObject* parent,
+                                                     Start start)
     : SingleInstance(parent)
 {
     const QString folder = QStringLiteral("/%1-instance-%2").arg(programKey).arg(getuid());
@@ -79,11 +86,18 @@ LocalSocketSingleInstance::LocalSocketSingleInstance(const QString& programKey,
     if (!homeDir.isEmpty() && !dirs.contains(homeDir + folder))
         dirs << homeDir + folder;
     takeLocks(dirs);
-    if (m_primary) {
-        for (Place& place : m_places)
-            startServer(place);
-        m_socketPath = m_places.front().dir + QStringLiteral("/socket");
-    }
+    if (start == Start::Listening)
+        listen();
+}
+
+void LocalSocketSingleInstance::listen()
+{
+    if (!m_primary || m_listening)
+        return;
+    m_listening = true;
+    for (Place& place : m_places)
+        startServer(place);
+    m_socketPath = m_places.front().dir + QStringLiteral("/socket");
 }
 
 // A folder that cannot be kept private, or whose lock cannot be written, is

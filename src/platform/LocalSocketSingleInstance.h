@@ -21,15 +21,20 @@ class LocalSocketSingleInstance : public SingleInstance
 {
     Q_OBJECT
 public:
+    enum class Start { Listening, Deferred };
+
     // runtimeDir: the first folder; empty means the user's runtime folder when
-    // there is one. homeDir: the second folder, always tried.
+    // there is one. homeDir: the second folder, always tried. With
+    // Start::Deferred the primary listens from listen() on.
     LocalSocketSingleInstance(const QString& programKey, const QString& homeDir,
-                              const QString& runtimeDir = {}, QObject* parent = nullptr);
+                              const QString& runtimeDir = {}, QObject* parent = nullptr,
+                              Start start = Start::Listening);
     ~LocalSocketSingleInstance() override;
 
     bool isPrimary() const override { return m_primary; }
     QString failure() const override { return m_failure; }
     bool sendMessage(const QByteArray& message, int timeoutMs) override;
+    void listen() override;
 
     // The socket the primary listens on first, or the one a secondary sends to.
     QString socketPath() const { return m_socketPath; }
@@ -52,5 +57,6 @@ private:
     QString m_socketPath;
     QString m_failure;
     bool m_primary = false;
+    bool m_listening = false;
     quint32 m_nextInstanceId = 1;
 };
