@@ -294,18 +294,23 @@ void CertificadoModel::emptyList()
     endRemoveRows();
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
 void CertificadoModel::loadAll()
 {
+    loadFrom(CertificateTransaction::getCertList());
+}
+
+#if defined(SIGNER_EARLIER_BUILD)
+void CertificadoModel::loadFrom(const QList<CertificateDAO> &certs)
+{
     qInfo().noquote() << "Loading certificates from database";
-    appendList(CertificateTransaction::getCertList());
+    appendList(certs);
 }
 #else
-void CertificadoModel::loadAll()
+void CertificadoModel::loadFrom(const QList<CertificateDAO> &certs)
 {
     qInfo().noquote() << "Loading certificates from database";
     emptyList();
-    appendList(orderedForDisplay(CertificateTransaction::getCertList()));
+    appendList(orderedForDisplay(certs));
     m_timer->start(REFRESH_INTERVAL_MS);
 }
 

@@ -85,6 +85,9 @@ public:
     Q_INVOKABLE bool connectionCertificateExists();
 #endif
     Q_INVOKABLE void loadAll();
+    // As loadAll(), from records already read: start-up reads them once for
+    // every list.
+    void loadFrom(const QList<CertificateDAO> &certs);
 #if !defined(SIGNER_EARLIER_BUILD)
     Q_INVOKABLE void loadA1AndHSM();
 #endif

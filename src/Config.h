@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <atomic>
@@ -108,6 +109,13 @@ public:
     static inline QString pendingOtpSerial;
     static inline OzmClient* redirectClient = nullptr;
     static inline ConexaoModel* conexaoModel = nullptr;
+
+    // Start-up keeps keychain calls away until the window has drawn: set this
+    // before the first getInstance(), then call startKeychainWork(). Until
+    // then clearing a kept secret waits and the one-time-password state is
+    // not read.
+    static inline bool keychainWaitsForWindow = false;
+    void startKeychainWork();
 
     QString tempoConexaoText() const;
     void setTempoConexaoText(const QString& text);
@@ -321,6 +329,10 @@ private:
     static QVariant readKeychainValue(const QString& key);
     static bool storeInKeychain(const QString& key, const QString& value);
     static bool updateExistingRow(const QString& key, const QString& value);
+    static bool rowHolds(const QString& key, const QString& value);
+#if !defined(SIGNER_EARLIER_BUILD)
+    static inline QStringList waitingKeychainRemovals;
+#endif
 
     static inline std::atomic<Config*> instance{nullptr};
 

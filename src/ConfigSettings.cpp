@@ -52,7 +52,8 @@ void Config::loadFromTable()
     emit logDebugChanged();
 
     setSignatureFolder(getConfigValue(SIGNATURE_FOLDER).toString());
-    loadTOTPFromTable();
+    if (!keychainWaitsForWindow)
+        loadTOTPFromTable();
 }
 
 void Config::warnUser(const QString& message)

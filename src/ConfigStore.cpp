@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <utility>
+
 QVariant Config::getConfigValue(const QString& key)
 {
     if (isKeptInKeychain(key))
@@ -47,9 +49,28 @@ QVariant Config::readTableValue(const QString& key)
     return {};
 }
 
-// The delete and the insert commit together, so a failed insert keeps the old row.
+// True when the key has exactly one row and it holds the value already (a
+// null text is stored as NULL).
+bool Config::rowHolds(const QString& key, const QString& value)
+{
+    QSqlQuery query;
+    query.prepare("SELECT configuration_value FROM configuration WHERE configuration_name = ?");
+    query.addBindValue(key);
+    if (!query.exec() || !query.next())
+        return false;
+    const QVariant stored = query.value(0);
+    if (stored.isNull() != value.isNull() || stored.toString() != value)
+        return false;
+    return !query.next();
+}
+
+// The delete and the insert commit together, so a failed insert keeps the old
+// row. A row that holds the value already is left alone: rewriting it would
+// only cost a disk sync.
 bool Config::replaceRow(const QString& key, const QString& value)
 {
+    if (rowHolds(key, value))
+        return true;
     QSqlDatabase db = QSqlDatabase::database();
     const bool ownTransaction = db.transaction();
     if (!deleteConfig(key)) {
@@ -104,6 +125,17 @@ QVariant Config::readKeychainValue(const QString& key)
 // the table goes with it. A value the keychain took leaves no copy in the table.
 bool Config::storeInKeychain(const QString& key, const QString& value)
 {
+#if !defined(SIGNER_EARLIER_BUILD)
+    waitingKeychainRemovals.removeAll(key);
+    if (keychainWaitsForWindow && value.isEmpty()) {
+        waitingKeychainRemovals.append(key);
+        QSqlQuery query;
+        query.prepare("DELETE FROM configuration WHERE configuration_name = ?");
+        query.addBindValue(key);
+        query.exec();
+        return true;
+    }
+#endif
     Keychain& keychain = Keychain::system();
     const bool stored = value.isEmpty() ? keychain.remove(key) : keychain.write(key, value);
     if (!stored)
@@ -116,3 +148,15 @@ bool Config::storeInKeychain(const QString& key, const QString& value)
     }
     return stored;
 }
+
+#if !defined(SIGNER_EARLIER_BUILD)
+void Config::startKeychainWork()
+{
+    if (!keychainWaitsForWindow)
+        return;
+    keychainWaitsForWindow = false;
+    for (const QString& key : std::exchange(waitingKeychainRemovals, {}))
+        storeInKeychain(key, QString());
+    loadTOTPFromTable();
+}
+#endif

@@ -11,6 +11,7 @@
 #include "Updater.h"
 #include "app/StartupSteps.h"
 #include "crypto/OpenSslProviders.h"
+#include "dao/CertificateTransaction.h"
 #include "platform/SingleInstance.h"
 #include "signer_flows/TokenManager.h"
 #include "utils/Utils.h"
@@ -98,8 +99,10 @@ private:
         qInfo() << "Starting models";
         auto* history = new HistoricoModel(m_engine.get());
         m_history = history;
-        m_certificates->loadAll();
-        m_filteredCertificates->loadAll();
+        // One reading of the certificates (one smart-card scan) fills both lists.
+        const QList<CertificateDAO> certificates = CertificateTransaction::getCertList();
+        m_certificates->loadFrom(certificates);
+        m_filteredCertificates->loadFrom(certificates);
         QQmlContext* context = m_engine->rootContext();
         context->setContextProperty(QStringLiteral("historicoModel"), history);
         context->setContextProperty(QStringLiteral("certificadoFilteredModel"), m_filteredCertificates.get());

@@ -14,6 +14,7 @@
 #include "Updater.h"
 #include "app/StartupSteps.h"
 #include "crypto/OpenSslProviders.h"
+#include "dao/CertificateTransaction.h"
 #include "dao/SOCertificateDao.h"
 #include "dao/SmartCardDiscovery.h"
 #include "platform/SingleInstance.h"
@@ -29,6 +30,8 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
+#include <QTimer>
 
 #include <memory>
 
@@ -57,7 +60,8 @@ public:
         prepareFirstRun();
         routeLinks();
         showWindowWhenAsked();
-        startServices();
+        startNotifications();
+        afterFirstFrame();
         return true;
     }
 
@@ -69,6 +73,8 @@ private:
     {
         OpenSslProviders::load();
         m_firstRun = m_database.open();
+        if (!Config::instanceIfCreated())
+            Config::keychainWaitsForWindow = true;
         m_config = Config::getInstance();
         // The user's identity store; opened on first use.
         m_keychainStore = std::make_unique<SOCertificateDao>();
@@ -79,15 +85,17 @@ private:
         Config::gateFactory = [](QObject* parent) -> OtpPageGate* { return new tokenizarBiometric(parent); };
     }
 
-    // Both lists are filled once; their refresh timers stay stopped until a page asks.
+    // Both lists are filled once, from one reading of the certificates (one
+    // smart-card scan); their refresh timers stay stopped until a page asks.
     void createModels()
     {
         m_certificates = std::make_unique<CertificadoModel>();
         m_history = std::make_unique<HistoricoModel>();
         m_filteredCertificates = std::make_unique<CertificadoModel>();
-        m_certificates->loadAll();
+        const QList<CertificateDAO> certificates = CertificateTransaction::getCertList();
+        m_certificates->loadFrom(certificates);
         m_certificates->stopTimer();
-        m_filteredCertificates->loadAll();
+        m_filteredCertificates->loadFrom(certificates);
         m_filteredCertificates->stopTimer();
     }
 
@@ -169,15 +177,40 @@ private:
             m_root->setProperty("visible", true);
     }
 
-    void startServices()
+    void startNotifications()
     {
+        qInfo() << "Starting app...";
+        m_notifications = std::make_unique<NotificationTimer>();
+        m_notifications->start();
+    }
+
+    // What the first frame does not need waits until the window has drawn it:
+    // the keychain, the update check and the system report with its card scan.
+    // A window that draws nothing within a few seconds does not hold them back.
+    void afterFirstFrame()
+    {
+        auto* window = qobject_cast<QQuickWindow*>(m_root);
+        if (!window) {
+            startDeferredServices(false);
+            return;
+        }
+        m_firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, m_engine.get(),
+                                        [this] { startDeferredServices(true); }, Qt::QueuedConnection);
+        QTimer::singleShot(kFirstFrameWaitMs, m_engine.get(), [this] { startDeferredServices(false); });
+    }
+
+    void startDeferredServices(bool drawn)
+    {
+        if (m_deferredStarted)
+            return;
+        m_deferredStarted = true;
+        QObject::disconnect(m_firstFrame);
+        qInfo() << (drawn ? "First frame drawn" : "No frame drawn yet");
+        m_config->startKeychainWork();
         qInfo() << "Checking for updates...";
         m_updater = std::make_unique<Updater>();
         m_updater->updateOnStartUp();
         m_engine->rootContext()->setContextProperty(QStringLiteral("updater"), m_updater.get());
-        qInfo() << "Starting app...";
-        m_notifications = std::make_unique<NotificationTimer>();
-        m_notifications->start();
         m_config->printAdvancedSettings();
     }
 
@@ -212,6 +245,9 @@ private:
     std::unique_ptr<MessageReceiver> m_messageReceiver;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<NotificationTimer> m_notifications;
+    static constexpr int kFirstFrameWaitMs = 10000;
+    QMetaObject::Connection m_firstFrame;
+    bool m_deferredStarted = false;
 };
 
 } // namespace

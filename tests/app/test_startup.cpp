@@ -152,6 +152,22 @@ class TestStartup : public QObject
         QSqlDatabase::removeDatabase(QStringLiteral("set"));
     }
 
+    // SQLite's file change counter: every committed write moves it.
+    QByteArray databaseChangeCounter() const
+    {
+        QFile file(signerHome() + QStringLiteral("/signer-ozm.db"));
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(24))
+            return {};
+        return file.read(4);
+    }
+
+    // The log of the last start only.
+    QString lastStartLog() const
+    {
+        const QString log = logText();
+        return log.mid(log.lastIndexOf(QStringLiteral("Report path: ")));
+    }
+
     const QString started = QStringLiteral(
 #if !defined(SIGNER_EARLIER_BUILD)
         "Starting app..."
@@ -248,6 +264,40 @@ private Q_SLOTS:
         QVERIFY2(log.contains(QStringLiteral("Url selected. Signature flow starting... ozm://signer.example/authorize")), qPrintable(log));
         QVERIFY(!log.contains(QStringLiteral("SECRETCODE")));
         QVERIFY(!log.contains(QStringLiteral("TOKENVALUE")));
+    }
+
+    // A start that finds nothing changed writes nothing (no setting is
+    // rewritten), and the keychain waits until the window has drawn: without
+    // a session bus every keychain call logs its failure, so the log shows
+    // when each came.
+    void startWithNothingChangedWritesNothingAndKeychainWaitsForTheWindow()
+    {
+        const QString reported = QStringLiteral("Token Card ATRs: ");
+        QProcess first;
+        start(first, {QStringLiteral("-show")});
+        QVERIFY2(waitForLog(reported), qPrintable(logText()));
+        stop(first);
+        setConfiguration(QStringLiteral("log_debug"), QStringLiteral("true"));
+        const QByteArray before = databaseChangeCounter();
+        QCOMPARE(before.size(), 4);
+
+        QProcess app;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        app.setProcessEnvironment(environment);
+        start(app, {QStringLiteral("-show")});
+        QVERIFY(waitForLog(reported, 2));
+        stop(app);
+        QCOMPARE(databaseChangeCounter(), before);
+        const QString log = lastStartLog();
+        // A window that draws nothing for seconds (a loaded machine) does not
+        // hold the deferred work back; it is logged so.
+        qsizetype drawn = log.indexOf(QStringLiteral("First frame drawn"));
+        if (drawn < 0)
+            drawn = log.indexOf(QStringLiteral("No frame drawn yet"));
+        const qsizetype keychain = log.indexOf(QStringLiteral("Keychain: "));
+        QVERIFY2(drawn > 0, qPrintable(log));
+        QVERIFY2(keychain > drawn, qPrintable(log));
     }
 
     // A launch that sees no runtime folder still finds the running instance.
