@@ -292,29 +292,44 @@ private slots:
             QVERIFY(!frame.contains("payload"));
     }
 
-    // A message above the bound is never parsed nor answered; one below it is.
+    // A message above the bound is refused by the socket itself, whole or in
+    // frames, before it is queued or read: the connection is closed as "too
+    // much data". One below the bound is answered.
     void messageSizeIsBounded_data()
     {
         QTest::addColumn<int>("padding");
+        QTest::addColumn<int>("frameBytes");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("below the bound") << 3 * 1024 * 1024 << true;
-        QTest::newRow("above the bound") << 4 * 1024 * 1024 + 1 << false;
-        QTest::newRow("far above the bound") << 64 * 1024 * 1024 << false;
+        constexpr int mib = 1024 * 1024;
+        QTest::newRow("below the bound") << 3 * mib << 0 << true;
+        QTest::newRow("above the bound") << 4 * mib + 1 << 0 << false;
+        QTest::newRow("above the bound in one frame") << 5 * mib << 64 * mib << false;
+        QTest::newRow("above the bound in small frames") << 5 * mib << 16 * 1024 << false;
+        QTest::newRow("far above the bound") << 64 * mib << 0 << false;
     }
     void messageSizeIsBounded()
     {
         QFETCH(int, padding);
+        QFETCH(int, frameBytes);
         QFETCH(bool, answered);
         LogCapture logs(false);
         GatewayRig rig;
         QVERIFY(rig.authorize(rig.link()));
         const QString token = rig.token();
         rig.gateway.clearFrames();
+        rig.gateway.setOutgoingFrameBytes(frameBytes);
         const QString id = rig.gateway.sendRequest(
             "/certificate-discovery", QJsonObject{{"padding", QString(padding, QLatin1Char('x'))}},
             QJsonObject{{"access_token", token}});
-        const QJsonObject reply = rig.gateway.waitForReply(id, answered ? 10000 : 1500);
-        QCOMPARE(GatewayRig::statusOf(reply), answered ? 910 : -1);
+        if (answered) {
+            QCOMPARE(GatewayRig::statusOf(rig.gateway.waitForReply(id, 10000)), 910);
+            QVERIFY(rig.gateway.closeCodes().isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rig.gateway.closeCodes(),
+                                  QList<int>{QWebSocketProtocol::CloseCodeTooMuchData}, 10000);
+        QCOMPARE(GatewayRig::statusOf(rig.gateway.waitForReply(id, 500)), -1);
+        QVERIFY(!logs.contains("acima do limite"));
     }
 
     // Remote text reaches the log escaped and cut: no forged line, no flood.

@@ -65,6 +65,10 @@ FakeGateway::~FakeGateway()
     if (m_client)
         m_client->abort();
     m_server.close();
+    // The server's sockets go after this object's members: nothing of theirs
+    // may reach this object then.
+    for (QWebSocket *socket : findChildren<QWebSocket *>())
+        socket->disconnect(this);
 }
 
 bool FakeGateway::listen(quint16 port)
@@ -130,6 +134,8 @@ void FakeGateway::onNewConnection()
     socket->setParent(this);
     connect(socket, &QWebSocket::binaryMessageReceived, this, &FakeGateway::onBinary);
     connect(socket, &QWebSocket::textMessageReceived, this, &FakeGateway::onText);
+    connect(socket, &QWebSocket::disconnected, this,
+            [this, socket] { m_closeCodes.append(int(socket->closeCode())); });
     connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
 }
 
@@ -236,8 +242,11 @@ QString FakeGateway::sendRequest(const QString &name, const QJsonObject &payload
 
 void FakeGateway::sendRaw(const QByteArray &text)
 {
-    if (m_client)
-        m_client->sendTextMessage(QString::fromUtf8(text));
+    if (!m_client)
+        return;
+    if (m_outgoingFrameBytes > 0)
+        m_client->setOutgoingFrameSize(m_outgoingFrameBytes);
+    m_client->sendTextMessage(QString::fromUtf8(text));
 }
 
 void FakeGateway::sendReply(const QString &requestId, int code, const QString &restriction)

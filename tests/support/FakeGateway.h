@@ -67,6 +67,10 @@ public:
     QString sendRequest(const QString &name, const QJsonObject &payload,
                         const QJsonObject &topLevel = QJsonObject());
     void sendRaw(const QByteArray &text);
+    // Largest frame a message is cut into (Qt's default unless set; 0 resets).
+    void setOutgoingFrameBytes(quint64 bytes) { m_outgoingFrameBytes = bytes; }
+    // Close codes of the connections the client has closed, oldest first.
+    QList<int> closeCodes() const { return m_closeCodes; }
     void sendReply(const QString &requestId, int code, const QString &restriction = QString());
     void drop();
 
@@ -100,6 +104,8 @@ private:
     QList<QJsonObject> m_frames;
     int m_textFrames = 0;
     int m_connectionCount = 0;
+    quint64 m_outgoingFrameBytes = 0;
+    QList<int> m_closeCodes;
     QStringList m_problems;
     QString m_expectedChallenge;
     QString m_expectedState;
