@@ -27,8 +27,15 @@ GatewayTrust trust()
     return trust;
 }
 
-// An accepted server is one of the trusted hosts, and the gateway address is
-// that host with "v" after its first label, on port 443, and nothing else.
+// The name as people read it, international labels decoded.
+QString readable(const QString &host)
+{
+    return QUrl::fromAce(host.toLatin1(), QUrl::IgnoreIDNWhitelist);
+}
+
+// An accepted server is one of the trusted hosts, and the dialled gateway is
+// that host with "v" after its first label as read, on port 443, and nothing
+// else.
 void checkAddress(const GatewayAddress &address, const QStringList &trusted)
 {
     if (!address.accepted()) {
@@ -37,12 +44,14 @@ void checkAddress(const GatewayAddress &address, const QStringList &trusted)
     }
     FUZZ_CHECK(trusted.contains(address.host));
     FUZZ_CHECK(address.server.toString(QUrl::FullyEncoded) == QStringLiteral("https://") + address.host);
-    const qsizetype dot = address.host.indexOf(QLatin1Char('.'));
-    const QString expected = dot < 0 ? address.host + QLatin1Char('v')
-                                     : address.host.left(dot) + QLatin1Char('v') + address.host.mid(dot);
-    FUZZ_CHECK(address.gateway.toString(QUrl::FullyEncoded) == QStringLiteral("wss://") + expected + QStringLiteral(":443"));
+    const QString name = readable(address.host);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    const QString expected = dot < 0 ? name + QLatin1Char('v')
+                                     : name.left(dot) + QLatin1Char('v') + name.mid(dot);
     const QUrl dialled(address.gateway.toString(QUrl::FullyEncoded), QUrl::StrictMode);
-    FUZZ_CHECK(dialled.host(QUrl::FullyEncoded) == expected && dialled.port() == 443 && dialled.userInfo().isEmpty());
+    FUZZ_CHECK(dialled.scheme() == QLatin1String("wss") && dialled.port() == 443
+               && dialled.userInfo().isEmpty() && dialled.path().isEmpty());
+    FUZZ_CHECK(readable(dialled.host(QUrl::FullyEncoded)) == expected);
 }
 
 const QStringList trustedHosts{QStringLiteral("assinador.valmorinde.com.br"),

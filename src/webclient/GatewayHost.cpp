@@ -133,9 +133,12 @@ GatewayAddress gatewayAddress(const QString &ozmUrl, const GatewayTrust &trust)
     address.host = host;
     address.server.setScheme(url.scheme());
     address.server.setHost(host);
-    const qsizetype dot = host.indexOf(QLatin1Char('.'));
-    const QString firstLabel = dot < 0 ? host : host.left(dot);
-    const QString rest = dot < 0 ? QString() : host.mid(dot);
+    // The "v" goes after the first label as people read the name: added to
+    // the encoded form of an international name it would spell another host.
+    const QString name = QUrl::fromAce(host.toLatin1(), QUrl::IgnoreIDNWhitelist);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    const QString firstLabel = dot < 0 ? name : name.left(dot);
+    const QString rest = dot < 0 ? QString() : name.mid(dot);
     address.gateway.setScheme(secure ? QStringLiteral("wss") : QStringLiteral("ws"));
     address.gateway.setHost(firstLabel + QLatin1Char('v') + rest);
     address.gateway.setPort(443);
