@@ -19,7 +19,8 @@
 namespace {
 
 const QSet<QString> secretKeys{"access_token", "refresh_token", "id_token", "token", "code",
-                               "password", "code_verifier", "client_secret", "authorization"};
+                               "password", "code_verifier", "client_secret", "authorization",
+                               "otp_seed", "seed"};
 
 // Every string of a value; those under a secret key go to secrets, the rest
 // (and every key) to visible.
@@ -40,6 +41,11 @@ void collect(const QJsonValue &value, bool underSecret, QStringList &secrets, QS
     }
 }
 
+QString asJson(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+}
+
 // A credential in a reply never reaches the log: a secret of plain letters
 // and digits that no visible text holds must not appear in the logged body.
 void checkBodyLog(const QByteArray &body)
@@ -58,8 +64,10 @@ void checkBodyLog(const QByteArray &body)
     for (const QString &secret : std::as_const(secrets)) {
         if (!plain.match(secret).hasMatch())
             continue;
-        const bool shown = std::any_of(visible.cbegin(), visible.cend(),
-                                       [&](const QString &text) { return text.contains(secret); });
+        // Visible text is logged JSON-escaped: "t\tok" shows as t\\tok.
+        const bool shown = std::any_of(visible.cbegin(), visible.cend(), [&](const QString &text) {
+            return text.contains(secret) || asJson(text).contains(secret);
+        });
         if (!shown)
             FUZZ_CHECK(!logged.contains(secret));
     }
