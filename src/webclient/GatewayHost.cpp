@@ -142,5 +142,8 @@ GatewayAddress gatewayAddress(const QString &ozmUrl, const GatewayTrust &trust)
     address.gateway.setScheme(secure ? QStringLiteral("wss") : QStringLiteral("ws"));
     address.gateway.setHost(firstLabel + QLatin1Char('v') + rest);
     address.gateway.setPort(443);
+    // A first label of 63 characters has no room for the "v".
+    if (address.gateway.host().isEmpty())
+        return refused(QStringLiteral("nome de servidor inválido"));
     return address;
 }

@@ -212,6 +212,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("with port") << "https://dev.assinador.example:8443" << "https://dev.assinador.example:8443" << "wss://devv.assinador.example:443";
         QTest::newRow("with base path") << "https://a.example/base" << "https://a.example/base" << "wss://av.example:443";
+        QTest::newRow("first label too long for the gateway") << "https://q" + QString(62, 's') + ".example" << "https://q" + QString(62, 's') + ".example" << "refused";
         QTest::newRow("international name") << QString::fromUtf8("https://ação.com.br") << QString::fromUtf8("https://ação.com.br") << QString::fromUtf8("wss://açãov.com.br:443");
         QTest::newRow("port in a link") << "https://dev.assinador.example:8443" << "https://dev.assinador.example:8443/" << "refused";
         QTest::newRow("other port in a link") << "https://dev.assinador.example:8443" << "https://dev.assinador.example:9443" << "refused";
