@@ -1,22 +1,42 @@
-# Builds one program's core library from the shared sources plus the ones only
-# that program has. Shared sources are compiled once per program; the one
-# build macro, SIGNER_EARLIER_BUILD=1, marks signer-ozm (Valmorinde has none).
-#
-#   signer_core_library(<target> PROGRAM valmorinde|signer-ozm
-#                       SHARED_SOURCES ... ONLY_SOURCES ... RESOURCES ...)
-function(signer_core_library target)
-  cmake_parse_arguments(ARG "" "PROGRAM" "SHARED_SOURCES;ONLY_SOURCES;RESOURCES" ${ARGN})
-  add_library(${target} STATIC ${ARG_SHARED_SOURCES} ${ARG_ONLY_SOURCES} ${ARG_RESOURCES})
+# Each program's core library is built from three lists of sources:
+#   common  compiled once, into one object library both core libraries link
+#           (the program macro is poisoned there, so using it fails the build)
+#   shared  compiled once per program: the text, or a header it includes,
+#           differs between the programs
+#   only    compiled only for that program
+# The one build macro, SIGNER_EARLIER_BUILD=1, marks signer-ozm (Valmorinde has
+# none). scripts/common-sources.py tells which shared sources could be common.
+
+# Include folders, libraries and warnings of every source, whichever program it is built for.
+function(signer_base_settings target)
   target_include_directories(${target} PUBLIC
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Quick Qt6::QuickControls2
     Qt6::Network Qt6::Sql Qt6::Xml
     qt6keychain OpenSSL::Crypto PkgConfig::LIBP11 PkgConfig::PCSC PkgConfig::NSS)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+#   signer_common_library(<target> SOURCES ...)
+function(signer_common_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  add_library(${target} OBJECT ${ARG_SOURCES})
+  signer_base_settings(${target})
+  target_compile_options(${target} PRIVATE
+    -include ${PROJECT_SOURCE_DIR}/cmake/NoProgramMacro.h)
+endfunction()
+
+#   signer_core_library(<target> PROGRAM valmorinde|signer-ozm COMMON <target>
+#                       SHARED_SOURCES ... ONLY_SOURCES ... RESOURCES ...)
+function(signer_core_library target)
+  cmake_parse_arguments(ARG "" "PROGRAM;COMMON" "SHARED_SOURCES;ONLY_SOURCES;RESOURCES" ${ARGN})
+  add_library(${target} STATIC ${ARG_SHARED_SOURCES} ${ARG_ONLY_SOURCES} ${ARG_RESOURCES})
+  signer_base_settings(${target})
+  target_link_libraries(${target} PUBLIC ${ARG_COMMON})
   if(ARG_PROGRAM STREQUAL "signer-ozm")
     target_compile_definitions(${target} PUBLIC SIGNER_EARLIER_BUILD=1)
   else()
     target_link_libraries(${target} PUBLIC Qt6::WebSockets Qt6::WebEngineQuick)
   endif()
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()

@@ -7,6 +7,8 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CertificateTransaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CertificateTransactionLists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DaoWarning.cpp
+)
+list(APPEND SIGNER_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TokenDAO.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TokenTransaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SignatureDAO.cpp

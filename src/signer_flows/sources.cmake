@@ -1,7 +1,9 @@
 # Signer flows: key cache, device signing, A1 flow.
-list(APPEND SIGNER_SHARED_SOURCES
+list(APPEND SIGNER_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TokenManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DocumentDigest.cpp
+)
+list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SigningErrorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SignerFlow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeviceSignerFlow.cpp

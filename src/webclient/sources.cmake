@@ -4,11 +4,13 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OzmClientReplies.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OzmClientSigning.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OzmClientDocuments.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GatewayHost.cpp
+)
+list(APPEND SIGNER_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LogRedaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetworkErrorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PendingFileName.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GatewayStatus.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GatewayHost.cpp
 )
 # Gateway sessions (Valmorinde only).
 list(APPEND SIGNER_VALMORINDE_SOURCES
