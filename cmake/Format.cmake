@@ -1,0 +1,14 @@
+# Formats the C and C++ sources of src/, tests/ and bench/ in place with the
+# repository's .clang-format. Run through the build: cmake --build build --target format
+#   cmake -DCLANG_FORMAT=<program> -DSOURCE_DIR=<repository> -P cmake/Format.cmake
+file(GLOB_RECURSE sources
+  ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h
+  ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.c
+  ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.h)
+list(LENGTH sources count)
+message(STATUS "Formatting ${count} files")
+execute_process(COMMAND ${CLANG_FORMAT} -i --style=file ${sources}
+  WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "clang-format failed: ${result}")
+endif()
