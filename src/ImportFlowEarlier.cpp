@@ -35,7 +35,7 @@ void warn(const QString &message)
 CertificateDAO cardRecord(p11certificate *cert, const QString &cardSerial, const QString &module)
 {
     CertificateDAO record;
-    record.readX509(cert->x509);
+    record.readX509(cert->x509.get());
     record.type = QStringLiteral("A3");
     record.token_serial = cardSerial;
     record.token_driver = module;
@@ -187,7 +187,7 @@ void ImportFlow::readCard(const QString &password)
     if (chooseModel)
         chooseModel->removeAll();
     for (p11certificate *cert : cardCertificates) {
-        if (cert->x509 && !X509Manager::getInstace()->legalIdentifier(cert->x509).isEmpty())
+        if (cert->x509 && !X509Manager::getInstace()->legalIdentifier(cert->x509.get()).isEmpty())
             certificates.append(cardRecord(cert, cardSerial, moduleName));
     }
     qDeleteAll(cardCertificates);

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <openssl/x509.h>
+#include "crypto/OpenSslPtr.h"
 
 // One certificate of a token. The record holds its own reference to the X509
 // and the object's id and label, so it stays valid when the token's object
@@ -13,17 +13,13 @@
 struct p11certificate
 {
     explicit p11certificate(const PKCS11_CERT &cert)
-        : x509(cert.x509), id(reinterpret_cast<const char *>(cert.id), int(cert.id_len)),
+        : x509(shareCertificate(cert.x509)),
+          id(reinterpret_cast<const char *>(cert.id), int(cert.id_len)),
           label(QString::fromUtf8(cert.label))
     {
-        if (x509)
-            X509_up_ref(x509);
     }
-    ~p11certificate() { X509_free(x509); }
-    p11certificate(const p11certificate &) = delete;
-    p11certificate &operator=(const p11certificate &) = delete;
 
-    X509 *x509 = nullptr;
+    X509Ptr x509;
     QByteArray id;
     QString label;
 };

@@ -1,11 +1,12 @@
 #include "crypto/RSAEncryption.h"
 
+#include "crypto/OpenSslPtr.h"
+
 #include <QDebug>
 
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -20,9 +21,6 @@ constexpr int kIvSize = 16;
 constexpr int kSaltSize = 8;
 constexpr int kRounds = 100;
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)>;
 
 std::array<quint32, 8> secureSeed()
 {
@@ -89,27 +87,24 @@ RSAEncryption::~RSAEncryption()
 
 void RSAEncryption::dropSigningContext()
 {
-    EVP_PKEY_CTX_free(m_signContext);
-    EVP_PKEY_free(m_signKey);
-    m_signContext = nullptr;
-    m_signKey = nullptr;
+    m_signContext.reset();
+    m_signKey.reset();
 }
 
 // PKCS#1 v1.5 over SHA-256 for the key; the last key's context is reused.
 EVP_PKEY_CTX *RSAEncryption::signingContext(EVP_PKEY *key)
 {
-    if (m_signContext && m_signKey == key)
-        return m_signContext;
+    if (m_signContext && m_signKey.get() == key)
+        return m_signContext.get();
     dropSigningContext();
-    PkeyCtx ctx(EVP_PKEY_CTX_new(key, nullptr), &EVP_PKEY_CTX_free);
+    EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new(key, nullptr));
     if (!ctx || EVP_PKEY_sign_init(ctx.get()) <= 0
         || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0
         || EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()) <= 0)
         return nullptr;
-    EVP_PKEY_up_ref(key);
-    m_signKey = key;
-    m_signContext = ctx.release();
-    return m_signContext;
+    m_signKey = shareKey(key);
+    m_signContext = std::move(ctx);
+    return m_signContext.get();
 }
 
 int RSAEncryption::private_encrypt(const QString &base64Hash, EVP_PKEY *key, QString &output)
@@ -141,7 +136,7 @@ QByteArray RSAEncryption::encrypt_with_password(const QString &plainText, const 
 {
     const AesKey aes(password, salt);
     const QByteArray plain = plainText.toUtf8();
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    EvpCipherCtxPtr ctx(EVP_CIPHER_CTX_new());
     QByteArray cipher(plain.size() + EVP_MAX_BLOCK_LENGTH, Qt::Uninitialized);
     auto *out = reinterpret_cast<unsigned char *>(cipher.data());
     int written = 0;
@@ -162,7 +157,7 @@ QString RSAEncryption::dencrypt_with_password(const QByteArray &cipherText, cons
                                               const QString &salt)
 {
     const AesKey aes(password, salt);
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    EvpCipherCtxPtr ctx(EVP_CIPHER_CTX_new());
     QByteArray plain(cipherText.size() + EVP_MAX_BLOCK_LENGTH, '\0');
     auto *out = reinterpret_cast<unsigned char *>(plain.data());
     int written = 0;

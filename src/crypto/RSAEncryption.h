@@ -1,10 +1,10 @@
 #pragma once
 
+#include "crypto/OpenSslPtr.h"
+
 #include <QByteArray>
 #include <QRandomGenerator>
 #include <QString>
-
-#include <openssl/types.h>
 
 // Key and IV for AES-256-CBC from a password and the first 8 bytes of a salt.
 // The password length counts UTF-16 code units, as stored checkers expect.
@@ -33,6 +33,6 @@ private:
     void dropSigningContext();
 
     QRandomGenerator m_random;
-    EVP_PKEY *m_signKey = nullptr;
-    EVP_PKEY_CTX *m_signContext = nullptr;
+    EvpPkeyPtr m_signKey;
+    EvpPkeyCtxPtr m_signContext;
 };

@@ -1,5 +1,7 @@
 #include "crypto/SignedContent.h"
 
+#include "crypto/OpenSslPtr.h"
+
 #include <openssl/cms.h>
 #include <openssl/err.h>
 #include <openssl/objects.h>
@@ -9,14 +11,13 @@ bool SignedContent::isCmsSignedData(const QByteArray &der)
     if (der.isEmpty())
         return false;
     const auto *cursor = reinterpret_cast<const unsigned char *>(der.constData());
-    CMS_ContentInfo *cms = d2i_CMS_ContentInfo(nullptr, &cursor, long(der.size()));
+    const CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &cursor, long(der.size())));
     if (!cms) {
         ERR_clear_error(); // a refused reply is not a library fault for later callers
         return false;
     }
     const bool whole = cursor == reinterpret_cast<const unsigned char *>(der.constData()) + der.size();
-    const bool signedData = whole && OBJ_obj2nid(CMS_get0_type(cms)) == NID_pkcs7_signed;
-    CMS_ContentInfo_free(cms);
+    const bool signedData = whole && OBJ_obj2nid(CMS_get0_type(cms.get())) == NID_pkcs7_signed;
     return signedData;
 }
 

@@ -70,7 +70,7 @@ p11certificate *SmartCard::findCertificate(const CertificateDAO &record)
     p11certificate *found = nullptr;
     const QList<p11certificate *> records = getCertificates();
     for (p11certificate *cert : records) {
-        if (!found && X509Manager::getInstace()->serial(cert->x509) == record.serial)
+        if (!found && X509Manager::getInstace()->serial(cert->x509.get()) == record.serial)
             found = cert;
         else
             delete cert;
@@ -86,7 +86,7 @@ PKCS11_KEY *SmartCard::findKey(p11certificate *cert)
     if (!cert || !current || PKCS11_enumerate_certs(current, &certs, &count) != 0)
         return nullptr;
     for (unsigned int i = 0; i < count; ++i) {
-        if (certs[i].x509 && X509_cmp(certs[i].x509, cert->x509) == 0)
+        if (certs[i].x509 && X509_cmp(certs[i].x509, cert->x509.get()) == 0)
             return PKCS11_find_key(&certs[i]);
     }
     return nullptr;

@@ -15,22 +15,21 @@
 
 #include "crypto/CryptoWarning.h"
 #include "crypto/OpenSslProviders.h"
+#include "crypto/OpenSslPtr.h"
 
 namespace {
 
 const QString kImportTitle = QStringLiteral("Importação");
 const QString kNoticeTitle = QStringLiteral("Aviso");
 
-using BioPtr = std::unique_ptr<BIO, decltype(&BIO_free)>;
-
 BioPtr memoryBio()
 {
-    return BioPtr(BIO_new(BIO_s_mem()), &BIO_free);
+    return BioPtr(BIO_new(BIO_s_mem()));
 }
 
 BioPtr readOnlyBio(const QByteArray &bytes)
 {
-    return BioPtr(BIO_new_mem_buf(bytes.constData(), int(bytes.size())), &BIO_free);
+    return BioPtr(BIO_new_mem_buf(bytes.constData(), int(bytes.size())));
 }
 
 QByteArray bioBytes(BIO *bio)
@@ -127,7 +126,7 @@ certificate *X509Manager::openP12(const QString &path, const QString &password)
                             kImportTitle);
         return nullptr;
     }
-    PKCS12 *p12 = d2i_PKCS12_fp(file, nullptr);
+    Pkcs12Ptr p12(d2i_PKCS12_fp(file, nullptr));
     std::fclose(file);
     if (!p12) {
         ERR_clear_error();
@@ -138,8 +137,8 @@ certificate *X509Manager::openP12(const QString &path, const QString &password)
     EVP_PKEY *key = nullptr;
     X509 *cert = nullptr;
     const QByteArray pass = password.toLocal8Bit();
-    const int parsed = PKCS12_parse(p12, pass.constData(), &key, &cert, nullptr);
-    PKCS12_free(p12);
+    const int parsed = PKCS12_parse(p12.get(), pass.constData(), &key, &cert, nullptr);
+    p12.reset();
     if (!parsed) {
         ERR_clear_error();
 #if defined(SIGNER_EARLIER_BUILD)
@@ -331,14 +330,14 @@ QMap<QString, QString> X509Manager::subject_alt_names(X509 *cert)
     QMap<QString, QString> map;
     if (!cert)
         return map;
-    auto *names = static_cast<GENERAL_NAMES *>(
-        X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
+    const GeneralNamesPtr names(static_cast<GENERAL_NAMES *>(
+        X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)));
     if (!names) {
         ERR_clear_error();
         return map;
     }
-    for (int i = 0; i < sk_GENERAL_NAME_num(names); ++i) {
-        const GENERAL_NAME *name = sk_GENERAL_NAME_value(names, i);
+    for (int i = 0; i < sk_GENERAL_NAME_num(names.get()); ++i) {
+        const GENERAL_NAME *name = sk_GENERAL_NAME_value(names.get(), i);
         if (name->type == GEN_EMAIL || name->type == GEN_DNS || name->type == GEN_URI) {
             map.insert(QStringLiteral("URI"), asn1Bytes(name->d.ia5));
             continue;
@@ -354,7 +353,6 @@ QMap<QString, QString> X509Manager::subject_alt_names(X509 *cert)
             map.insert(QStringLiteral("CNPJ"), value ? asn1Bytes(value) : QStringLiteral(""));
         }
     }
-    GENERAL_NAMES_free(names);
     return map;
 }
 

@@ -1,6 +1,7 @@
 #include "SOCertificateDao.h"
 
 #include "Config.h"
+#include "crypto/OpenSslPtr.h"
 #include "dao/SmartCardCertificateSource.h"
 #include "platform/IdentityStore.h"
 #include "utils/Utils.h"
@@ -14,20 +15,16 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <memory>
-
 namespace {
 
 const QString kIcpBrasil = QStringLiteral("ICP-Brasil");
 const QString kSignatureFailedText =
     QStringLiteral("Erro ao fazer a assinatura utilizando o certificado do sistema operacional.");
 
-using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
-
 X509Ptr parse(const QByteArray &der)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
-    return X509Ptr(d2i_X509(nullptr, &data, long(der.size())), &X509_free);
+    return X509Ptr(d2i_X509(nullptr, &data, long(der.size())));
 }
 
 bool isIcpBrasil(X509 *cert)

@@ -1,5 +1,6 @@
 #include "SOCertificateDao.h"
 
+#include "crypto/OpenSslPtr.h"
 #include "crypto/X509Manager.h"
 
 #include <QDebug>
@@ -39,10 +40,10 @@ QString otherNameValue(const OTHERNAME *other)
 QString alternativeIdentifier(X509 *cert)
 {
     QString identifier;
-    auto *names = static_cast<GENERAL_NAMES *>(
-            X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
-    for (int i = 0; i < sk_GENERAL_NAME_num(names); ++i) {
-        const GENERAL_NAME *name = sk_GENERAL_NAME_value(names, i);
+    const GeneralNamesPtr names(static_cast<GENERAL_NAMES *>(
+            X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)));
+    for (int i = 0; i < sk_GENERAL_NAME_num(names.get()); ++i) {
+        const GENERAL_NAME *name = sk_GENERAL_NAME_value(names.get(), i);
         if (name->type != GEN_OTHERNAME)
             continue;
         char oid[80] = {};
@@ -53,7 +54,6 @@ QString alternativeIdentifier(X509 *cert)
         else if (qstrcmp(oid, kCnpjOid) == 0)
             identifier = value;
     }
-    GENERAL_NAMES_free(names);
     return identifier;
 }
 

@@ -31,7 +31,7 @@ CertificateDAO a3Record(const p11certificate &cert, const QString &tokenSerial,
                         const QString &module)
 {
     CertificateDAO record;
-    record.readX509(cert.x509);
+    record.readX509(cert.x509.get());
     record.token_serial = tokenSerial;
     record.token_driver = module;
     record.type = QStringLiteral("A3");
@@ -137,7 +137,7 @@ void SmartCardDiscovery::readCards(P11Core &core, Scan &scan)
             certs.emplace_back(cert);
         qDebug().noquote() << "smart cards size: " + QString::number(certs.size());
         for (const auto &cert : certs) {
-            if (X509Manager::getInstace()->legalIdentifier(cert->x509).isEmpty())
+            if (X509Manager::getInstace()->legalIdentifier(cert->x509.get()).isEmpty())
                 continue;
             scan.result.append(a3Record(*cert, tokenSerial, core.modulePath()));
         }

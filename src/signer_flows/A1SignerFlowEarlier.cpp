@@ -37,11 +37,11 @@ void A1SignerFlow::requestPassword()
 
 void A1SignerFlow::loadPrivateKey(QString pass)
 {
-    EVP_PKEY *key = nullptr;
+    EvpPkeyPtr key;
     try {
-        key = X509Manager::getInstace()->read_pkey(certificate.pkey, pass);
+        key.reset(X509Manager::getInstace()->read_pkey(certificate.pkey, pass));
     } catch (const PasswordError &) {
-        key = nullptr;
+        key.reset();
     }
     if (!key) {
         qInfo() << "Senha Mestra inválida";
@@ -49,10 +49,9 @@ void A1SignerFlow::loadPrivateKey(QString pass)
         emit erroSigning();
         return;
     }
-    setKey(key);
-    EVP_PKEY_free(key);
+    takeKey(std::move(key));
     const long minutes = Config::getConfigValue(Config::SAVE_PASSWORD).toString().toLong();
     if (minutes > 0)
-        TokenManager::getInstance()->createToken(certificate.serial, pkey, minutes);
+        TokenManager::getInstance()->createToken(certificate.serial, pkey.get(), minutes);
     sign();
 }

@@ -227,10 +227,9 @@ bool A3SignerFlow::readPkey()
         SmartCard *card = reader ? reader->getSmartCard() : nullptr;
         if (!card)
             throw P11Error(0, cardNotFoundText);
-        EVP_PKEY *key = card->getPrivateKey(p11Certificate);
+        EvpPkeyPtr key(card->getPrivateKey(p11Certificate));
         holdModule();
-        setKey(key);
-        EVP_PKEY_free(key);
+        takeKey(std::move(key));
         return true;
     } catch (const P11SilentError &) {
         failWithoutDialog();

@@ -30,17 +30,16 @@ DeviceSignerFlow::DeviceSignerFlow(QString code, QString host, QString company, 
 {
 }
 
-DeviceSignerFlow::~DeviceSignerFlow()
-{
-    EVP_PKEY_free(pkey);
-}
+DeviceSignerFlow::~DeviceSignerFlow() = default;
 
 void DeviceSignerFlow::setKey(EVP_PKEY *key)
 {
-    if (key)
-        EVP_PKEY_up_ref(key);
-    EVP_PKEY_free(pkey);
-    pkey = key;
+    pkey = shareKey(key);
+}
+
+void DeviceSignerFlow::takeKey(EvpPkeyPtr key)
+{
+    pkey = std::move(key);
 }
 
 void DeviceSignerFlow::sign()
@@ -98,7 +97,7 @@ bool DeviceSignerFlow::signWithKey(RSAEncryption &rsa, const Hash &hash,
                                    QList<signature> &signatures)
 {
     QString out;
-    if (rsa.private_encrypt(hash.hash, pkey, out) == 0) {
+    if (rsa.private_encrypt(hash.hash, pkey.get(), out) == 0) {
         signatures.append({hash.transaction_id, out});
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SignerFlow.h"
+#include "crypto/OpenSslPtr.h"
 
 #include <QList>
 
@@ -34,9 +35,11 @@ public slots:
 protected:
     // The flow keeps a reference of its own; the caller keeps theirs.
     void setKey(EVP_PKEY *key);
+    // The flow takes over the caller's reference.
+    void takeKey(EvpPkeyPtr key);
     void failWithoutDialog();
 
-    EVP_PKEY *pkey = nullptr;
+    EvpPkeyPtr pkey;
 #if !defined(SIGNER_EARLIER_BUILD)
     bool keychainMode = false;
 #endif

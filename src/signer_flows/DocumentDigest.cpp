@@ -1,16 +1,13 @@
 #include "DocumentDigest.h"
 
+#include "crypto/OpenSslPtr.h"
+
 #include <QIODevice>
 #include <QString>
 
-#include <openssl/evp.h>
-
-#include <memory>
-
 QByteArray DocumentDigest::sha256(QIODevice &device)
 {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                    &EVP_MD_CTX_free);
+    EvpMdCtxPtr context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return QByteArray();
     QByteArray piece(pieceSize, Qt::Uninitialized);

@@ -14,7 +14,7 @@ TokenManager *TokenManager::getInstance()
 
 TokenManager::~TokenManager()
 {
-    for (localToken &token : m_tokens)
+    for (auto &[serial, token] : m_tokens)
         release(token);
 }
 
@@ -25,7 +25,7 @@ QDateTime TokenManager::now() const
 
 void TokenManager::release(localToken &token)
 {
-    EVP_PKEY_free(token.pkey);
+    token.pkey.reset();
     closeContext(token.context);
     token = localToken();
 }
@@ -43,25 +43,23 @@ void TokenManager::closeContext(P11Core *context)
     delete context;
 }
 
-void TokenManager::store(const QString &serial, const localToken &token)
+void TokenManager::store(const QString &serial, localToken token)
 {
     auto found = m_tokens.find(serial);
     if (found == m_tokens.end()) {
-        m_tokens.insert(serial, token);
+        m_tokens.emplace(serial, std::move(token));
         return;
     }
     // A module stored again under its serial stays alive.
-    if (found->context == token.context)
-        found->context = nullptr;
-    release(*found);
-    *found = token;
+    if (found->second.context == token.context)
+        found->second.context = nullptr;
+    release(found->second);
+    found->second = std::move(token);
 }
 
 void TokenManager::createToken(const QString &serial, EVP_PKEY *key, long minutes)
 {
-    if (key)
-        EVP_PKEY_up_ref(key);
-    store(serial, {key, nullptr, now().addSecs(qint64(minutes) * 60)});
+    store(serial, {shareKey(key), nullptr, now().addSecs(qint64(minutes) * 60)});
 }
 
 void TokenManager::createToken(const QString &serial, P11Core *context, long minutes)
@@ -74,9 +72,9 @@ TokenManager::localToken *TokenManager::liveEntry(const QString &serial)
     auto found = m_tokens.find(serial);
     if (found == m_tokens.end())
         return nullptr;
-    if (now() < found->expiry)
-        return &found.value();
-    release(*found);
+    if (now() < found->second.expiry)
+        return &found->second;
+    release(found->second);
     m_tokens.erase(found);
     return nullptr;
 }
@@ -84,7 +82,7 @@ TokenManager::localToken *TokenManager::liveEntry(const QString &serial)
 EVP_PKEY *TokenManager::getPkey(const QString &serial)
 {
     localToken *token = liveEntry(serial);
-    return token ? token->pkey : nullptr;
+    return token ? token->pkey.get() : nullptr;
 }
 
 P11Core *TokenManager::getP11Core(const QString &serial)
@@ -98,13 +96,13 @@ void TokenManager::deleteToken(const QString &serial)
     auto found = m_tokens.find(serial);
     if (found == m_tokens.end())
         return;
-    release(*found);
+    release(found->second);
     m_tokens.erase(found);
 }
 
 void TokenManager::clearTokens()
 {
-    for (localToken &token : m_tokens)
+    for (auto &[serial, token] : m_tokens)
         release(token);
     m_tokens.clear();
     TokenTransaction::invalidateAllTokens();
@@ -115,9 +113,9 @@ bool TokenManager::hasToken()
     const QDateTime current = now();
     auto it = m_tokens.begin();
     while (it != m_tokens.end()) {
-        if (current < it->expiry)
+        if (current < it->second.expiry)
             return true;
-        release(*it);
+        release(it->second);
         it = m_tokens.erase(it);
     }
     return false;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "crypto/OpenSslPtr.h"
+
 #include <QDateTime>
-#include <QMap>
 #include <QObject>
 #include <QString>
 
-#include <openssl/types.h>
-
 #include <functional>
+#include <map>
 
 class P11Core;
 
@@ -48,7 +48,7 @@ public:
 private:
     struct localToken
     {
-        EVP_PKEY *pkey = nullptr;
+        EvpPkeyPtr pkey;
         P11Core *context = nullptr;
         QDateTime expiry;
     };
@@ -56,10 +56,10 @@ private:
     TokenManager() = default;
     ~TokenManager() override;
     QDateTime now() const;
-    void store(const QString &serial, const localToken &token);
+    void store(const QString &serial, localToken token);
     localToken *liveEntry(const QString &serial);
     static void release(localToken &token);
 
-    QMap<QString, localToken> m_tokens;
+    std::map<QString, localToken> m_tokens;
     Clock m_clock;
 };

@@ -39,7 +39,6 @@ SlotCertificateToken::SlotCertificateToken(QObject *parent) : GatewayCertificate
 SlotCertificateToken::~SlotCertificateToken()
 {
     releaseKey();
-    EVP_PKEY_free(m_cachedKey);
     SecretWipe::wipe(m_masterPassword);
     for (QString &pin : m_pins)
         SecretWipe::wipe(pin);
@@ -177,9 +176,7 @@ void SlotCertificateToken::openA1(const CertificateDAO &certificate)
         return;
     }
     if (EVP_PKEY *key = TokenManager::getInstance()->getPkey(certificate.serial)) {
-        EVP_PKEY_free(m_cachedKey);
-        EVP_PKEY_up_ref(key);
-        m_cachedKey = key;
+        m_cachedKey = shareKey(key);
         receivePassword(QString());
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/OpenSslPtr.h"
 #include "webclient/GatewayCertificateChoice.h"
 
 #include <QList>
@@ -60,7 +61,7 @@ private:
     void openA3(const CertificateDAO &certificate);
     void tokenFailed(const QString &message);
     void replaceManager(CertificateManager *manager);
-    EVP_PKEY *cachedKey(const CertificateDAO &certificate);
+    EvpPkeyPtr cachedKey(const CertificateDAO &certificate);
 
     GatewayChoiceRequest m_request;
     QList<CertificateDAO> m_certificates;
@@ -73,6 +74,6 @@ private:
     bool m_forceChoice = false;
     QPointer<CertificateManager> m_manager;
     CertificateManager *m_keyManager = nullptr;
-    EVP_PKEY *m_key = nullptr;
-    EVP_PKEY *m_cachedKey = nullptr;
+    EvpPkeyPtr m_key;
+    EvpPkeyPtr m_cachedKey;
 };

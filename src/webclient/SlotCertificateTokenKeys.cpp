@@ -36,12 +36,11 @@ CertificateDAO SlotCertificateToken::getCertificate(const QString &alias) const
     return remembered ? *remembered : m_certificates.first();
 }
 
-EVP_PKEY *SlotCertificateToken::cachedKey(const CertificateDAO &certificate)
+EvpPkeyPtr SlotCertificateToken::cachedKey(const CertificateDAO &certificate)
 {
     if (!m_cachedKey || !hasCertificate() || this->certificate().serial != certificate.serial)
         return nullptr;
-    EVP_PKEY_up_ref(m_cachedKey);
-    return m_cachedKey;
+    return shareKey(m_cachedKey.get());
 }
 
 EVP_PKEY *SlotCertificateToken::loadPkey(CertificateDAO &certificate)
@@ -49,22 +48,21 @@ EVP_PKEY *SlotCertificateToken::loadPkey(CertificateDAO &certificate)
     releaseKey();
     if (certificate.type == QLatin1String("A1")) {
         if ((m_key = cachedKey(certificate)))
-            return m_key;
+            return m_key.get();
         auto *manager = new A1Manager(certificate, title());
         m_keyManager = manager;
-        m_key = manager->loadPkey(m_masterPassword);
-        return m_key;
+        m_key.reset(manager->loadPkey(m_masterPassword));
+        return m_key.get();
     }
     auto *manager = new A3Manager(certificate, title());
     m_keyManager = manager;
-    m_key = manager->loadPkey(m_pins.value(certificate.serial));
-    return m_key;
+    m_key.reset(manager->loadPkey(m_pins.value(certificate.serial)));
+    return m_key.get();
 }
 
 void SlotCertificateToken::releaseKey()
 {
-    EVP_PKEY_free(m_key);
-    m_key = nullptr;
+    m_key.reset();
     delete m_keyManager;
     m_keyManager = nullptr;
 }

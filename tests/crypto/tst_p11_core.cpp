@@ -190,7 +190,7 @@ void TstP11Core::cardFieldsAndCertificates()
     QVERIFY(!card->getSerial().isEmpty());
     const QList<p11certificate *> certs = card->getCertificates();
     QCOMPARE(certs.size(), 1);
-    QCOMPARE(X509_cmp(certs.first()->x509, m_identity->cert()), 0);
+    QCOMPARE(X509_cmp(certs.first()->x509.get(), m_identity->cert()), 0);
     QCOMPARE(certs.first()->id, QByteArray::fromHex("01"));
     qDeleteAll(certs);
 }
@@ -204,7 +204,7 @@ void TstP11Core::findCertificateBySerial()
     record.serial = X509Manager::getInstace()->serial(m_identity->cert());
     std::unique_ptr<p11certificate> found(card->findCertificate(record));
     QVERIFY(found);
-    QCOMPARE(X509_cmp(found->x509, m_identity->cert()), 0);
+    QCOMPARE(X509_cmp(found->x509.get(), m_identity->cert()), 0);
     record.serial = QStringLiteral("00FF");
     QVERIFY(!card->findCertificate(record));
 }
@@ -244,7 +244,7 @@ void TstP11Core::signatureVerifies()
     QCOMPARE(certs.size(), 1);
     QVERIFY(reader->getSmartCard()->findKey(certs.first()));
     EVP_PKEY *key = reader->getSmartCard()->getPrivateKey(certs.first());
-    QVERIFY(signsAndVerifies(key, certs.first()->x509));
+    QVERIFY(signsAndVerifies(key, certs.first()->x509.get()));
     EVP_PKEY_free(key);
     qDeleteAll(certs);
 }
@@ -286,7 +286,7 @@ void TstP11Core::reloginLogsInAsUserAgain()
     QVERIFY(!log.contains(QStringLiteral("SOUser: 1")));
     const QList<p11certificate *> certs = reader->getSmartCard()->getCertificates();
     EVP_PKEY *key = reader->getSmartCard()->getPrivateKey(certs.first());
-    QVERIFY(signsAndVerifies(key, certs.first()->x509));
+    QVERIFY(signsAndVerifies(key, certs.first()->x509.get()));
     EVP_PKEY_free(key);
     qDeleteAll(certs);
 }
@@ -357,7 +357,7 @@ void TstP11Core::moduleSharedBetweenCores()
     }
     QCOMPARE(P11Module::referencesTo(m_module), 1);
     QVERIFY(reader->isUserLogged());
-    QVERIFY(signsAndVerifies(key, certs.first()->x509));
+    QVERIFY(signsAndVerifies(key, certs.first()->x509.get()));
     EVP_PKEY_free(key);
     qDeleteAll(certs);
     first.reset();
@@ -448,7 +448,7 @@ void TstP11Core::sharedModuleSeesInsertionAndRemoval()
 
     // Nothing the first holder uses was freed or logged out by the re-reads.
     QVERIFY(reader->isUserLogged());
-    QVERIFY(signsAndVerifies(key, certs.first()->x509));
+    QVERIFY(signsAndVerifies(key, certs.first()->x509.get()));
 
     // Removal: another process deletes the token. SoftHSM2 then drops it from
     // the slots holding a token but fails a full listing (CKR_GENERAL_ERROR),
