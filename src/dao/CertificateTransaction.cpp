@@ -17,20 +17,11 @@
 
 namespace {
 
+const QString unexpectedPrefix = QStringLiteral("Erro inesperado: ");
+
 QString unexpected(const QSqlError &error)
 {
-    return QStringLiteral("Erro inesperado: ") + error.text();
-}
-
-// Runs a write; on failure logs and warns under "Aviso".
-bool runWrite(const QString &statement, const QVariantList &values)
-{
-    QSqlQuery query;
-    if (Sql::run(query, statement, values))
-        return true;
-    qDebug().noquote() << query.lastError().text();
-    DaoWarning::show(unexpected(query.lastError()), QStringLiteral("Aviso"));
-    return false;
+    return unexpectedPrefix + error.text();
 }
 
 } // namespace
@@ -66,13 +57,14 @@ bool CertificateTransaction::insertCertificate(const CertificateDAO &cert)
 
 bool CertificateTransaction::removeBySerial(const QString &serial)
 {
-    return runWrite(QStringLiteral("DELETE FROM certificate WHERE serial = ?"), {Sql::text(serial)});
+    return Sql::runWrite(QStringLiteral("DELETE FROM certificate WHERE serial = ?"),
+                         {Sql::text(serial)}, unexpectedPrefix);
 }
 
 bool CertificateTransaction::dontShowExpiringWaring(const QString &serial)
 {
-    return runWrite(QStringLiteral("UPDATE certificate SET warnexpiring = ? WHERE serial = ?"),
-                    {0, Sql::text(serial)});
+    return Sql::runWrite(QStringLiteral("UPDATE certificate SET warnexpiring = ? WHERE serial = ?"),
+                         {0, Sql::text(serial)}, unexpectedPrefix);
 }
 
 CertificateDAO CertificateTransaction::getCertBySerial(const QString &serial)

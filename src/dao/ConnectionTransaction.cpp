@@ -8,21 +8,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace {
-
-// Runs a write; on failure logs and warns with the given prefix under "Aviso".
-bool runWrite(const QString &statement, const QVariantList &values, const QString &failurePrefix)
-{
-    QSqlQuery query;
-    if (Sql::run(query, statement, values))
-        return true;
-    qDebug().noquote() << query.lastError().text();
-    DaoWarning::show(failurePrefix + query.lastError().text(), QStringLiteral("Aviso"));
-    return false;
-}
-
-} // namespace
-
 QString ConnectionTransaction::digest(const QString &accessToken)
 {
     if (accessToken.isEmpty())
@@ -63,13 +48,13 @@ QString ConnectionTransaction::getValidConnection(const QString &code)
 
 bool ConnectionTransaction::invalidateConnection(const QString &code)
 {
-    return runWrite(QStringLiteral("DELETE FROM connection WHERE code = ?"), {Sql::text(code)},
+    return Sql::runWrite(QStringLiteral("DELETE FROM connection WHERE code = ?"), {Sql::text(code)},
                     QStringLiteral("Erro ao remover conexão: "));
 }
 
 bool ConnectionTransaction::updateAccessToken(const QString &code, const QString &accessToken)
 {
-    return runWrite(QStringLiteral("UPDATE connection SET access_token = ? WHERE code = ?"),
+    return Sql::runWrite(QStringLiteral("UPDATE connection SET access_token = ? WHERE code = ?"),
                     {digest(accessToken), Sql::text(code)},
                     QStringLiteral("Erro ao atualizar conexão: "));
 }
@@ -95,7 +80,7 @@ QList<ConnectionDAO> ConnectionTransaction::getAllConnections()
 
 bool ConnectionTransaction::invalidateAllConnections()
 {
-    return runWrite(QStringLiteral("DELETE FROM connection"), {},
+    return Sql::runWrite(QStringLiteral("DELETE FROM connection"), {},
                     QStringLiteral("Erro ao remover conexões: "));
 }
 

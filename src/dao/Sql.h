@@ -37,6 +37,10 @@ inline bool run(QSqlQuery &query, const QString &statement, const QVariantList &
     return query.exec();
 }
 
+// Runs a write. On failure logs the database's text and shows it after the
+// prefix in the tables' warning dialog, titled "Aviso".
+bool runWrite(const QString &statement, const QVariantList &values, const QString &failurePrefix);
+
 // Whether a failed insert hit a row that is already there (a UNIQUE or primary
 // key constraint). SQLite reports 19, or its extended codes when the driver
 // enables them; other constraint failures are not duplicates.

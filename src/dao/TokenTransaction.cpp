@@ -11,16 +11,6 @@
 
 namespace {
 
-bool runWrite(const QString &statement, const QVariantList &values, const QString &failurePrefix)
-{
-    QSqlQuery query;
-    if (Sql::run(query, statement, values))
-        return true;
-    qDebug().noquote() << query.lastError().text();
-    DaoWarning::show(failurePrefix + query.lastError().text(), QStringLiteral("Aviso"));
-    return false;
-}
-
 void forgetKeychainEntry(const QString &serial)
 {
     if (!Keychain::system().remove(TokenTransaction::keychainKey(serial)))
@@ -106,7 +96,7 @@ QString TokenTransaction::takeClearTextToken(const QString &serial)
 
 bool TokenTransaction::invalidateToken(const QString &serial)
 {
-    if (!runWrite(QStringLiteral("DELETE FROM token WHERE serial = ?"), {Sql::text(serial)},
+    if (!Sql::runWrite(QStringLiteral("DELETE FROM token WHERE serial = ?"), {Sql::text(serial)},
                   QStringLiteral("Erro ao remover token: ")))
         return false;
     forgetKeychainEntry(serial);
@@ -121,7 +111,7 @@ bool TokenTransaction::invalidateAllTokens()
         while (select.next())
             serials.append(select.value(0).toString());
     }
-    if (!runWrite(QStringLiteral("DELETE FROM token"), {}, QStringLiteral("Erro ao remover tokens: ")))
+    if (!Sql::runWrite(QStringLiteral("DELETE FROM token"), {}, QStringLiteral("Erro ao remover tokens: ")))
         return false;
     for (const QString &serial : serials)
         forgetKeychainEntry(serial);

@@ -1,0 +1,16 @@
+#include "Sql.h"
+
+#include "DaoWarning.h"
+
+#include <QDebug>
+
+bool Sql::runWrite(const QString &statement, const QVariantList &values,
+                   const QString &failurePrefix)
+{
+    QSqlQuery query;
+    if (run(query, statement, values))
+        return true;
+    qDebug().noquote() << query.lastError().text();
+    DaoWarning::show(failurePrefix + query.lastError().text(), QStringLiteral("Aviso"));
+    return false;
+}
