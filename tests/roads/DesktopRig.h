@@ -147,6 +147,8 @@ public:
     bool click(const QString &window, const QStringList &path, double across = 0.5,
                double down = 0.5)
     {
+        // A window the program just showed takes clicks once the X server shows it.
+        QTest::qWaitFor([&] { return this->window(window).value("exposed").toBool(); }, 5000);
         const QJsonObject found = item(window, path);
         if (!found.value("visible").toBool() || !found.value("enabled").toBool()) {
             qWarning().noquote() << "not clickable:" << window << path.join(QLatin1Char('/'))

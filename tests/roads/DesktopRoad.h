@@ -139,10 +139,17 @@ public:
         return probe().property(warning, {}, QStringLiteral("message")).toString();
     }
 
+    // "Ok"; a click the new window let pass is given again, as a person would.
     bool acceptWarning()
     {
-        return probe().click(warning, {QStringLiteral("dialog"), QStringLiteral("acceptButton")})
-               && waitGone(warning);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!probe().click(warning, {QStringLiteral("dialog"), QStringLiteral("acceptButton")}))
+                return false;
+            if (QTest::qWaitFor([&] { return !probe().showing(warning); }, 3000))
+                return true;
+        }
+        qWarning() << "the warning window stays after \"Ok\"";
+        return false;
     }
 
     int certificateCount()
@@ -164,13 +171,19 @@ public:
             return false;
         const int before = certificateCount();
         const QStringList choice{QStringLiteral("@page"), QStringLiteral("chooseCertTypeImport")};
-        if (!probe().click(mainWindow, {QStringLiteral("@page"), QStringLiteral("importButton")})
-            || !waitForItem(mainWindow, choice)
-            || !probe().click(mainWindow, choice + QStringList{QStringLiteral("fileOption")})
+        const auto step = [](bool done, const char *what) {
+            if (!done)
+                qWarning() << "import stopped at:" << what;
+            return done;
+        };
+        if (!step(probe().click(mainWindow, {QStringLiteral("@page"), QStringLiteral("importButton")}), "Importar")
+            || !step(waitForItem(mainWindow, choice), "the kind question")
+            || !step(probe().click(mainWindow, choice + QStringList{QStringLiteral("fileOption")}), "Arquivo")
             || !photo(QStringLiteral("-tipo"))
-            || !probe().click(mainWindow, choice + QStringList{QStringLiteral("acceptButton")})
-            || !waitFor(fileDialog) || !photo(QStringLiteral("-arquivo")) || !chooseFile(path)
-            || !waitFor(password) || !photo(QStringLiteral("-senha")) || !answerPassword(filePassword))
+            || !step(probe().click(mainWindow, choice + QStringList{QStringLiteral("acceptButton")}), "Avançar")
+            || !step(waitFor(fileDialog), "the file dialog") || !photo(QStringLiteral("-arquivo"))
+            || !step(chooseFile(path), "the file typed") || !step(waitFor(password), "the password window")
+            || !photo(QStringLiteral("-senha")) || !step(answerPassword(filePassword), "the password typed"))
             return false;
         const QString message = warningMessage();
         if (message != QLatin1String("Certificado importado com sucesso")) {
