@@ -36,7 +36,7 @@ Utils *utils()
 } // namespace
 
 SignatureController::SignatureController(CertificadoModel *model, QObject *parent)
-    : QObject(parent)
+    : SignatureControllerBase(parent)
     , client(new OzmClient(QString(), this))
     , model(model)
 {
@@ -53,9 +53,11 @@ void SignatureController::cancelWait()
         signer.reset();
 }
 
-SignatureController::~SignatureController()
+SignatureController::~SignatureController() = default;
+
+SignerFlow *SignatureController::currentFlow() const
 {
-    delete flow;
+    return qobject_cast<SignerFlow *>(flow.data());
 }
 
 void SignatureController::signLocalDoc(QUrl fileUrl)
@@ -167,11 +169,6 @@ void SignatureController::receiveClientToken(QString accessToken)
     }
 }
 
-QString SignatureController::documentBaseName() const
-{
-    return QFileInfo(documentUrl.toLocalFile()).completeBaseName();
-}
-
 void SignatureController::receiveRegisteredLink(QString link)
 {
     qInfo() << "Link registrado recebido";
@@ -196,20 +193,21 @@ void SignatureController::startSignerFlow(QString serial, bool sync)
     releaseFlow();
     if (!signer)
         return;
-    flow = createFlow(sync);
-    if (!flow) {
+    SignerFlow *created = createFlow(sync);
+    if (!created) {
         utils()->closeLoadingDialog();
         utils()->showWarningDialog(noFlowText, true, signer->company);
         signer.reset();
         return;
     }
-    connect(flow, &SignerFlow::erroSigning, this, &SignatureController::signerFailed);
+    flow = created;
+    connect(created, &SignerFlow::erroSigning, this, &SignatureController::signerFailed);
     if (sync)
-        connect(flow, &SignerFlow::successfullySigned, this,
+        connect(created, &SignerFlow::successfullySigned, this,
                 &SignatureController::syncSignFinished);
     else
-        connect(flow, &SignerFlow::successfullySigned, this, &SignatureController::signFinished);
-    flow->startFlow(certificate, false);
+        connect(created, &SignerFlow::successfullySigned, this, &SignatureController::signFinished);
+    created->startFlow(certificate, false);
 }
 
 SignerFlow *SignatureController::createFlow(bool sync)
@@ -266,10 +264,10 @@ void SignatureController::syncSignFinished(SignatureResponse signatureResponse)
         }
         qDebug().noquote() << "Salvando assinatura detached: " + signatureResponse.raw_signature;
         saveSignatureLocally(decoded);
-    } else if (flow && !decoded.contains(OzmClient::signaturePolicyLocation)) {
+    } else if (currentFlow() && !decoded.contains(OzmClient::signaturePolicyLocation)) {
         // The signed PDF is still on its way on the flow's client: success
         // waits for it.
-        watchDownload(flow->takeClient());
+        watchDownload(currentFlow()->takeClient());
         releaseFlow();
         return;
     }
@@ -313,10 +311,7 @@ void SignatureController::signFinished(SignatureResponse)
 void SignatureController::saveSignatureLocally(QByteArray signatureFile)
 {
     utils()->closeLoadingDialog();
-    QString name = documentBaseName();
-    if (name.isEmpty())
-        name = QStringLiteral("assinatura");
-    utils()->saveFile(signatureFile, name, certificate.common_name);
+    utils()->saveFile(signatureFile, signedFileName(), certificate.common_name);
 }
 
 void SignatureController::signerSuccessfullyFinished()
@@ -332,23 +327,6 @@ void SignatureController::signerFailed()
 {
     releaseFlow();
     signer.reset();
-}
-
-void SignatureController::releaseFlow()
-{
-    // The flow may still be delivering the signal that ended it.
-    if (flow)
-        flow->deleteLater();
-    flow = nullptr;
-}
-
-void SignatureController::error(int, Status status)
-{
-    utils()->closeLoadingDialog();
-    if (status.code == 505)
-        status.detail = OzmClient::outdatedVersionText;
-    utils()->showWarningDialog(QStringLiteral("Erro durante a assinatura: ") + status.detail, true,
-                               QStringLiteral("Assinatura"));
 }
 
 void SignatureController::useSignerCertificate()

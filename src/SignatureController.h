@@ -1,10 +1,9 @@
 #pragma once
 
+#include "SignatureControllerBase.h"
 #include "dao/CertificateDAO.h"
-#include "webclient/OzmRecords.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -19,24 +18,15 @@ class SignerFlow;
 // hashes or uploads the file, has the server prepare the request, runs the
 // signer flow of the certificate's type and saves what comes back.
 // One request at a time. GUI thread only.
-class SignatureController : public QObject
+class SignatureController : public SignatureControllerBase
 {
     Q_OBJECT
 
 public:
-    // Who asked and where: the request code, the flow's server host and the
-    // title of the flow's dialogs.
-    struct Signer
-    {
-        QString code;
-        QString host;
-        QString company;
-    };
-
     explicit SignatureController(CertificadoModel *model, QObject *parent = nullptr);
     ~SignatureController() override;
 
-    SignerFlow *currentFlow() const { return flow; }
+    SignerFlow *currentFlow() const;
     OzmClient *serverClient() const { return client; }
 
 signals:
@@ -57,7 +47,6 @@ public slots:
     void signerSuccessfullyFinished();
     void signerFailed();
     void cancelWait();
-    void error(int httpCode, Status status);
     void useSignerCertificate();
     void useSOCertificate();
     CertificateDAO getAndroidCertificate();
@@ -71,16 +60,12 @@ private:
     void chooseCertificate(const QString &title, const char *slot,
                            const std::function<void(QString)> &single);
     SignerFlow *createFlow(bool sync);
-    void releaseFlow();
     void watchDownload(OzmClient *downloadClient);
-    QString documentBaseName() const;
 
     OzmClient *client = nullptr;
-    QUrl documentUrl;
     CertificadoModel *model = nullptr;
     CertificateDAO certificate;
     QString signatureStandard;
     bool soCertificate = false;
     std::unique_ptr<Signer> signer;
-    SignerFlow *flow = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "CertificadoModel.h"
 #include "dao/CertificateTransaction.h"
-#include "signer_flows/A1SignerFlowEarlier.h"
+#include "signer_flows/A1SignerFlow.h"
 #include "signer_flows/A3SignerFlow.h"
 #include "signer_flows/HSMSignerFlow.h"
 #include "utils/Utils.h"
@@ -69,16 +69,13 @@ void SignatureController::setFlowFactory(FlowFactory factory)
 }
 
 SignatureController::SignatureController(CertificadoModel *model, QObject *parent)
-    : QObject(parent)
+    : SignatureControllerBase(parent)
     , client(new OzmClient(QString(), this))
     , model(model)
 {
 }
 
-SignatureController::~SignatureController()
-{
-    delete flow.data();
-}
+SignatureController::~SignatureController() = default;
 
 void SignatureController::signLocalDoc(QUrl fileUrl)
 {
@@ -241,14 +238,11 @@ void SignatureController::signFinished(SignatureResponse)
 void SignatureController::saveSignatureLocally(QByteArray signatureFile)
 {
     utils()->closeLoadingDialog();
-    QString name = documentBaseName();
-    if (name.isEmpty())
-        name = QStringLiteral("assinatura");
     // The history row waits until the file is really on disk.
     savePending = true;
     connect(utils(), &Utils::signatureFileSaved, this, &SignatureController::signatureFileSaved,
             Qt::UniqueConnection);
-    utils()->saveFile(signatureFile, name);
+    utils()->saveFile(signatureFile, signedFileName());
 }
 
 void SignatureController::signatureFileSaved(QString)
@@ -272,24 +266,3 @@ void SignatureController::signerFailed()
     releaseFlow();
 }
 
-void SignatureController::releaseFlow()
-{
-    // The flow may still be delivering the signal that ended it.
-    if (flow)
-        flow->deleteLater();
-    flow = nullptr;
-}
-
-void SignatureController::error(int, Status status)
-{
-    utils()->closeLoadingDialog();
-    if (status.code == 505)
-        status.detail = OzmClient::outdatedVersionText;
-    utils()->showWarningDialog(QStringLiteral("Erro durante a assinatura: ") + status.detail, true,
-                               QStringLiteral("Assinatura"));
-}
-
-QString SignatureController::documentBaseName() const
-{
-    return QFileInfo(documentUrl.toLocalFile()).completeBaseName();
-}

@@ -2,12 +2,10 @@
 
 // signer-ozm only: its signing controller.
 
+#include "SignatureControllerBase.h"
 #include "dao/CertificateDAO.h"
-#include "webclient/OzmRecords.h"
 
 #include <QByteArray>
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -21,20 +19,11 @@ class OzmClient;
 // certificate and the download of the finished signature.
 // One chain at a time; a new signLocalDoc replaces the kept values.
 // GUI thread only.
-class SignatureController : public QObject
+class SignatureController : public SignatureControllerBase
 {
     Q_OBJECT
 
 public:
-    // Who asked and where: the request code, the flow's server host and the
-    // title of the flow's dialogs.
-    struct Signer
-    {
-        QString code;
-        QString host;
-        QString company;
-    };
-
     // Makes the signer flow for a certificate, or null when its type has
     // none. The flow emits successfullySigned(SignatureResponse) and
     // erroSigning(), and has the slot startFlow(CertificateDAO, bool).
@@ -66,15 +55,11 @@ public slots:
     void signatureFileSaved(QString path);
     void signerSuccessfullyFinished();
     void signerFailed();
-    void error(int httpCode, Status status);
 
 private:
     void startFlow(const QString &serial, bool sync);
-    void releaseFlow();
-    QString documentBaseName() const;
 
     OzmClient *client = nullptr;
-    QUrl documentUrl;
     CertificadoModel *model = nullptr;
     QString accessToken;
     QString documentHash;
@@ -82,6 +67,5 @@ private:
     QString code;
     Signer signer;
     CertificateDAO certificate;
-    QPointer<QObject> flow;
     bool savePending = false;
 };

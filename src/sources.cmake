@@ -32,7 +32,8 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MessageReceiverRoutes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigLogUpload.cpp
 )
-# Signing controller and its retry record.
+# Signing controller and its retry record; what both programs' controllers share.
+list(APPEND SIGNER_SHARED_SOURCES ${CMAKE_CURRENT_LIST_DIR}/SignatureControllerBase.cpp)
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SignatureController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RetrySingleton.cpp

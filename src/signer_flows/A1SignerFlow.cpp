@@ -1,84 +1,25 @@
 #include "A1SignerFlow.h"
 
 #include "Config.h"
-#include "KeychainSigner.h"
 #include "TokenManager.h"
-#include "crypto/X509Manager.h"
-#include "dao/CertificateTransaction.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 
 #include <QDebug>
-
-#include <memory>
 
 A1SignerFlow::A1SignerFlow(QString code, QString host, QString company, bool sync, QObject *parent)
     : DeviceSignerFlow(std::move(code), std::move(host), std::move(company), sync, parent)
 {
 }
 
-void A1SignerFlow::startFlow(CertificateDAO chosen, bool flag)
+bool A1SignerFlow::signWithCachedKey()
 {
-    startFlag = flag;
-    qInfo() << "Assinando com certificado A1";
-    if (useKeychain(chosen))
-        return;
-    qInfo() << "Signature with signer certificate";
-    certificate = chosen;
-    if (EVP_PKEY *cached = TokenManager::getInstance()->getPkey(certificate.serial)) {
-        setKey(cached);
-        sign();
-    } else if (certificate.connection) {
-        loadPrivateKey(CertificateTransaction::getConnectionCertificatePassword());
-    } else {
-        requestPassword();
-    }
-}
-
-bool A1SignerFlow::useKeychain(const CertificateDAO &chosen)
-{
-    const CertificateDAO stored = KeychainSigner::current()->findCertificateBySerial(chosen.serial);
-    if (stored.serial.isEmpty())
+    EVP_PKEY *cached = TokenManager::getInstance()->getPkey(certificate.serial);
+    if (!cached)
         return false;
-    qInfo() << "Signature with SO certificate - MacOS";
-    certificate = stored;
-    keychainMode = true;
+    setKey(cached);
     sign();
     return true;
-}
-
-void A1SignerFlow::authenticate()
-{
-    requestPassword();
-}
-
-void A1SignerFlow::requestPassword()
-{
-    qInfo() << "Solicitando senha mestra para assinatura com certificado A1";
-    UtilsFactory::getUtils()->askPasswordDialog(this, "1loadPrivateKey(QString)",
-                                                QStringLiteral("Digite a senha mestra."), company);
-}
-
-void A1SignerFlow::loadPrivateKey(QString pass)
-{
-    std::unique_ptr<::certificate> unlocked;
-    try {
-        unlocked.reset(
-            X509Manager::getInstace()->readX509(certificate.certificate, certificate.pkey, pass));
-    } catch (const PasswordError &error) {
-        qInfo() << "Senha Mestra inválida";
-        UtilsFactory::getUtils()->showWrongPasswordDialog(error.getErrorMessage(), true, company,
-                                                          this, "1resetPasswordDialog()", nullptr,
-                                                          "1requestPassword()");
-        return;
-    }
-    if (!unlocked) {
-        failWithoutDialog();
-        return;
-    }
-    cacheKey(unlocked->pkey);
-    setKey(unlocked->pkey);
-    sign();
 }
 
 void A1SignerFlow::cacheKey(EVP_PKEY *key) const
@@ -88,18 +29,9 @@ void A1SignerFlow::cacheKey(EVP_PKEY *key) const
         TokenManager::getInstance()->createToken(certificate.serial, key, minutes);
 }
 
-void A1SignerFlow::resetPasswordDialog()
+void A1SignerFlow::requestPassword()
 {
-    qInfo() << "Resetando senha mestra para assinatura com certificado A1";
-    UtilsFactory::getUtils()->showWarningDialog(
-        QStringLiteral("Reiniciar a senha mestra irá APAGAR os certificados salvos e será preciso "
-                       "importá-los novamente. Deseja continuar?"),
-        true, company, this, "1resetPassword()", "1requestPassword()");
-}
-
-void A1SignerFlow::resetPassword()
-{
-    UtilsFactory::getUtils()->resetMasterPassword();
-    UtilsFactory::getUtils()->showWarningDialog(
-        QStringLiteral("Realize a importação dos certificados novamente."), false, company);
+    qInfo() << "Solicitando senha mestra para assinatura com certificado A1";
+    UtilsFactory::getUtils()->askPasswordDialog(this, "1loadPrivateKey(QString)", passwordPrompt(),
+                                                company);
 }

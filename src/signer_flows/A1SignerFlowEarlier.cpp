@@ -1,7 +1,5 @@
-#include "A1SignerFlowEarlier.h"
+#include "A1SignerFlow.h"
 
-#include "Config.h"
-#include "TokenManager.h"
 #include "crypto/CryptoErrors.h"
 #include "crypto/X509Manager.h"
 #include "utils/Utils.h"
@@ -11,28 +9,20 @@
 
 #include <openssl/evp.h>
 
-A1SignerFlow::A1SignerFlow(QString code, QString host, QString company, bool sync, QObject *parent)
-    : LocalSignerFlow(std::move(code), std::move(host), std::move(company), sync, parent)
+// signer-ozm's A1 signing: the key cache or the master password ("chave
+// mestra"); a wrong one ends the request without a retry.
+
+QString A1SignerFlow::passwordPrompt()
 {
+    return QStringLiteral("Digite a chave mestra.");
 }
 
 void A1SignerFlow::startFlow(CertificateDAO chosen, bool flag)
 {
     certificate = chosen;
     startFlag = flag;
-    if (EVP_PKEY *cached = TokenManager::getInstance()->getPkey(certificate.serial)) {
-        setKey(cached);
-        sign();
-        return;
-    }
-    requestPassword();
-}
-
-void A1SignerFlow::requestPassword()
-{
-    qInfo() << "Solicitando senha mestra para assinatura com certificado A1";
-    UtilsFactory::getUtils()->askPasswordDialog(this, "1loadPrivateKey(QString)",
-                                                QStringLiteral("Digite a chave mestra."), company);
+    if (!signWithCachedKey())
+        requestPassword();
 }
 
 void A1SignerFlow::loadPrivateKey(QString pass)
@@ -50,8 +40,6 @@ void A1SignerFlow::loadPrivateKey(QString pass)
         return;
     }
     takeKey(std::move(key));
-    const long minutes = Config::getConfigValue(Config::SAVE_PASSWORD).toString().toLong();
-    if (minutes > 0)
-        TokenManager::getInstance()->createToken(certificate.serial, pkey.get(), minutes);
+    cacheKey(pkey.get());
     sign();
 }

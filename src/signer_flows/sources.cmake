@@ -7,10 +7,11 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SigningErrorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SignerFlow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeviceSignerFlow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/A1SignerFlow.cpp
 )
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KeychainSigner.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/A1SignerFlow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/A1SignerFlowValmorinde.cpp
 )
 # A3 signing: smart cards and USB tokens.
 list(APPEND SIGNER_SHARED_SOURCES

@@ -1,0 +1,45 @@
+#include "SignatureControllerBase.h"
+
+#include "utils/Utils.h"
+#include "utils/UtilsFactory.h"
+#include "webclient/OzmClient.h"
+
+#include <QFileInfo>
+
+SignatureControllerBase::SignatureControllerBase(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SignatureControllerBase::~SignatureControllerBase()
+{
+    delete flow.data();
+}
+
+void SignatureControllerBase::error(int, Status status)
+{
+    Utils *utils = UtilsFactory::getUtils();
+    utils->closeLoadingDialog();
+    if (status.code == 505)
+        status.detail = OzmClient::outdatedVersionText;
+    utils->showWarningDialog(QStringLiteral("Erro durante a assinatura: ") + status.detail, true,
+                             QStringLiteral("Assinatura"));
+}
+
+void SignatureControllerBase::releaseFlow()
+{
+    if (flow)
+        flow->deleteLater();
+    flow = nullptr;
+}
+
+QString SignatureControllerBase::documentBaseName() const
+{
+    return QFileInfo(documentUrl.toLocalFile()).completeBaseName();
+}
+
+QString SignatureControllerBase::signedFileName() const
+{
+    const QString name = documentBaseName();
+    return name.isEmpty() ? QStringLiteral("assinatura") : name;
+}

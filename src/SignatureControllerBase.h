@@ -1,0 +1,44 @@
+#pragma once
+
+#include "webclient/OzmRecords.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+// What the signing controllers of both programs share: who asked, the
+// document, the signer flow under way and the report of a failed exchange.
+// The controller owns the flow until it ends. GUI thread only.
+class SignatureControllerBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Who asked and where: the request code, the flow's server host and the
+    // title of the flow's dialogs.
+    struct Signer
+    {
+        QString code;
+        QString host;
+        QString company;
+    };
+
+    explicit SignatureControllerBase(QObject *parent = nullptr);
+    ~SignatureControllerBase() override;
+
+public slots:
+    void error(int httpCode, Status status);
+
+protected:
+    // Ends the flow under way; it may still be delivering the signal that
+    // ended it, so it goes later.
+    void releaseFlow();
+    // The document's name without folder and extension.
+    QString documentBaseName() const;
+    // The name the signed file is offered under.
+    QString signedFileName() const;
+
+    QUrl documentUrl;
+    QPointer<QObject> flow;
+};
