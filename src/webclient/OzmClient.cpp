@@ -16,15 +16,30 @@ const QString OzmClient::outdatedVersionText = QStringLiteral(
 
 const QByteArray OzmClient::signaturePolicyLocation = "politicas.icpbrasil.gov.br/PA_AD_RB_v2_2.der";
 
+namespace {
+
+// Whether a client follows later changes of the server setting. signer-ozm's
+// client made for a request's own server stays with that server.
+bool followsHostSetting(const QString &givenHost)
+{
+#if defined(SIGNER_EARLIER_BUILD)
+    return givenHost.isEmpty();
+#else
+    Q_UNUSED(givenHost)
+    return true;
+#endif
+}
+
+} // namespace
+
 OzmClient::OzmClient(QString host, QObject *parent)
     : QObject(parent)
     , host(host.isEmpty() ? Config::getInstance()->host() : host)
     , manager(std::make_unique<QNetworkAccessManager>())
 {
     manager->setTransferTimeout(s_defaultTransferTimeout);
-#if !defined(SIGNER_EARLIER_BUILD)
-    connect(Config::getInstance(), &Config::hostChanged, this, &OzmClient::updateHost);
-#endif
+    if (followsHostSetting(host))
+        connect(Config::getInstance(), &Config::hostChanged, this, &OzmClient::updateHost);
 }
 
 OzmClient::~OzmClient() = default;

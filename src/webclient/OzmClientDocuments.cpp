@@ -1,5 +1,6 @@
 #include "OzmClient.h"
 
+#include "ClientCredentials.h"
 #include "LogRedaction.h"
 #include "signer_build_settings.h"
 
@@ -35,9 +36,10 @@ void OzmClient::getClientToken()
     attach(qOverload<QNetworkReply *>(&OzmClient::getClientTokenFinished));
     QNetworkRequest request(endpoint(applicationRoot, QStringLiteral("/oauth/client_token")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    const ClientCredentials &credentials = ClientCredentials::inUse();
     manager->post(request, formBody({{QStringLiteral("grant_type"), QStringLiteral("client_credentials")},
-                                     {QStringLiteral("client_id"), QStringLiteral(SIGNER_OZM_CLIENT_ID)},
-                                     {QStringLiteral("client_secret"), QStringLiteral(SIGNER_OZM_CLIENT_SECRET)}}));
+                                     {QStringLiteral("client_id"), credentials.id},
+                                     {QStringLiteral("client_secret"), credentials.secret}}));
 }
 #else
 void OzmClient::getClientToken(QString psc)

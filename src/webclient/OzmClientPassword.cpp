@@ -1,7 +1,7 @@
 #include "OzmClient.h"
 
+#include "ClientCredentials.h"
 #include "crypto/SecretWipe.h"
-#include "signer_build_settings.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -25,8 +25,9 @@ void OzmClient::pwdAuthorize(QString username, QString password, PscEnum psc, in
     attach(qOverload<QNetworkReply *>(&OzmClient::pwdAuthorizeFinished));
     QNetworkRequest request(endpoint(applicationRoot, QStringLiteral("/oauth/pwd_authorize")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    const QJsonObject body{{QStringLiteral("client_id"), QStringLiteral(SIGNER_OZM_CLIENT_ID)},
-                           {QStringLiteral("client_secret"), QStringLiteral(SIGNER_OZM_CLIENT_SECRET)},
+    const ClientCredentials &credentials = ClientCredentials::inUse();
+    const QJsonObject body{{QStringLiteral("client_id"), credentials.id},
+                           {QStringLiteral("client_secret"), credentials.secret},
                            {QStringLiteral("username"), username},
                            {QStringLiteral("password"), password},
                            {QStringLiteral("scope"), scopeName(scope)},

@@ -48,7 +48,8 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OzmClientOtp.cpp
 )
-# Earlier build: password grants with cloud providers.
+# Earlier build: password grants with cloud providers and the client credentials.
 list(APPEND SIGNER_OZM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OzmClientPassword.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClientCredentials.cpp
 )

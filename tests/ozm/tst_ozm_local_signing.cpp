@@ -74,6 +74,7 @@ private slots:
 
     void oneCertificateSignsWithoutChoice();
     void uploadSendsTheFileByName();
+    void newServerAddressTakesEffectAtOnce();
     void severalCertificatesAskForAChoice();
     void cancelledChoiceRegistersNothing();
     void expiredCertificateIsNotOffered();
@@ -144,6 +145,22 @@ QUrl OzmLocalSigningTest::writeDocument(const QString &name, const QByteArray &c
 bool OzmLocalSigningTest::waitForSave()
 {
     return waitUntil([this] { return f->utils().count("saveFile") > 0; });
+}
+
+// The settings page moves the server: the next signature goes there, with no
+// restart.
+void OzmLocalSigningTest::newServerAddressTakesEffectAtOnce()
+{
+    FakeSignatureServer moved;
+    QVERIFY(moved.listen());
+    const CertificateDAO cert = f->storeA1();
+    keys.insert(cert.serial, f->key());
+    Config::getInstance()->setHost(moved.baseUrl());
+    controller->signLocalDoc(writeDocument("contrato.pdf", document));
+    QVERIFY(waitForSave());
+    QCOMPARE(f->http().requestCount(), 0);
+    QVERIFY(!moved.http().requestsTo("/ozm/restful/application/oauth/client_token").isEmpty());
+    QVERIFY(!moved.http().requestsTo("/ozm/restful/application/oauth/document").isEmpty());
 }
 
 void OzmLocalSigningTest::oneCertificateSignsWithoutChoice()

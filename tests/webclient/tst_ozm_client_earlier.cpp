@@ -3,10 +3,15 @@
 #include "webclient/SignedReplyTexts.h"
 
 #include "Config.h"
+#include "FakeSignatureServer.h"
+#include "FreshDatabase.h"
+#include "LogCapture.h"
 #include "signer_build_settings.h"
+#include "webclient/ClientCredentials.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 // The calls as the earlier build makes them.
@@ -27,7 +32,8 @@ private slots:
     void syncReplyWithFailedStatusFails();
     void syncReplyWithoutSignatureFails();
     void downloadByTransaction();
-    void hostIsReadOnce();
+    void hostFollowsTheSetting();
+    void clientCredentialsNeverReachTheLog();
 
 private:
     std::unique_ptr<ClientFixture> f;
@@ -185,12 +191,60 @@ void TestOzmClientEarlier::downloadByTransaction()
     QCOMPARE(downloaded.size(), 1);
 }
 
-void TestOzmClientEarlier::hostIsReadOnce()
+// A new server address takes effect without a restart; a client made for a
+// request's own server stays with it.
+void TestOzmClientEarlier::hostFollowsTheSetting()
 {
+    FakeSignatureServer moved;
+    QVERIFY(moved.listen());
     Config::getInstance()->setHost(f->server->baseUrl());
     OzmClient client;
-    Config::getInstance()->setHost("http://127.0.0.1:1");
-    QCOMPARE(client.getHost(), f->server->baseUrl());
+    OzmClient requestClient(f->server->baseUrl());
+    Config::getInstance()->setHost(moved.baseUrl());
+    QCOMPARE(client.getHost(), moved.baseUrl());
+    QCOMPARE(requestClient.getHost(), f->server->baseUrl());
+
+    moved.http().script("POST", "/ozm/restful/application/oauth/client_token",
+                        HttpFakeReply::json(200, {{"access_token", "tk"}}));
+    QSignalSpy token(&client, qOverload<QString>(&OzmClient::getClientTokenFinished));
+    client.getClientToken();
+    QVERIFY(waitForAny({&token}));
+    QCOMPARE(moved.http().requestCount(), 1);
+    QCOMPARE(f->http().requestCount(), 0);
+}
+
+// The client identifier and secret go to the server and nowhere else.
+void TestOzmClientEarlier::clientCredentialsNeverReachTheLog()
+{
+    const ClientCredentials credentials{QStringLiteral("11222333000181"),
+                                        QStringLiteral("segredo-da-aplicacao-7Q")};
+    ClientCredentials::replace(credentials);
+    const auto restore = qScopeGuard([] { ClientCredentials::replace(ClientCredentials::fromBuild()); });
+    LogCapture log;
+    f->http().script("POST", "/ozm/restful/application/oauth/client_token",
+                     HttpFakeReply::json(200, {{"access_token", "tk"}}));
+    f->http().script("POST", "/ozm/restful/application/oauth/pwd_authorize",
+                     HttpFakeReply::json(401, {{"error", "invalid_client"}}));
+    QSignalSpy token(f->client.get(), qOverload<QString>(&OzmClient::getClientTokenFinished));
+    f->client->getClientToken();
+    QVERIFY(waitForAny({&token}));
+    QCOMPARE(f->http().lastRequest().form("client_id"), credentials.id);
+    QCOMPARE(f->http().lastRequest().form("client_secret"), credentials.secret);
+    QSignalSpy errors(f->client.get(), &OzmClient::error);
+    f->client->pwdAuthorize("52998224725", "123456", PscEnum(0), 300, ScopeEnum(2));
+    QVERIFY(waitForAny({&errors}));
+    const QJsonObject grant = QJsonDocument::fromJson(f->http().lastRequest().body).object();
+    QCOMPARE(grant.value("client_id").toString(), credentials.id);
+    QCOMPARE(grant.value("client_secret").toString(), credentials.secret);
+
+    const QString logged = log.lines().join(QLatin1Char('\n'));
+    QVERIFY(!logged.isEmpty());
+    for (const QString &secret : {credentials.id, credentials.secret})
+        QVERIFY2(!logged.contains(secret), qPrintable(secret));
+    for (const auto &row : FreshDatabase::configurationRows()) {
+        QVERIFY(!row.second.contains(credentials.id));
+        QVERIFY(!row.second.contains(credentials.secret));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOzmClientEarlier)
