@@ -44,6 +44,7 @@ QString Config::enumToString(UpdateOption option)
 #if defined(SIGNER_EARLIER_BUILD)
 Config::Config()
 {
+    watchKeychain();
     definePoliticaSenhaValueFromDB(getConfigValue(SAVE_PASSWORD).toInt());
     setHistoricoValue(getConfigValue(N_HISTORICO).toInt());
     setHost(getConfigValue(HOST).toString());
@@ -58,6 +59,7 @@ bool Config::logDebug() const
 #else
 Config::Config()
 {
+    watchKeychain();
     loadFromTable();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigKeys.h"
+#include "platform/Keychain.h"
 
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@
 class OzmClient;
 class ConexaoModel;
 class OtpPageGate;
+class KeychainValues;
 class QNetworkReply;
 
 // The settings singleton over the configuration table. Created by the first
@@ -333,8 +335,17 @@ private:
 #if !defined(SIGNER_EARLIER_BUILD)
     static inline QStringList waitingKeychainRemovals;
 #endif
+    static void deleteTableRow(const QString& key);
+    static QString keychainFailureText(const QString& key, Keychain::Problem problem);
+    // Keychain values are kept in memory and reach the keychain in the
+    // background, so no setting ever waits for it.
+    void watchKeychain();
+    void keychainValueArrived(const QString& key, const Keychain::Entry& entry);
+    void moveIntoKeychain(const QString& key, const QString& value);
 
     static inline std::atomic<Config*> instance{nullptr};
+
+    KeychainValues* m_keychainValues = nullptr;
 
     QString m_politicaSenhaText;
     int m_politicaSenhaValue = 0;

@@ -35,8 +35,7 @@ void Config::persistTOTPInfos()
     setConfigValue(TOTP_CODE, m_totpCode);
     setConfigValue(TOTP_TYPE, m_totpType);
     if (!seedKept && !m_totpSeed.isEmpty())
-        warnUser(QStringLiteral("Não foi possível guardar o OTP no chaveiro do sistema. "
-                                "O OTP vale apenas até o assinador ser fechado."));
+        warnUser(keychainFailureText(TOTP_SEED, Keychain::system().knownProblem()));
 }
 
 void Config::setTOTPCode(const QString& code)

@@ -141,8 +141,7 @@ bool Config::persistProxyPassword()
 {
     if (setConfigValue(USER_PASSWORD, m_proxyPassword) || m_proxyPassword.isEmpty())
         return true;
-    warnUser(QStringLiteral("Não foi possível guardar a senha do proxy no chaveiro do sistema. "
-                            "A senha vale apenas até o assinador ser fechado."));
+    warnUser(keychainFailureText(USER_PASSWORD, Keychain::system().knownProblem()));
     return false;
 }
 

@@ -3,13 +3,13 @@
 #include <qt6keychain/keychain.h>
 
 #include <QDebug>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
-namespace {
-// A locked keyring may ask the user to unlock it; give up after this long.
-constexpr int jobTimeoutMs = 60000;
-}
+#include <memory>
 
 Keychain& Keychain::system()
 {
@@ -17,12 +17,40 @@ Keychain& Keychain::system()
     return keychain;
 }
 
+QString Keychain::problemText(Problem problem)
+{
+    switch (problem) {
+    case Problem::NoService:
+        return QStringLiteral("O chaveiro do sistema (Secret Service) não está disponível nesta "
+                              "sessão.");
+    case Problem::Locked:
+        return QStringLiteral("O chaveiro do sistema está bloqueado ou não respondeu; "
+                              "desbloqueie-o e tente novamente.");
+    case Problem::None:
+        break;
+    }
+    return {};
+}
+
 SecretServiceKeychain::SecretServiceKeychain(const QString& service)
     : m_service(service)
 {
 }
 
-bool SecretServiceKeychain::runToEnd(QKeychain::Job& job)
+// The Secret Service lives on the session bus: with neither an address nor
+// the user's bus socket there is none, and asking would only start a search
+// for one (a dbus-launch process per call).
+Keychain::Problem SecretServiceKeychain::knownProblem() const
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return Problem::None;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus"))))
+        return Problem::None;
+    return Problem::NoService;
+}
+
+bool SecretServiceKeychain::runToEnd(QKeychain::Job& job) const
 {
     job.setInsecureFallback(false);
     QEventLoop loop;
@@ -31,7 +59,7 @@ bool SecretServiceKeychain::runToEnd(QKeychain::Job& job)
         finished = true;
         loop.quit();
     });
-    QTimer::singleShot(jobTimeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(m_answerTimeoutMs, &loop, &QEventLoop::quit);
     job.start();
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -40,42 +68,119 @@ bool SecretServiceKeychain::runToEnd(QKeychain::Job& job)
     return finished;
 }
 
-bool SecretServiceKeychain::isUnreachable(const QKeychain::Job& job)
+void SecretServiceKeychain::startLater(QKeychain::Job* job, QObject* context, Reading reading,
+                                       Answer answer) const
 {
-    if (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound)
-        return false;
-    qWarning() << "Keychain: Secret Service unavailable for" << job.key() << "-" << job.errorString();
-    return true;
+    const Problem known = knownProblem();
+    if (known != Problem::None) {
+        delete job;
+        QMetaObject::invokeMethod(
+            context, [answer, known] { answer({Status::Unavailable, {}, known}); },
+            Qt::QueuedConnection);
+        return;
+    }
+    job->setInsecureFallback(false);
+    auto answered = std::make_shared<bool>(false);
+    auto* timer = new QTimer(context);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, context, [answered, answer, timer, key = job->key()] {
+        timer->deleteLater();
+        if (*answered)
+            return;
+        *answered = true;
+        qWarning() << "Keychain: no answer from the Secret Service for" << key;
+        answer({Status::Unavailable, {}, Problem::Locked});
+    });
+    QPointer<QTimer> guard(timer);
+    QObject::connect(job, &QKeychain::Job::finished, context,
+                     [answered, answer, reading, guard](QKeychain::Job* done) {
+                         if (guard)
+                             guard->deleteLater();
+                         if (*answered)
+                             return;
+                         *answered = true;
+                         answer(reading(*done));
+                     });
+    timer->start(m_answerTimeoutMs);
+    job->start();
+}
+
+Keychain::Problem SecretServiceKeychain::problemOf(const QKeychain::Job& job)
+{
+    switch (job.error()) {
+    case QKeychain::NoError:
+    case QKeychain::EntryNotFound:
+        return Problem::None;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        break;
+    default:
+        qWarning() << "Keychain: the Secret Service refused" << job.key() << "-"
+                   << job.errorString();
+        return Problem::Locked;
+    }
+    qWarning() << "Keychain: Secret Service unavailable for" << job.key() << "-"
+               << job.errorString();
+    return Problem::NoService;
+}
+
+Keychain::Entry SecretServiceKeychain::readingOf(const QKeychain::Job& job)
+{
+    if (job.error() == QKeychain::EntryNotFound)
+        return {Status::Absent, {}, Problem::None};
+    const Problem problem = problemOf(job);
+    if (problem != Problem::None)
+        return {Status::Unavailable, {}, problem};
+    return {Status::Found, static_cast<const QKeychain::ReadPasswordJob&>(job).textData(),
+            Problem::None};
+}
+
+Keychain::Entry SecretServiceKeychain::writingOf(const QKeychain::Job& job)
+{
+    const Problem problem = problemOf(job);
+    if (problem != Problem::None)
+        return {Status::Unavailable, {}, problem};
+    return {Status::Found, {}, Problem::None};
+}
+
+Keychain::Entry SecretServiceKeychain::removalOf(const QKeychain::Job& job)
+{
+    const Problem problem = problemOf(job);
+    if (problem != Problem::None)
+        return {Status::Unavailable, {}, problem};
+    return {Status::Absent, {}, Problem::None};
 }
 
 // Jobs delete themselves once finished, so a job that outlives a time-out is
 // never left dangling.
 Keychain::Entry SecretServiceKeychain::read(const QString& key)
 {
+    if (knownProblem() != Problem::None)
+        return {Status::Unavailable, {}, knownProblem()};
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
     if (!runToEnd(*job))
-        return {Status::Unavailable, {}};
-    if (job->error() == QKeychain::EntryNotFound)
-        return {Status::Absent, {}};
-    if (isUnreachable(*job))
-        return {Status::Unavailable, {}};
-    return {Status::Found, job->textData()};
+        return {Status::Unavailable, {}, Problem::Locked};
+    return readingOf(*job);
 }
 
 bool SecretServiceKeychain::write(const QString& key, const QString& value)
 {
+    if (knownProblem() != Problem::None)
+        return false;
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key);
     job->setTextData(value);
-    return runToEnd(*job) && !isUnreachable(*job) && job->error() == QKeychain::NoError;
+    return runToEnd(*job) && writingOf(*job).found();
 }
 
 bool SecretServiceKeychain::remove(const QString& key)
 {
+    if (knownProblem() != Problem::None)
+        return false;
     auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(key);
-    return runToEnd(*job) && !isUnreachable(*job);
+    return runToEnd(*job) && removalOf(*job).status == Status::Absent;
 }
 
 bool SecretServiceKeychain::writeIfAbsent(const QString& key, const QString& value)
@@ -84,4 +189,27 @@ bool SecretServiceKeychain::writeIfAbsent(const QString& key, const QString& val
     if (existing.status == Status::Unavailable)
         return false;
     return existing.found() || write(key, value);
+}
+
+void SecretServiceKeychain::readLater(const QString& key, QObject* context, Answer answer)
+{
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(key);
+    startLater(job, context, readingOf, std::move(answer));
+}
+
+void SecretServiceKeychain::writeLater(const QString& key, const QString& value, QObject* context,
+                                       Answer answer)
+{
+    auto* job = new QKeychain::WritePasswordJob(m_service);
+    job->setKey(key);
+    job->setTextData(value);
+    startLater(job, context, writingOf, std::move(answer));
+}
+
+void SecretServiceKeychain::removeLater(const QString& key, QObject* context, Answer answer)
+{
+    auto* job = new QKeychain::DeletePasswordJob(m_service);
+    job->setKey(key);
+    startLater(job, context, removalOf, std::move(answer));
 }

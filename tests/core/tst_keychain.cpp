@@ -11,16 +11,6 @@
 
 namespace {
 
-// Whether any table row holds the text, under any key.
-bool tableHolds(const QString& text)
-{
-    for (const auto& row : FreshDatabase::configurationRows()) {
-        if (row.second.contains(text))
-            return true;
-    }
-    return false;
-}
-
 // The Secret Service seen from outside the program, through libsecret's tool.
 QString lookUpOutside(const QString& key)
 {
@@ -100,13 +90,13 @@ void TestKeychain::proxyPasswordStaysOutOfTable()
     db.config()->setProxyUsernameAndPassword("ana", secret);
     QCOMPARE(FreshDatabase::valuesOf("username"), QStringList{"ana"});
     QVERIFY(FreshDatabase::valuesOf("user_password").isEmpty());
-    QVERIFY(!tableHolds(secret));
+    QVERIFY(!FreshDatabase::tableHolds(secret));
     QCOMPARE(Config::getConfigValue(Config::USER_PASSWORD).toString(), secret);
-    QCOMPARE(lookUpOutside("user_password"), secret);
+    QTRY_COMPARE(lookUpOutside("user_password"), secret);
     QCOMPARE(QNetworkProxy::applicationProxy().password(), secret);
 
     db.config()->setProxyPassword("outra-" + secret);
-    QCOMPARE(lookUpOutside("user_password"), "outra-" + secret);
+    QTRY_COMPARE(lookUpOutside("user_password"), "outra-" + secret);
     QCOMPARE(db.utils().count("showWarningDialog"), 0);
     for (const QString& line : log.lines())
         QVERIFY2(!line.contains(secret), qPrintable(line));
@@ -119,13 +109,13 @@ void TestKeychain::totpSeedStaysOutOfTable()
     LogCapture log;
     db.config()->setTOTPInfos(seed, "1800", "Y2VydA==", "A1", "code-1");
     QVERIFY(FreshDatabase::valuesOf("totp_seed").isEmpty());
-    QVERIFY(!tableHolds(seed));
+    QVERIFY(!FreshDatabase::tableHolds(seed));
     QCOMPARE(FreshDatabase::valuesOf("totp_lifetime"), QStringList{"1800"});
     QCOMPARE(FreshDatabase::valuesOf("totp_type"), QStringList{"A1"});
-    QCOMPARE(lookUpOutside("totp_seed"), seed);
+    QTRY_COMPARE(lookUpOutside("totp_seed"), seed);
 
     Config* restarted = db.startConfig();
-    QCOMPARE(restarted->totpSeed(), seed);
+    QTRY_COMPARE(restarted->totpSeed(), seed);
     QCOMPARE(restarted->totpLifetime(), QString("1800"));
     QCOMPARE(restarted->totpCertificate(), QString("Y2VydA=="));
     QCOMPARE(restarted->totpType(), QString("A1"));
@@ -133,8 +123,10 @@ void TestKeychain::totpSeedStaysOutOfTable()
     QVERIFY(!restarted->totpTimeCreated().isEmpty());
 
     restarted->setTOTPInfos({}, {}, {}, {}, {});
-    QCOMPARE(Keychain::system().read("totp_seed").status, Keychain::Status::Absent);
-    QVERIFY(db.startConfig()->totpSeed().isEmpty());
+    QTRY_COMPARE(Keychain::system().read("totp_seed").status, Keychain::Status::Absent);
+    Config* again = db.startConfig();
+    QTest::qWait(200);
+    QVERIFY(again->totpSeed().isEmpty());
     for (const QString& line : log.lines())
         QVERIFY2(!line.contains(seed), qPrintable(line));
 }
@@ -147,9 +139,10 @@ void TestKeychain::cleartextSeedMovesIntoKeychain()
     QVERIFY(insert.exec("INSERT INTO configuration VALUES ('totp_seed', '" + seed + "')"));
     LogCapture log;
     QCOMPARE(db.startConfig()->totpSeed(), seed);
-    QCOMPARE(FreshDatabase::valuesOf("totp_seed"), QStringList{""});
+    QTRY_COMPARE(FreshDatabase::valuesOf("totp_seed"), QStringList{""});
     QCOMPARE(lookUpOutside("totp_seed"), seed);
-    QCOMPARE(db.startConfig()->totpSeed(), seed);
+    Config* second = db.startConfig();
+    QTRY_COMPARE(second->totpSeed(), seed);
     for (const QString& line : log.lines())
         QVERIFY2(!line.contains(seed), qPrintable(line));
     QVERIFY(Keychain::system().remove("totp_seed"));
@@ -161,9 +154,10 @@ void TestKeychain::cleartextSeedInKeychainAlreadyIsBlanked()
     QVERIFY(Keychain::system().write("totp_seed", "NEWERSEED234567A"));
     QSqlQuery insert;
     QVERIFY(insert.exec("INSERT INTO configuration VALUES ('totp_seed', 'OLDERSEED234567A')"));
-    QCOMPARE(db.startConfig()->totpSeed(), QString("NEWERSEED234567A"));
+    Config* config = db.startConfig();
+    QTRY_COMPARE(config->totpSeed(), QString("NEWERSEED234567A"));
     db.config()->persistTOTPInfos();
-    QVERIFY(!tableHolds("OLDERSEED234567A"));
+    QVERIFY(!FreshDatabase::tableHolds("OLDERSEED234567A"));
     QVERIFY(Keychain::system().remove("totp_seed"));
 }
 
@@ -173,9 +167,9 @@ void TestKeychain::emptyPasswordRemovesEntry()
     db.config()->setManualProxy(true);
     db.config()->setAnonymousUser(true);
     db.config()->setProxyPassword("apagar-me");
-    QCOMPARE(lookUpOutside("user_password"), QString("apagar-me"));
+    QTRY_COMPARE(lookUpOutside("user_password"), QString("apagar-me"));
     db.config()->setAnonymousUser(false);
-    QCOMPARE(Keychain::system().read("user_password").status, Keychain::Status::Absent);
+    QTRY_COMPARE(Keychain::system().read("user_password").status, Keychain::Status::Absent);
     QVERIFY(db.config()->proxyPassword().isEmpty());
 }
 

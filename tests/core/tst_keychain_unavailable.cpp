@@ -8,19 +8,6 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-namespace {
-
-bool tableHolds(const QString& text)
-{
-    for (const auto& row : FreshDatabase::configurationRows()) {
-        if (row.second.contains(text))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 // Runs with no session bus at all, as on a headless machine or a minimal desktop.
 class TestKeychainUnavailable : public QObject
 {
@@ -32,6 +19,7 @@ private slots:
     void proxyPasswordIsNotKeptInTable();
     void totpSeedIsNotKeptInTable();
     void cleartextSeedIsStillRead();
+    void messageSaysTheKeychainIsMissing();
 };
 
 void TestKeychainUnavailable::readsGiveNothingWritesFail()
@@ -68,7 +56,7 @@ void TestKeychainUnavailable::proxyPasswordIsNotKeptInTable()
     QVERIFY(db.utils().count("showWarningDialog") >= 1);
     QVERIFY(db.utils().last("showWarningDialog").arguments.value(0).toString().contains("proxy"));
     QVERIFY(FreshDatabase::valuesOf("user_password").isEmpty());
-    QVERIFY(!tableHolds(secret));
+    QVERIFY(!FreshDatabase::tableHolds(secret));
     QCOMPARE(db.config()->proxyPassword(), secret);
     for (const QString& line : log.lines())
         QVERIFY2(!line.contains(secret), qPrintable(line));
@@ -81,7 +69,7 @@ void TestKeychainUnavailable::totpSeedIsNotKeptInTable()
     LogCapture log;
     db.config()->setTOTPInfos(seed, "1800", "Y2VydA==", "HSM", "code-2");
     QCOMPARE(db.utils().count("showWarningDialog"), 1);
-    QVERIFY(!tableHolds(seed));
+    QVERIFY(!FreshDatabase::tableHolds(seed));
     QCOMPARE(FreshDatabase::valuesOf("totp_lifetime"), QStringList{"1800"});
     QCOMPARE(db.config()->totpSeed(), seed);
     QVERIFY(db.startConfig()->totpSeed().isEmpty());
@@ -96,6 +84,20 @@ void TestKeychainUnavailable::cleartextSeedIsStillRead()
     QVERIFY(insert.exec("INSERT INTO configuration VALUES ('totp_seed', 'KRSXG5CTMVRXEZLU')"));
     QCOMPARE(db.startConfig()->totpSeed(), QString("KRSXG5CTMVRXEZLU"));
     QCOMPARE(FreshDatabase::valuesOf("totp_seed"), QStringList{"KRSXG5CTMVRXEZLU"});
+}
+
+// The user learns why the password could not be kept, in Portuguese.
+void TestKeychainUnavailable::messageSaysTheKeychainIsMissing()
+{
+    FreshDatabase db;
+    db.config()->setManualProxy(true);
+    db.config()->setAnonymousUser(true);
+    db.config()->setProxyUsernameAndPassword("ana", "sem-servico-1");
+    QCOMPARE(db.utils().count("showWarningDialog"), 1);
+    const QString message = db.utils().last("showWarningDialog").arguments.value(0).toString();
+    QVERIFY2(message.contains("senha do proxy") && message.contains("Secret Service")
+                 && message.contains("não está disponível"),
+             qPrintable(message));
 }
 
 int main(int argc, char* argv[])

@@ -59,3 +59,12 @@ QStringList FreshDatabase::valuesOf(const QString& key)
         values << query.value(0).toString();
     return values;
 }
+
+bool FreshDatabase::tableHolds(const QString& text)
+{
+    for (const auto& row : configurationRows()) {
+        if (row.second.contains(text))
+            return true;
+    }
+    return false;
+}

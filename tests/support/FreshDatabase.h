@@ -40,6 +40,8 @@ public:
     static QList<QPair<QString, QString>> configurationRows();
     // Values stored under one key, in insertion order.
     static QStringList valuesOf(const QString& key);
+    // Whether any row of the configuration table holds the text, under any key.
+    static bool tableHolds(const QString& text);
 
 private:
     TestHome m_home;

@@ -2,6 +2,8 @@
 # Runs one test executable with a fresh HOME, offscreen Qt and the named rigs.
 # Usage: run-test.sh <rig,rig,...> <test executable> [args...]
 # Rigs: keyring (a session bus with an unlocked gnome-keyring);
+#       keyring-locked (the same keyring locked, its unlock prompt unanswered
+#       on a private X display);
 #       pcsc, pcsc-empty, pcsc-none (a private pcscd with the vpcd reader, with
 #       no reader, or no PC/SC service at all: see pcsc-rig.sh);
 #       netns (private network with only loopback and a test-written
@@ -44,6 +46,25 @@ fi
 
 if has_rig netns; then
   set -- "$(dirname "$0")/netns-rig.sh" "$@"
+fi
+
+if has_rig keyring-locked; then
+  for tool in dbus-run-session gnome-keyring-daemon secret-tool dbus-send xvfb-run; do
+    command -v "$tool" >/dev/null || { echo "locked keyring rig: $tool is not installed" >&2; exit 1; }
+  done
+  # A keyring that holds an item and is then locked: every use asks the user
+  # to unlock it, in a prompt on a private X display that nobody answers.
+  rc=0
+  xvfb-run -a dbus-run-session -- bash -c '
+    set -e
+    printf "testpw" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 ||
+      { echo "locked keyring rig: gnome-keyring-daemon did not start" >&2; exit 1; }
+    printf "rig" | secret-tool store --label=rig server Valmorinde user rig_item
+    dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+      org.freedesktop.Secret.Service.Lock \
+      array:objpath:/org/freedesktop/secrets/collection/login >/dev/null
+    "$@"' keyring-rig "$@" || rc=$?
+  exit $rc
 fi
 
 if has_rig keyring; then
