@@ -15,7 +15,8 @@ set(SIGNER_LICENSE_SOURCES
   "nss=/usr/share/doc/libnss3/copyright"
   "mpl=/usr/share/common-licenses/MPL-2.0"
   "sqlite=/usr/share/doc/libsqlite3-0/copyright"
-  "quicksand=/usr/share/doc/fonts-quicksand/copyright")
+  "quicksand=/usr/share/doc/fonts-quicksand/copyright"
+  "fontawesome=/usr/share/doc/fonts-font-awesome/copyright")
 set(SIGNER_FONT_FOLDER /usr/share/fonts/truetype/quicksand)
 set(SIGNER_FONT_FILES Quicksand-Light.ttf Quicksand-Regular.ttf Quicksand-Medium.ttf
   Quicksand-Bold.ttf)
@@ -60,11 +61,15 @@ foreach(font ${SIGNER_FONT_FILES})
   list(APPEND SIGNER_EMBEDDED_FONTS ${SIGNER_FONT_DIR}/${font})
 endforeach()
 
-# Adds the files above to a core library as resources under ":/licenses" and
-# ":/fonts/Quicksand".
+include(${CMAKE_CURRENT_LIST_DIR}/IconFonts.cmake)
+
+# Adds the files above to a core library as resources under ":/licenses",
+# ":/fonts/Quicksand" and, for the icon fonts, ":/fonts".
 function(signer_third_party_resources target)
   qt_add_resources(${target} "${target}_licenses" PREFIX "/licenses"
     BASE ${SIGNER_LICENSE_DIR} FILES ${SIGNER_LICENSE_FILES})
   qt_add_resources(${target} "${target}_fonts" PREFIX "/fonts/Quicksand"
     BASE ${SIGNER_FONT_DIR} FILES ${SIGNER_EMBEDDED_FONTS})
+  qt_add_resources(${target} "${target}_icon_fonts" PREFIX "/fonts"
+    BASE ${SIGNER_ICON_FONT_DIR} FILES ${SIGNER_ICON_FONTS})
 endfunction()

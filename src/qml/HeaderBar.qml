@@ -9,8 +9,12 @@ ToolBar {
     readonly property bool floating: sideMenu ? sideMenu.inPortrait : false
     readonly property int dockedWidth: floating || !sideMenu ? 0 : sideMenu.width
 
-    // Icon glyphs in front of a title; shown only with their font.
+    // A title may begin with an icon glyph: the icon is drawn in front of the words.
     readonly property string plainTitle: titleString.replace(/[\ue000-\uf8ff]/g, "").trim()
+    readonly property string titleGlyph: {
+        const glyph = titleString.match(/[\ue000-\uf8ff]/)
+        return glyph ? glyph[0] : ""
+    }
     property font titleFont: Qt.font({ family: titleString.indexOf("\uf2c1") >= 0 ? "certificate" : "fontello",
                                        pixelSize: 17 })
 
@@ -42,14 +46,14 @@ ToolBar {
         width: 40
         height: 40
         background: Item {}
-        contentItem: Column {
-            spacing: 5
+        contentItem: Text {
+            text: "\uf0c9"
+            font.family: "fontello"
+            font.pixelSize: 30
+            color: "gray"
             opacity: toolButton.enabled ? 1 : 0.3
-            topPadding: 10
-            Repeater {
-                model: 3
-                Rectangle { width: 24; height: 3; radius: 1; color: "gray" }
-            }
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
         }
         onClicked: {
             if (bar.sideMenu)
@@ -71,5 +75,15 @@ ToolBar {
         color: "#444444"
         font: bar.titleFont
         text: bar.plainTitle
+    }
+
+    Text {
+        objectName: "headerIcon"
+        visible: bar.titleGlyph !== ""
+        anchors.verticalCenter: header_title.verticalCenter
+        x: header_title.x + (header_title.width - header_title.contentWidth) / 2 - width - 10
+        color: "#444444"
+        font: bar.titleFont
+        text: bar.titleGlyph
     }
 }

@@ -25,7 +25,8 @@ Page {
         {title: "NSS", file: "nss.txt"},
         {title: "NSS: Mozilla Public License 2.0", file: "mpl.txt"},
         {title: "SQLite", file: "sqlite.txt"},
-        {title: "Quicksand", file: "quicksand.txt"}
+        {title: "Quicksand", file: "quicksand.txt"},
+        {title: "Font Awesome", file: "fontawesome.txt"}
     ]
 
     title: qsTr("Third-party licenses")

@@ -28,7 +28,9 @@ RoundButton {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: control.text.replace(/[\ue000-\uf8ff]/g, "").trim()
+                // With an image the image stands for the text's icon glyph.
+                text: control.iconSource !== "" ? control.text.replace(/[\ue000-\uf8ff]/g, "").trim()
+                                                : control.text
                 font: control.font
                 color: "#104858"
             }

@@ -27,7 +27,11 @@ ApplicationWindow {
         color: "#104858"
     }
 
-    // The text font; the icon glyphs are drawn by the screens' images.
+    // The icon fonts: each screen names the code point of the icon it shows.
+    FontLoader { id: fontelloFont; source: "qrc:/fonts/fontello.ttf" }
+    FontLoader { id: fontelloStorageFont; source: "qrc:/fonts/fontello_storage.ttf" }
+    FontLoader { id: otp; source: "qrc:/fonts/otp.ttf" }
+    // The text font.
     FontLoader { id: quicksandLight; source: "qrc:/fonts/Quicksand/Quicksand-Light.ttf" }
     FontLoader { id: quicksandFont; source: "qrc:/fonts/Quicksand/Quicksand-Regular.ttf" }
     FontLoader { id: quicksandMedium; source: "qrc:/fonts/Quicksand/Quicksand-Medium.ttf" }

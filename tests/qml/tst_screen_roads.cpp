@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -232,7 +234,8 @@ private slots:
             QTRY_COMPARE(shownText(page, i), expected);
         }
         const QStringList shippedLibraries{"Qt", "Qt WebEngine (Chromium)", "OpenSSL", "libp11", "pcsc-lite",
-                                           "QtKeychain", "NSS", "SQLite", "Quicksand"};
+                                           "QtKeychain", "NSS", "SQLite", "Quicksand",
+                                           "Font Awesome"};
         for (const QString &library : shippedLibraries)
             QVERIFY2(titles.contains(library), qPrintable(library));
         const auto licenceOf = [&](const QString &title) {
@@ -257,6 +260,32 @@ private slots:
         QVERIFY(bar);
         QCOMPARE(bar->color(), QColor("#104858"));
         QCOMPARE(bar->theme(), StatusBar::Dark);
+        verifyNoProblems();
+    }
+
+    // Every icon a page title, the menu button or a button names has a glyph
+    // in its font, and the header draws the page's icon before its title.
+    void iconFontsDrawTheNamedIcons()
+    {
+        const QList<QPair<QString, QList<char32_t>>> fonts{
+            {"fontello", {0xE803, 0xE804, 0xE805, 0xE806, 0xE80B, 0xE814, 0xE815, 0xF0C9, 0xF1F8,
+                          0xF2C3}},
+            {"fontello_storage", {0xE800, 0xF15B, 0xF1C1}},
+            {"certificate", {0xF2C1}}};
+        for (const auto &[family, codes] : fonts) {
+            const QFont font(family);
+            QCOMPARE(QFontInfo(font).family(), family);
+            const QFontMetrics metrics(font);
+            for (char32_t code : codes)
+                QVERIFY2(metrics.inFontUcs4(code), qPrintable(family + QString::number(code, 16)));
+        }
+        QMetaObject::invokeMethod(m_rig->child("menuCertificados"), "activate");
+        QTRY_COMPARE(m_rig->currentPage(), QStringLiteral("CertificadosPage"));
+        QObject *icon = m_rig->child("headerIcon");
+        QVERIFY(icon && icon->property("visible").toBool());
+        QCOMPARE(icon->property("text").toString(), QStringLiteral("\uf2c3"));
+        QCOMPARE(m_rig->child("headerTitle")->property("text").toString(),
+                 QStringLiteral("Certificados"));
         verifyNoProblems();
     }
 
