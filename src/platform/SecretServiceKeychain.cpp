@@ -50,6 +50,11 @@ Keychain::Problem SecretServiceKeychain::knownProblem() const
     return Problem::NoService;
 }
 
+void SecretServiceKeychain::logNoService(const QString& key)
+{
+    qInfo() << "Keychain: no session bus, the Secret Service is not asked for" << key;
+}
+
 bool SecretServiceKeychain::runToEnd(QKeychain::Job& job) const
 {
     job.setInsecureFallback(false);
@@ -73,6 +78,7 @@ void SecretServiceKeychain::startLater(QKeychain::Job* job, QObject* context, Re
 {
     const Problem known = knownProblem();
     if (known != Problem::None) {
+        logNoService(job->key());
         delete job;
         QMetaObject::invokeMethod(
             context, [answer, known] { answer({Status::Unavailable, {}, known}); },
@@ -155,8 +161,10 @@ Keychain::Entry SecretServiceKeychain::removalOf(const QKeychain::Job& job)
 // never left dangling.
 Keychain::Entry SecretServiceKeychain::read(const QString& key)
 {
-    if (knownProblem() != Problem::None)
+    if (knownProblem() != Problem::None) {
+        logNoService(key);
         return {Status::Unavailable, {}, knownProblem()};
+    }
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
     if (!runToEnd(*job))
@@ -166,8 +174,10 @@ Keychain::Entry SecretServiceKeychain::read(const QString& key)
 
 bool SecretServiceKeychain::write(const QString& key, const QString& value)
 {
-    if (knownProblem() != Problem::None)
+    if (knownProblem() != Problem::None) {
+        logNoService(key);
         return false;
+    }
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key);
     job->setTextData(value);
@@ -176,8 +186,10 @@ bool SecretServiceKeychain::write(const QString& key, const QString& value)
 
 bool SecretServiceKeychain::remove(const QString& key)
 {
-    if (knownProblem() != Problem::None)
+    if (knownProblem() != Problem::None) {
+        logNoService(key);
         return false;
+    }
     auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(key);
     return runToEnd(*job) && removalOf(*job).status == Status::Absent;

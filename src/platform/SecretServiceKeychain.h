@@ -37,6 +37,7 @@ private:
     // Starts the job; its reading goes to the answer once it ends, or a
     // Locked failure does once the time-out passes first.
     void startLater(QKeychain::Job* job, QObject* context, Reading reading, Answer answer) const;
+    static void logNoService(const QString& key);
     static Problem problemOf(const QKeychain::Job& job);
     static Entry readingOf(const QKeychain::Job& job);
     static Entry writingOf(const QKeychain::Job& job);
