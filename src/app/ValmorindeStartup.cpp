@@ -181,11 +181,11 @@ private:
     {
         qInfo() << "Starting app...";
         m_notifications = std::make_unique<NotificationTimer>();
-        m_notifications->start();
     }
 
     // What the first frame does not need waits until the window has drawn it:
-    // the keychain, the update check and the system report with its card scan.
+    // the keychain, the update check, the system report with its card scan and
+    // the first fetch of notifications (the network and TLS set-up).
     // A window that draws nothing within a few seconds does not hold them back.
     void afterFirstFrame()
     {
@@ -212,6 +212,7 @@ private:
         m_updater->updateOnStartUp();
         m_engine->rootContext()->setContextProperty(QStringLiteral("updater"), m_updater.get());
         m_config->printAdvancedSettings();
+        m_notifications->start();
     }
 
     void clearSingletonPointers()

@@ -7,8 +7,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QIcon>
-#include <QLibrary>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QQuickWindow>
 
 #include <memory>
 
@@ -16,19 +15,13 @@ namespace {
 
 constexpr const char* kProgramKey = "Valmorinde";
 
-// The web engine's library (and the many it needs) is loaded only here, in
-// the primary instance: a later launch hands its link over without loading
-// it. The program is linked with --as-needed, so nothing loads it earlier.
-void initializeWebEngine()
+// What the web engine needs before the application object exists: contexts
+// shared between threads (set with the names below) and the OpenGL scene
+// graph. Its libraries then load with the first web view, in the primary
+// instance only; a start that shows none never maps them.
+void prepareForWebEngine()
 {
-    using Initialize = decltype(&QtWebEngineQuick::initialize);
-    QLibrary library(QStringLiteral("Qt6WebEngineQuick"), 6);
-    // QtWebEngineQuick::initialize() under the C++ ABI's name.
-    const auto initialize = reinterpret_cast<Initialize>(library.resolve("_ZN16QtWebEngineQuick10initializeEv"));
-    if (initialize)
-        initialize();
-    else
-        qCritical().noquote() << "Web engine unavailable: " + library.errorString();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
 void setApplicationNames()
@@ -48,8 +41,7 @@ int main(int argc, char* argv[])
     StartupSteps::prepareLogging(true);
     setApplicationNames();
     return StartupSteps::runSingleInstance(argc, argv, QString::fromLatin1(kProgramKey), [&argc, argv] {
-        // Qt 6 needs the web engine set up before the application object exists.
-        initializeWebEngine();
+        prepareForWebEngine();
         auto app = std::make_unique<QApplication>(argc, argv);
         app->setWindowIcon(QIcon(QStringLiteral(":images/icon.png")));
         app->setQuitOnLastWindowClosed(false);
