@@ -211,8 +211,8 @@ private:
         m_updater = std::make_unique<Updater>();
         m_updater->updateOnStartUp();
         m_engine->rootContext()->setContextProperty(QStringLiteral("updater"), m_updater.get());
-        m_config->printAdvancedSettings();
         m_notifications->start();
+        m_config->printAdvancedSettings();
     }
 
     void clearSingletonPointers()
