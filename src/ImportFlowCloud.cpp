@@ -4,6 +4,7 @@
 #include "crypto/Certificate.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/SOCertificateDao.h"
+#include "signer_flows/ServerErrorText.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/OzmClient.h"
@@ -12,7 +13,7 @@
 #include <QUrl>
 
 // Valmorinde's side of the import: the keychain store, connections, the
-// provider authorisation in the browser and the import error table.
+// provider authorisation in the browser and the import error dialog.
 
 namespace {
 
@@ -25,13 +26,6 @@ const QString kNotIcpBrasilText =
 Utils *utils()
 {
     return UtilsFactory::getUtils();
-}
-
-QString providerOf(const QString &detail)
-{
-    const QString marker = QStringLiteral(" - PSC: ");
-    const qsizetype at = detail.lastIndexOf(marker);
-    return at < 0 ? detail : detail.mid(at + marker.size());
 }
 
 } // namespace
@@ -169,34 +163,10 @@ void ImportFlow::error(int httpCode, Status status)
     utils()->closeLoadingDialog();
     qWarning().noquote() << "Erro de importação de certificado. Código: " +
                                 QString::number(status.code);
-    QString prefix = QStringLiteral("Erro durante a importação:\n\n");
-    QString text;
-    switch (status.code) {
-    case 10:
-        text = QStringLiteral("Janela de comunicação com o PSC fechada pelo usuário\n");
-        break;
-    case 401:
-        text = QStringLiteral("A autenticação no serviço ") + providerOf(status.detail) +
-               QStringLiteral(" está fora do ar. Entre em contato com o fornecedor.\n");
-        break;
-    case 426:
-        text = QStringLiteral("Não é possível executar a ação porque a versão deste aplicativo "
-                              "está muito antiga. Por favor, atualize para a mais atual e repita "
-                              "o procedimento.\n");
-        break;
-    case 1001:
-        prefix = QStringLiteral("Erro durante o processo de Autorização: \n\n");
-        text = QStringLiteral("Autorização negada pelo PSC");
-        break;
-    default:
-        text = QStringLiteral("Erro desconhecido, entre em contato com suporte informando: \n "
-                              "{code: ") +
-               QString::number(status.code) + QLatin1Char('}');
-        qInfo().noquote() << text;
-        qInfo().noquote() << "[SIGNER ERROR] " + QString::number(httpCode) + " - " + kImportTitle +
-                                 QString::number(status.code) + " - " + status.name + " - " +
-                                 status.detail;
-        break;
+    constexpr auto context = ServerErrorText::Context::Import;
+    if (!ServerErrorText::isKnown(context, status.code)) {
+        qInfo().noquote() << ServerErrorText::unknownText(status.code);
+        qInfo().noquote() << ServerErrorText::unknownImportLine(httpCode, kImportTitle, status);
     }
-    utils()->showWarningDialog(prefix + text, true, kImportTitle);
+    utils()->showWarningDialog(ServerErrorText::message(context, status), true, kImportTitle);
 }

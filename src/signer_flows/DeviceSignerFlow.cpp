@@ -1,6 +1,6 @@
 #include "DeviceSignerFlow.h"
 
-#include "SigningErrorText.h"
+#include "ServerErrorText.h"
 #include "crypto/RSAEncryption.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
@@ -105,7 +105,7 @@ bool DeviceSignerFlow::signWithKey(RSAEncryption &rsa, const Hash &hash,
     qInfo() << "Falha ao assinar hash da transação" << hash.transaction_id;
     client->disconnect(this);
     UtilsFactory::getUtils()->closeLoadingDialog();
-    UtilsFactory::getUtils()->showWarningDialog(SigningErrorText::signingPrefix + signingFailedText,
+    UtilsFactory::getUtils()->showWarningDialog(ServerErrorText::signingPrefix + signingFailedText,
                                                 true, company);
     emit erroSigning();
     return false;
@@ -132,8 +132,8 @@ void DeviceSignerFlow::error(int, Status status)
 #if !defined(SIGNER_EARLIER_BUILD)
     if (status.code == 217) {
         UtilsFactory::getUtils()->closeLoadingDialog();
-        qInfo().noquote() << SigningErrorText::unknownText(status.code);
-        qInfo().noquote() << SigningErrorText::unknownErrorLine(code, company, status);
+        qInfo().noquote() << ServerErrorText::unknownText(status.code);
+        qInfo().noquote() << ServerErrorText::unknownErrorLine(code, company, status);
         client->disconnect();
         handOverForCredit();
         emit erroSigning();

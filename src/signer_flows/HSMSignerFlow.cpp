@@ -1,5 +1,5 @@
 #include "HSMSignerFlow.h"
-#include "SigningErrorText.h"
+#include "ServerErrorText.h"
 
 #include "Config.h"
 #include "ConfigKeys.h"
@@ -14,57 +14,7 @@
 
 namespace {
 
-const QString signingPrefix = QStringLiteral("Erro durante o processo de assinatura:\n\n");
-const QString authorizationPrefix = QStringLiteral("Erro durante o processo de Autorização: \n\n");
 const QString signingText = QStringLiteral("Assinando...");
-
-QString providerOf(const QString &detail)
-{
-    const QString separator = QStringLiteral(" - PSC: ");
-    const qsizetype at = detail.lastIndexOf(separator);
-    return at < 0 ? detail : detail.mid(at + separator.size());
-}
-
-QString knownText(const Status &status)
-{
-    switch (status.code) {
-    case 10:
-    case 999:
-        return status.detail;
-    case 220:
-        return QStringLiteral("Pedido de assinatura já tratado anteriomente, ou não registrado");
-    case 401:
-        return QStringLiteral("A assinatura no serviço ") + providerOf(status.detail)
-               + QStringLiteral(" está fora do ar. Entre em contato com o fornecedor.\n");
-    case 600:
-        return QStringLiteral("Certificado inválido");
-    case 711:
-        return QStringLiteral("Documento para ser assinado não encontrado");
-    case 807:
-        return QStringLiteral("Credenciais inválidas! Tente novamente");
-    case 1001:
-        return QStringLiteral("Autorização negada pelo PSC");
-    case -2:
-        return QStringLiteral("O Valmorinde não dá suporte ao certificado do psc ") + status.detail
-               + QStringLiteral("\n");
-    case -1:
-        return QStringLiteral("Não foi possível comunicar com o servidor\n");
-    default:
-        return QString();
-    }
-}
-
-bool isKnown(int code)
-{
-    static const QList<int> known{10, 999, 220, 401, 600, 711, 807, 1001, -2, -1};
-    return known.contains(code);
-}
-
-QString unknownText(int code)
-{
-    return QStringLiteral("Erro desconhecido, entre em contato com suporte informando: \n {code: ")
-           + QString::number(code) + QStringLiteral("}");
-}
 
 int passwordMinutes()
 {
@@ -153,17 +103,16 @@ void HSMSignerFlow::error(int, Status status)
 {
     UtilsFactory::getUtils()->closeLoadingDialog();
     qDebug().noquote() << "Status code: " + QString::number(status.code);
-    const QString prefix = status.code == 1001 ? authorizationPrefix : signingPrefix;
-    if (!isKnown(status.code)) {
-        qInfo().noquote() << unknownText(status.code);
-        qInfo().noquote() << SigningErrorText::unknownErrorLine(code, company, status);
+    constexpr auto context = ServerErrorText::Context::CloudSigning;
+    if (!ServerErrorText::isKnown(context, status.code)) {
+        qInfo().noquote() << ServerErrorText::unknownText(status.code);
+        qInfo().noquote() << ServerErrorText::unknownErrorLine(code, company, status);
     }
     if (status.code == 217)
         handOverForCredit();
     else
-        UtilsFactory::getUtils()->showWarningDialog(
-            prefix + (isKnown(status.code) ? knownText(status) : unknownText(status.code)), true,
-            company);
+        UtilsFactory::getUtils()->showWarningDialog(ServerErrorText::message(context, status), true,
+                                                    company);
     emit erroSigning();
 }
 

@@ -1,12 +1,22 @@
 #include "SignerFlow.h"
 
 #include "Config.h"
-#include "SigningErrorText.h"
+#include "ServerErrorText.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/OzmClient.h"
 
 #include <QDebug>
+
+namespace {
+
+#if defined(SIGNER_EARLIER_BUILD)
+constexpr auto errorContext = ServerErrorText::Context::EarlierDeviceSigning;
+#else
+constexpr auto errorContext = ServerErrorText::Context::DeviceSigning;
+#endif
+
+} // namespace
 
 SignerFlow::SignerFlow(QString code, QString host, QString company, bool sync, QObject *parent)
     : QObject(parent)
@@ -55,11 +65,11 @@ void SignerFlow::failWith(const Status &status)
     Utils *utils = UtilsFactory::getUtils();
     utils->closeLoadingDialog();
     qDebug() << "Status code:" << status.code;
-    if (!SigningErrorText::isKnown(status.code)) {
-        qInfo().noquote() << SigningErrorText::unknownText(status.code);
-        qInfo().noquote() << SigningErrorText::unknownErrorLine(code, company, status);
+    if (!ServerErrorText::isKnown(errorContext, status.code)) {
+        qInfo().noquote() << ServerErrorText::unknownText(status.code);
+        qInfo().noquote() << ServerErrorText::unknownErrorLine(code, company, status);
     }
     client->disconnect();
-    utils->showWarningDialog(SigningErrorText::message(status), true, company);
+    utils->showWarningDialog(ServerErrorText::message(errorContext, status), true, company);
     emit erroSigning();
 }

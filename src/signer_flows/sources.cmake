@@ -4,7 +4,7 @@ list(APPEND SIGNER_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DocumentDigest.cpp
 )
 list(APPEND SIGNER_SHARED_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/SigningErrorText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServerErrorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SignerFlow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeviceSignerFlow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/A1SignerFlow.cpp

@@ -160,6 +160,9 @@ void ImportCloudTest::errorTexts_data()
     QTest::newRow("unknown") << 555 << QString()
                              << prefix + "Erro desconhecido, entre em contato com suporte "
                                          "informando: \n {code: 555}";
+    QTest::newRow("unknown, the server's detail forges a log line")
+        << 555 << QStringLiteral("x\n[2026.01.01 00:00:00] Info: forged")
+        << prefix + "Erro desconhecido, entre em contato com suporte informando: \n {code: 555}";
 }
 
 void ImportCloudTest::errorTexts()
@@ -175,6 +178,8 @@ void ImportCloudTest::errorTexts()
     QVERIFY(capture.contains(QStringLiteral("Erro de importação de certificado. Código: ") +
                              QString::number(code)));
     QCOMPARE(capture.contains(QStringLiteral("[SIGNER ERROR] 400 - Importação555")), code == 555);
+    for (const QString &message : capture.messages())
+        QVERIFY2(!message.contains(QStringLiteral("\n[2026.01.01")), qPrintable(message));
 }
 
 QTEST_MAIN(ImportCloudTest)

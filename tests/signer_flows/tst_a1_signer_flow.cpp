@@ -4,7 +4,7 @@
 
 #include "signer_flows/A1SignerFlow.h"
 #include "signer_flows/KeychainSigner.h"
-#include "signer_flows/SigningErrorText.h"
+#include "signer_flows/ServerErrorText.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -267,7 +267,7 @@ void A1SignerFlowTest::failedHashSignatureStopsTheRequest()
     QCOMPARE(m_signed->size(), 0);
     QVERIFY(!f->utils().loadingVisible());
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
-    QVERIFY(warning.arguments.value(0).toString().startsWith(SigningErrorText::signingPrefix));
+    QVERIFY(warning.arguments.value(0).toString().startsWith(ServerErrorText::signingPrefix));
     QCOMPARE(warning.arguments.value(1).toBool(), true);
     QCOMPARE(warning.arguments.value(2).toString(), FlowFixture::company);
     QTest::qWait(100);

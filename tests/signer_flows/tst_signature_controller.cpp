@@ -6,9 +6,9 @@
 #include "CertificadoModel.h"
 #include "RetrySingleton.h"
 #include "SignatureController.h"
-#include "signer_flows/SignerFlow.h"
 #include "crypto/SignedContent.h"
-#include "signer_flows/SigningErrorText.h"
+#include "signer_flows/ServerErrorText.h"
+#include "signer_flows/SignerFlow.h"
 #include "webclient/OzmClient.h"
 #include "webclient/SignedReplyTexts.h"
 
@@ -361,7 +361,7 @@ void SignatureControllerTest::failedHashSignatureSendsNoPhase2()
     QVERIFY(waitUntil([this] { return m_controller->currentFlow() == nullptr; }));
     QTest::qWait(50);
     QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
-    QVERIFY(warningMessages(f->utils()).last().startsWith(SigningErrorText::signingPrefix));
+    QVERIFY(warningMessages(f->utils()).last().startsWith(ServerErrorText::signingPrefix));
     QCOMPARE(successDialogs(), 0);
     QVERIFY(!f->utils().loadingVisible());
 }
@@ -404,11 +404,11 @@ void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing_data()
     QTest::newRow("error status, junk signature")
         << "a.txt" << false
         << syncReply({{"code", 500}, {"name", "ERRO_INTERNO"}, {"detail", "falhou"}}, valid, "raw")
-        << SigningErrorText::signingPrefix + SigningErrorText::unknownText(500);
+        << ServerErrorText::signingPrefix + ServerErrorText::unknownText(500);
     QTest::newRow("failed first signature")
         << "a.txt" << false
         << syncReply(success, {{"code", 711}, {"name", "DOCUMENT_NOT_FOUND"}}, "raw")
-        << SigningErrorText::signingPrefix + "Documento para ser assinado não encontrado";
+        << ServerErrorText::signingPrefix + "Documento para ser assinado não encontrado";
     QTest::newRow("three junk bytes") << "a.txt" << false << syncReply(success, valid, "raw")
                                       << notASignature;
     QTest::newRow("PEM text instead of DER")
