@@ -1,7 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "Config.h"
-#include "crypto/CryptoWarning.h"
+#include "utils/UserWarning.h"
 
 #include <QList>
 #include <QtGlobal>
@@ -15,9 +15,9 @@ QVariant Config::getConfigValue(const QString &key)
     return QVariant();
 }
 
-namespace CryptoWarning {
-void show(const QString &, const QString &) {}
-}
+namespace UserWarning {
+void show(const QString &, const QString &, bool) {}
+} // namespace UserWarning
 
 namespace FuzzSupport {
 

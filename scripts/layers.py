@@ -14,9 +14,9 @@ from collections import Counter
 
 RANK = {'platform': 0, 'crypto': 1, 'dao': 2, 'utils': 3, 'webclient': 3,
         'signer_flows': 3, 'src': 4, 'app': 5}
-# Reached from every layer: the settings, the shared clock and the dialog layer
-# through which the warning wrappers of the lower layers speak.
-EVERYWHERE = {'Config.h', 'ConfigKeys.h', 'utils/Clock.h',
+# Reached from every layer: the settings, the shared clock, the dialog layer
+# and the one warning wrapper through which the lower layers speak to the user.
+EVERYWHERE = {'Config.h', 'ConfigKeys.h', 'utils/Clock.h', 'utils/UserWarning.h',
               'utils/UtilsFactory.h'}
 INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
 

@@ -13,9 +13,9 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509v3.h>
 
-#include "crypto/CryptoWarning.h"
 #include "crypto/OpenSslProviders.h"
 #include "crypto/OpenSslPtr.h"
+#include "utils/UserWarning.h"
 
 namespace {
 
@@ -122,15 +122,15 @@ certificate *X509Manager::openP12(const QString &path, const QString &password)
     FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file) {
         qDebug() << "Error opening file";
-        CryptoWarning::show(QStringLiteral("Não foi possível abrir o arquivo do certificado"),
-                            kImportTitle);
+        UserWarning::show(QStringLiteral("Não foi possível abrir o arquivo do certificado"),
+                          kImportTitle);
         return nullptr;
     }
     Pkcs12Ptr p12(d2i_PKCS12_fp(file, nullptr));
     std::fclose(file);
     if (!p12) {
         ERR_clear_error();
-        CryptoWarning::show(QStringLiteral("O arquivo não é o pkcs12"), kImportTitle);
+        UserWarning::show(QStringLiteral("O arquivo não é o pkcs12"), kImportTitle);
         return nullptr;
     }
 
@@ -142,7 +142,7 @@ certificate *X509Manager::openP12(const QString &path, const QString &password)
     if (!parsed) {
         ERR_clear_error();
 #if defined(SIGNER_EARLIER_BUILD)
-        CryptoWarning::show(QStringLiteral("Senha do certificado inválida"), kImportTitle);
+        UserWarning::show(QStringLiteral("Senha do certificado inválida"), kImportTitle);
         return nullptr;
 #else
         throw PasswordError(1, QStringLiteral("Senha do certificado inválida"));
@@ -151,12 +151,12 @@ certificate *X509Manager::openP12(const QString &path, const QString &password)
 
     auto record = std::make_unique<certificate>(key, cert);
     if (!key) {
-        CryptoWarning::show(QStringLiteral("O arquivo não contém a chave privada"), kImportTitle);
+        UserWarning::show(QStringLiteral("O arquivo não contém a chave privada"), kImportTitle);
         return nullptr;
     }
     if (!cert) {
-        CryptoWarning::show(QStringLiteral("O arquivo não contém o certificado de usuário"),
-                            kImportTitle);
+        UserWarning::show(QStringLiteral("O arquivo não contém o certificado de usuário"),
+                          kImportTitle);
         return nullptr;
     }
     return record.release();
@@ -168,14 +168,14 @@ certificate *X509Manager::readX509(const QString &certificatePem, const QString 
     auto record = std::make_unique<certificate>(read_pkey(keyPem, password), read_pem(certificatePem));
     if (!record->pkey) {
 #if defined(SIGNER_EARLIER_BUILD)
-        CryptoWarning::show(QStringLiteral("Senha inválida"), kNoticeTitle);
+        UserWarning::show(QStringLiteral("Senha inválida"), kNoticeTitle);
         return nullptr;
 #else
         throw PasswordError(1, QStringLiteral("Senha inválida"));
 #endif
     }
     if (!record->cert) {
-        CryptoWarning::show(
+        UserWarning::show(
             QStringLiteral("Error ao ler o certificado de usuário, tente importa-lo novamente."),
             kNoticeTitle);
         return nullptr;

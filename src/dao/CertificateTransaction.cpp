@@ -1,8 +1,8 @@
 #include "CertificateTransaction.h"
 
-#include "DaoWarning.h"
 #include "Sql.h"
 #include "utils/Clock.h"
+#include "utils/UserWarning.h"
 
 #if !defined(SIGNER_EARLIER_BUILD)
 #include "ConnectionExpiryTimer.h"
@@ -51,7 +51,7 @@ bool CertificateTransaction::insertCertificate(const CertificateDAO &cert)
     const QString message = Sql::isDuplicate(error)
                                 ? QStringLiteral("Certificado já importado")
                                 : unexpected(error);
-    DaoWarning::show(message, QStringLiteral("Importação"));
+    UserWarning::show(message, QStringLiteral("Importação"));
     return false;
 }
 

@@ -1,7 +1,7 @@
 #include "ConnectionTransaction.h"
 
-#include "DaoWarning.h"
 #include "Sql.h"
+#include "utils/UserWarning.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -30,7 +30,8 @@ bool ConnectionTransaction::insertConnection(const ConnectionDAO &connection)
     qDebug().noquote() << error.text() << error.nativeErrorCode();
     // A code already stored keeps its first row; the session needs no dialog for that.
     if (!Sql::isDuplicate(error))
-        DaoWarning::show(QStringLiteral("Erro inesperado: ") + error.text(), QStringLiteral("Conexão"));
+        UserWarning::show(QStringLiteral("Erro inesperado: ") + error.text(),
+                          QStringLiteral("Conexão"));
     return false;
 }
 

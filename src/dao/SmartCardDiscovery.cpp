@@ -8,7 +8,7 @@
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "crypto/X509Manager.h"
-#include "utils/UtilsFactory.h"
+#include "utils/UserWarning.h"
 
 #include <QDebug>
 
@@ -80,7 +80,8 @@ QList<CertificateDAO> SmartCardDiscovery::scanCards()
         if (m_warnings.firstFailure(error.getErrorMessage()))
             qCritical().noquote() << "P11Erro in initialize: " + error.getErrorMessage();
     } catch (const P11Error &error) {
-        warn(kCommunicationText + QString::number(error.getErrorCode()), false, kWarningTitle);
+        UserWarning::show(kCommunicationText + QString::number(error.getErrorCode()), kWarningTitle,
+                          false);
         qCritical().noquote() << "P11Erro in initialize: " + error.getErrorMessage();
     }
     qInfo().noquote() << "Token certs:" + serials(scan.result);
@@ -147,10 +148,10 @@ void SmartCardDiscovery::readCards(P11Core &core, Scan &scan)
 void SmartCardDiscovery::reportUnlisted(const QString &atr)
 {
     if (m_warnings.firstUnlisted(atr)) {
-        warn(QStringLiteral("Erro ao ler o Token ou SmartCard inserido\nentre em contato com suporte "
-                            "informando:\nATR = ")
-                 + atr,
-             true, QStringLiteral("Token/SmartCard"));
+        UserWarning::show(QStringLiteral("Erro ao ler o Token ou SmartCard inserido\nentre em "
+                                         "contato com suporte informando:\nATR = ")
+                              + atr,
+                          QStringLiteral("Token/SmartCard"));
     }
     qCritical().noquote() << "P11 lib not found atr: " + atr;
 }
@@ -159,9 +160,9 @@ void SmartCardDiscovery::reportMissingDriver(const QString &atr)
 {
     if (!m_warnings.firstMissingDriver(atr))
         return;
-    warn(QStringLiteral("Seu computador não possui o driver do seu Token ou SmartCard\nbaixe-o no site "
-                        "de seu fornecedor."),
-         false, kWarningTitle);
+    UserWarning::show(QStringLiteral("Seu computador não possui o driver do seu Token ou "
+                                     "SmartCard\nbaixe-o no site de seu fornecedor."),
+                      kWarningTitle, false);
     qCritical().noquote() << "no libraries found - ATR: " + atr;
 }
 
@@ -169,12 +170,7 @@ void SmartCardDiscovery::reportCommunication(const P11Error &error)
 {
     if (!m_warnings.firstCommunicationError())
         return;
-    warn(kCommunicationText + QString::number(error.getErrorCode()), false, kWarningTitle);
+    UserWarning::show(kCommunicationText + QString::number(error.getErrorCode()), kWarningTitle,
+                      false);
     qCritical().noquote() << "P11Erro in sc communication: " + error.getErrorMessage();
-}
-
-void SmartCardDiscovery::warn(const QString &message, bool error, const QString &title)
-{
-    if (Utils *utils = UtilsFactory::getUtils())
-        utils->showWarningDialog(message, error, title);
 }

@@ -45,7 +45,6 @@ private:
     void reportMissingDriver(const QString &atr);
     void reportCommunication(const P11Error &error);
     static void readCards(P11Core &core, Scan &scan);
-    static void warn(const QString &message, bool error, const QString &title);
 
     SmartCardDiscoveryWarnings m_warnings;
     QStringList m_keptStates; // PC/SC card states of the kept scan; empty: none kept

@@ -1,6 +1,6 @@
 #include "Sql.h"
 
-#include "DaoWarning.h"
+#include "utils/UserWarning.h"
 
 #include <QDebug>
 
@@ -11,6 +11,6 @@ bool Sql::runWrite(const QString &statement, const QVariantList &values,
     if (run(query, statement, values))
         return true;
     qDebug().noquote() << query.lastError().text();
-    DaoWarning::show(failurePrefix + query.lastError().text(), QStringLiteral("Aviso"));
+    UserWarning::show(failurePrefix + query.lastError().text(), QStringLiteral("Aviso"));
     return false;
 }

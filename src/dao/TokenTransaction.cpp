@@ -1,8 +1,8 @@
 #include "TokenTransaction.h"
 
-#include "DaoWarning.h"
 #include "Sql.h"
 #include "platform/Keychain.h"
+#include "utils/UserWarning.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -34,7 +34,8 @@ bool TokenTransaction::insertToken(const TokenDAO &token)
                    QStringLiteral("")})) {
         const QSqlError error = query.lastError();
         qDebug().noquote() << error.text() << error.nativeErrorCode();
-        DaoWarning::show(QStringLiteral("Erro inesperado: ") + error.text(), QStringLiteral("Importação"));
+        UserWarning::show(QStringLiteral("Erro inesperado: ") + error.text(),
+                          QStringLiteral("Importação"));
         return false;
     }
     if (Keychain::system().write(keychainKey(token.serial), token.access_token))
@@ -44,8 +45,8 @@ bool TokenTransaction::insertToken(const TokenDAO &token)
     QSqlQuery remove;
     Sql::run(remove, QStringLiteral("DELETE FROM token WHERE serial = ?"), {Sql::text(token.serial)});
     qDebug().noquote() << QStringLiteral("Keychain did not keep the provider token of ") + token.serial;
-    DaoWarning::show(QStringLiteral("Erro inesperado: o chaveiro do sistema não guardou o token"),
-                     QStringLiteral("Importação"));
+    UserWarning::show(QStringLiteral("Erro inesperado: o chaveiro do sistema não guardou o token"),
+                      QStringLiteral("Importação"));
     return false;
 }
 
