@@ -1,5 +1,6 @@
 #include "DatabaseSchema.h"
 
+#include "ConfigKeys.h"
 #include "signer_build_settings.h"
 
 #include <QStandardPaths>
@@ -46,21 +47,25 @@ QString createStatement(const QString& table)
 QList<QPair<QString, QString>> defaultRows()
 {
 #if defined(SIGNER_EARLIER_BUILD)
-    return {{"save_password_duration_in_minutes", "5"},
-            {"n_historico", "15"},
-            {"host", QStringLiteral(SIGNER_DEVELOPMENT_HOST)},
-            {"update_option", "Automatic"}};
+    constexpr bool earlierBuild = true;
+    const QString serverHost = QStringLiteral(SIGNER_DEVELOPMENT_HOST);
 #else
-    return {{"save_password_duration_in_minutes", "5"},
-            {"n_historico", "15"},
-            {"host", QStringLiteral(SIGNER_PRODUCTION_HOST)},
-            {"update_option", "Automatic"},
-            {"proxy_host", ""},
-            {"proxy_port", ""},
-            {"manual_proxy", "false"},
-            {"anonymous_user", "false"},
-            {"signature_folder", QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)}};
+    constexpr bool earlierBuild = false;
+    const QString serverHost = QStringLiteral(SIGNER_PRODUCTION_HOST);
 #endif
+    QList<QPair<QString, QString>> rows;
+    for (const ConfigKeys::Key& key : ConfigKeys::allKeys()) {
+        const ConfigKeys::Seed& seed = key.seed;
+        if (seed.kind == ConfigKeys::Seed::None || (earlierBuild && !seed.inEarlierBuild))
+            continue;
+        if (seed.kind == ConfigKeys::Seed::ServerHost)
+            rows.append({key.name, serverHost});
+        else if (seed.kind == ConfigKeys::Seed::DocumentsFolder)
+            rows.append({key.name, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
+        else
+            rows.append({key.name, QString::fromUtf8(seed.value)});
+    }
+    return rows;
 }
 
 } // namespace DatabaseSchema

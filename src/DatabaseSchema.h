@@ -6,7 +6,8 @@
 #include <QStringList>
 
 // The statements that create the client's tables, kept verbatim because
-// SQLite stores their text, and the rows a new database starts with.
+// SQLite stores their text, and the rows a new database starts with (seeded
+// from the key table in ConfigKeys.h).
 namespace DatabaseSchema {
 
 // Table names in creation order.

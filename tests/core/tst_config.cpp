@@ -498,6 +498,7 @@ void TestConfig::secretValuesAreRedacted_data()
     QTest::newRow("so_pass") << "so_pass";
     QTest::newRow("user_password") << "user_password";
     QTest::newRow("totp_seed") << "totp_seed";
+    QTest::newRow("totp_code") << "totp_code";
 }
 
 void TestConfig::secretValuesAreRedacted()
