@@ -125,7 +125,9 @@ SlotSocket *ConexaoModel::createSocketInternal(QString signatureRequestUrl)
 
 SlotSocket *ConexaoModel::startSocket(const QString &link, bool internal)
 {
-    auto *socket = new SlotSocket();
+    // Owned by the model from the start: a session whose connection never
+    // comes up is never listed, and would otherwise be lost.
+    auto *socket = new SlotSocket(this);
     socket->setEnvironment(m_environment);
     socket->setUserConfirmation(!internal);
     if (internal)
