@@ -211,13 +211,14 @@ private slots:
     void largeRequestLetsTheEventLoopRun()
     {
         GatewayRig rig;
-        SlotSocket *session = rig.authorize(rig.link());
+        // The session closes itself once it has answered, while the ticker may still run.
+        const QPointer<SlotSocket> session = rig.authorize(rig.link());
         QVERIFY(session);
         const QJsonObject tokenTop{{"access_token", rig.token()}};
         int turnsWhileSigning = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout,
-                         [&] { turnsWhileSigning += session->isSigning() ? 1 : 0; });
+                         [&] { turnsWhileSigning += session && session->isSigning() ? 1 : 0; });
         ticker.start(0);
         rig.gateway.clearFrames();
         const QString signId =
