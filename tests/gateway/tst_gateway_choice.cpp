@@ -11,6 +11,8 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
+
 // The certificate choice of a gateway session and its certificate managers.
 class TestGatewayChoice : public QObject
 {
@@ -268,13 +270,15 @@ private slots:
     void aliasPrefersTokenEntry()
     {
         Fixture f;
-        QVERIFY_THROWS_EXCEPTION(CertificateError *, f.choice.getCertificate(QString()));
+        // The error is thrown by pointer: whoever catches it deletes it.
+        std::unique_ptr<CertificateError> error;
         try {
             f.choice.getCertificate(QString());
-        } catch (CertificateError *error) {
-            QCOMPARE(error->getErrorMessage(), QStringLiteral("There aren't available certificate"));
-            delete error;
+        } catch (CertificateError *thrown) {
+            error.reset(thrown);
         }
+        QVERIFY(error);
+        QCOMPARE(error->getErrorMessage(), QStringLiteral("There aren't available certificate"));
         const CertificateDAO other = f.stored.storeA1(QByteArray::fromHex("01"), "OUTRO:52998224725");
         CertificateDAO a1(m_tokenIdentity->cert());
         a1.pkey = X509Manager::getInstace()->pkey(m_tokenIdentity->key(), StoredCertificates::master);

@@ -111,6 +111,12 @@ void DeviceFlowErrorsTest::errorTable()
     if (message.isNull()) {
         QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Créditos insuficientes"));
         QVERIFY(warning.arguments.value(0).toString().contains(m_cert.identifier));
+        // The question outlives the flow; once answered, the client it holds goes.
+        const QPointer<QObject> creditClient = warning.arguments.value(3).value<QObject *>();
+        QVERIFY(creditClient);
+        const QByteArray declined = warning.arguments.value(5).toString().toLatin1();
+        QVERIFY(FakeUtils::invokeSlot(creditClient, declined.constData(), {}, Qt::DirectConnection));
+        QTRY_VERIFY(!creditClient);
     } else {
         QCOMPARE(f->utils().count("showWarningDialog"), 1);
         QCOMPARE(warning.arguments.value(0).toString(), message);
