@@ -429,7 +429,9 @@ void TstP11Core::sharedModuleSeesInsertionAndRemoval()
         QCOMPARE(third.init(QStringList{"softhsm2"}), m_module);
         SmartCardReader *free = uninitialisedReader(third);
         QVERIFY(free);
-        QCOMPARE(PKCS11_init_token(free->slot()->token, qPrintable(SoftHsmToken::soPin()), "INSERIDO"), 0);
+        // The module reads a full 32-byte label, so it goes in blank padded.
+        const QByteArray label = QByteArray("INSERIDO").leftJustified(32, ' ');
+        QCOMPARE(PKCS11_init_token(free->slot()->token, qPrintable(SoftHsmToken::soPin()), label.constData()), 0);
     }
     QCOMPARE(labelsOf(second.loadSmartCardReaders()), (QStringList{"A3TEST", "INSERIDO", "REMOVIDO"}));
     QCOMPARE(labelsOf(first->loadSmartCardReaders()), (QStringList{"A3TEST", "INSERIDO", "REMOVIDO"}));
