@@ -171,7 +171,7 @@ private slots:
         QVERIFY(road.rig.listening);
         TokenCard card(QStringLiteral("CICLANO DO LOTE:52998224725"), "3A3A3A02");
         QVERIFY2(card.made.isEmpty(), qPrintable(card.made));
-        const Pkcs11Spy spy(card.module);
+        const Pkcs11Spy spy(spyModule, card.module);
         card.record.token_driver = spyModule;
         ListedCards cards;
         cards.cards = {card.record};

@@ -263,7 +263,7 @@ void A3SignerFlowTest::cacheHitLogsInOnceAndTheEntryLogsOut()
     // opensc's pkcs11-spy between libp11 and SoftHSM2 records every call.
     const QString spy = QFileInfo(QStringLiteral(SIGNER_PKCS11_SPY)).canonicalFilePath();
     QVERIFY2(!spy.isEmpty(), "pkcs11-spy.so not found: install opensc");
-    const Pkcs11Spy calls(m_module);
+    const Pkcs11Spy calls(spy, m_module);
     const auto calledTimes = [&calls](const QString &function) { return calls.calls(function); };
 
     FlowFixture::setCacheMinutes(5);
