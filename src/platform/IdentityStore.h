@@ -41,4 +41,6 @@ public:
 
     // The store of this platform, shared by the whole program.
     static IdentityStore &system();
+    // What the system store is, as the log names it.
+    static QString systemName();
 };

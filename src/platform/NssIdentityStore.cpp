@@ -338,3 +338,8 @@ IdentityStore &IdentityStore::system()
     static NssIdentityStore store;
     return store;
 }
+
+QString IdentityStore::systemName()
+{
+    return QStringLiteral("Linux NSS database");
+}

@@ -3,6 +3,7 @@
 #include "KeychainSigner.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
+#include "platform/IdentityStore.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 
@@ -40,7 +41,7 @@ bool A1SignerFlow::useKeychain(const CertificateDAO &chosen)
     const CertificateDAO stored = KeychainSigner::current()->findCertificateBySerial(chosen.serial);
     if (stored.serial.isEmpty())
         return false;
-    qInfo() << "Signature with SO certificate - MacOS";
+    qInfo().noquote() << "Signature with SO certificate - " + IdentityStore::systemName();
     certificate = stored;
     keychainMode = true;
     sign();

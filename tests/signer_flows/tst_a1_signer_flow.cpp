@@ -308,10 +308,14 @@ void A1SignerFlowTest::keychainWinsOverTheCache()
     KeychainSigner::install(&keychain);
     TokenManager::getInstance()->createToken(m_cert.serial, f->key(), 5);
 
+    LogCapture log;
     auto flow = newFlow(f->newCode());
     QVERIFY(runToEnd(*flow, m_cert));
     QCOMPARE(m_signed->size(), 1);
     QCOMPARE(keychain.signCalls, 1);
+    // The log names the store this platform signs with.
+    QVERIFY(log.contains(QStringLiteral("Signature with SO certificate - Linux NSS database")));
+    QVERIFY(!log.contains(QStringLiteral("MacOS")));
 }
 
 void A1SignerFlowTest::keychainSigningFailureStopsWithItsDialog()
