@@ -57,7 +57,12 @@ QVariant HistoricoModel::typeNameData(const Row &row) const
 #if defined(SIGNER_EARLIER_BUILD)
     return row.typeName;
 #else
-    return QString(row.company.isEmpty() ? QChar(0) : row.company.at(0));
+    // A saved file's company is its full path: the badge shows the file
+    // name's first letter rather than the path's "/".
+    const QString shown = row.company.startsWith(QLatin1Char('/'))
+            ? row.company.mid(row.company.lastIndexOf(QLatin1Char('/')) + 1)
+            : row.company;
+    return QString(shown.isEmpty() ? QChar(0) : shown.at(0));
 #endif
 }
 

@@ -20,6 +20,12 @@ Page {
     title: qsTr("\ue815     Assinaturas")
     focus: true
 
+    // A saved file is recorded by its full path; the row names the file.
+    function shownName(company) {
+        const text = company || ""
+        return text.startsWith("/") ? text.substring(text.lastIndexOf("/") + 1) : text
+    }
+
     Label {
         objectName: "emptyHint"
         anchors.centerIn: parent
@@ -72,6 +78,7 @@ Page {
                 radius: 200
                 color: model.type_color
                 Text {
+                    objectName: "historyBadgeText"
                     anchors.fill: parent
                     anchors.margins: 6
                     horizontalAlignment: Text.AlignHCenter
@@ -85,6 +92,7 @@ Page {
             }
             Text {
                 id: nameText
+                objectName: "historyName"
                 anchors.left: badge.right
                 anchors.top: parent.top
                 anchors.margins: 17
@@ -94,7 +102,7 @@ Page {
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 5
                 elide: Text.ElideRight
-                text: model.company
+                text: page.shownName(model.company)
             }
             Text {
                 anchors.left: badge.right

@@ -29,6 +29,8 @@ private slots:
     void loadShowsNewestFirstWithShortDate();
     void signerNames_data();
     void signerNames();
+    void badges_data();
+    void badges();
     void unknownTypeIsRecordedAsOthers();
     void listOnlyChangesComeBackOnReload();
     void eraseListEmptiesListAndTable();
@@ -113,7 +115,7 @@ void HistoricoModelTest::savedSignatureGoesOnTopAndTrimsTheList()
 #if defined(SIGNER_EARLIER_BUILD)
     QCOMPARE(top.value(QStringLiteral("type_name")).toString(), QStringLiteral("OTHERS"));
 #else
-    QCOMPARE(top.value(QStringLiteral("type_name")).toString(), QStringLiteral("/"));
+    QCOMPARE(top.value(QStringLiteral("type_name")).toString(), QStringLiteral("c"));
 #endif
     QCOMPARE(model().get(14).value(QStringLiteral("company")).toString(), QStringLiteral("Empresa 1"));
     QCOMPARE(rowsOf(QStringLiteral("signature"), QStringLiteral(" WHERE file_type = ?"), {"OZM"}), 1);
@@ -173,6 +175,35 @@ void HistoricoModelTest::signerNames()
     model().signatureSave(QStringLiteral("/tmp/doc.pdf"), signer);
     QCOMPARE(model().get(0).value(QStringLiteral("comments")).toString(),
              QStringLiteral("Assinado por: ") + shown);
+}
+
+void HistoricoModelTest::badges_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("badge");
+    QTest::newRow("saved file: its name's first letter")
+        << QStringLiteral("/home/u/Documentos/Contrato.pdf") << QStringLiteral("C");
+    QTest::newRow("company name: its first letter") << QStringLiteral("Empresa S/A")
+                                                    << QStringLiteral("E");
+    QTest::newRow("folder path: nothing") << QStringLiteral("/home/u/") << QString(QChar(0));
+    QTest::newRow("empty: nothing") << QString() << QString(QChar(0));
+}
+
+// The badge shows a letter of what the row names, never the path's "/".
+void HistoricoModelTest::badges()
+{
+    QFETCH(QString, company);
+    QFETCH(QString, badge);
+    model().addNew(QStringLiteral("OZM"), company, QString());
+#if defined(SIGNER_EARLIER_BUILD)
+    Q_UNUSED(badge)
+    QCOMPARE(model().get(0).value(QStringLiteral("type_name")).toString(), QStringLiteral("OTHERS"));
+#else
+    QCOMPARE(model().get(0).value(QStringLiteral("type_name")).toString(), badge);
+    QCOMPARE(model().data(model().index(0), HistoricoModel::TypeNameRole).toString(), badge);
+    model().getHistoricoList();
+    QCOMPARE(model().get(0).value(QStringLiteral("type_name")).toString(), badge);
+#endif
 }
 
 void HistoricoModelTest::unknownTypeIsRecordedAsOthers()

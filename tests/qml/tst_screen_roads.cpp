@@ -70,6 +70,22 @@ QByteArray redirectOf(const QUrl &page)
     return reply->rawHeader("Location");
 }
 
+// The first item with that object name among the item's visual descendants.
+QQuickItem *itemNamed(QObject *root, const char *name)
+{
+    auto *item = qobject_cast<QQuickItem *>(root);
+    if (!item)
+        return nullptr;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (child->objectName() == QLatin1String(name))
+            return child;
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // Roads a person walks through the current program's own screens and dialogs,
@@ -250,6 +266,22 @@ private slots:
         QVERIFY(flick);
         QMetaObject::invokeMethod(page, "scrollTo", Q_ARG(QVariant, titles.indexOf("NSS")));
         QVERIFY(flick->property("contentY").toReal() > 0);
+        verifyNoProblems();
+    }
+
+    // A saved signature's row names the file and badges it with the file's
+    // first letter, not the "/" its recorded path begins with.
+    void savedSignatureRowNamesTheFile()
+    {
+        QCOMPARE(m_rig->currentPage(), QStringLiteral("HistoricoPage"));
+        m_rig->history()->signatureSave(QStringLiteral("/home/ana/Documentos/contrato-assinado.p7s"),
+                                        QStringLiteral("FULANO DE TAL"));
+        QQuickItem *badge = nullptr;
+        QQuickItem *name = nullptr;
+        QTRY_VERIFY((badge = itemNamed(m_rig->currentItem(), "historyBadgeText")));
+        QVERIFY((name = itemNamed(m_rig->currentItem(), "historyName")));
+        QCOMPARE(badge->property("text").toString(), QStringLiteral("c"));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("contrato-assinado.p7s"));
         verifyNoProblems();
     }
 

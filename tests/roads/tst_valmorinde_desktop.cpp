@@ -159,8 +159,14 @@ private slots:
         QVERIFY(m_server.checks().constFirst().valid);
         QVERIFY(m_road.shot(QStringLiteral("13-assinatura-salva")));
         QVERIFY(m_road.acceptWarning());
-        QCOMPARE(probe().property(kMain, {QStringLiteral("@page"), QStringLiteral("historyList")},
-                                  QStringLiteral("count")).toInt(), 1);
+        const QStringList list{QStringLiteral("@page"), QStringLiteral("historyList")};
+        QCOMPARE(probe().property(kMain, list, QStringLiteral("count")).toInt(), 1);
+        QCOMPARE(probe().property(kMain, list + QStringList{QStringLiteral("historyName")},
+                                  QStringLiteral("text")).toString(),
+                 QStringLiteral("contrato-assinado.p7s"));
+        QCOMPARE(probe().property(kMain, list + QStringList{QStringLiteral("historyBadgeText")},
+                                  QStringLiteral("text")).toString(),
+                 QStringLiteral("c"));
     }
 
     // A certificate's details open from its row and close with "Ok".
