@@ -324,6 +324,9 @@ private:
     void resetProxy();
     void clearProxyCredentials();
     void loadTOTPFromTable();
+    void loadProxyUsername();
+    void loadProxyPassword();
+    void proxyPasswordArrived(const QString& password, Keychain::Problem problem);
     static void warnUser(const QString& message);
 #endif
     static QVariant readTableValue(const QString& key);

@@ -112,6 +112,34 @@ void Config::setProxyUsernameAndPassword(const QString& username, const QString&
     setApplicationProxy();
 }
 
+// The credentials of the last run: the user name from the table at once, the
+// password from the keychain when it answers (keychainValueArrived).
+void Config::loadProxyUsername()
+{
+    if (!m_anonymousUser)
+        return;
+    m_proxyUsername = getConfigValue(USERNAME).toString();
+    emit proxyUsernameChanged();
+    setApplicationProxy();
+}
+
+void Config::loadProxyPassword()
+{
+    if (!m_anonymousUser)
+        return;
+    m_proxyPassword = getConfigValue(USER_PASSWORD).toString();
+    setApplicationProxy();
+}
+
+void Config::proxyPasswordArrived(const QString& password, Keychain::Problem problem)
+{
+    if (problem == Keychain::Problem::Locked && m_anonymousUser)
+        warnUser(QStringLiteral("Não foi possível ler a senha do proxy do chaveiro do sistema. ")
+                 + Keychain::problemText(problem));
+    m_proxyPassword = password;
+    setApplicationProxy();
+}
+
 void Config::persistManualProxy()
 {
     setConfigValue(MANUAL_PROXY, m_manualProxy ? "true" : "false");

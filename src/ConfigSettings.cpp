@@ -46,14 +46,17 @@ void Config::loadFromTable()
     persistOtpEnable();
 
     setAnonymousUser(getConfigValue(ANONYMOUS_USER).toBool());
+    loadProxyUsername();
 
     m_logDebug = getConfigValue(LOG_DEBUG).toBool();
     persistLogDebug();
     emit logDebugChanged();
 
     setSignatureFolder(getConfigValue(SIGNATURE_FOLDER).toString());
-    if (!keychainWaitsForWindow)
+    if (!keychainWaitsForWindow) {
         loadTOTPFromTable();
+        loadProxyPassword();
+    }
 }
 
 void Config::warnUser(const QString& message)

@@ -217,6 +217,8 @@ void Config::keychainValueArrived(const QString& key, const Keychain::Entry& ent
         m_totpSeed = value;
         emit OTPChanged();
     }
+    if (key == USER_PASSWORD)
+        proxyPasswordArrived(value, entry.problem);
 #endif
 }
 
@@ -241,5 +243,6 @@ void Config::startKeychainWork()
     for (const QString& key : std::exchange(waitingKeychainRemovals, {}))
         storeInKeychain(key, QString());
     loadTOTPFromTable();
+    loadProxyPassword();
 }
 #endif

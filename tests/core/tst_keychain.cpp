@@ -5,6 +5,7 @@
 
 #include <QNetworkProxy>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
@@ -32,6 +33,8 @@ private slots:
     void writeIfAbsentKeepsExisting();
     void entryIsInTheSecretService();
     void proxyPasswordStaysOutOfTable();
+    void proxyCredentialsAreInEffectAfterARestart_data();
+    void proxyCredentialsAreInEffectAfterARestart();
     void totpSeedStaysOutOfTable();
     void cleartextSeedMovesIntoKeychain();
     void cleartextSeedInKeychainAlreadyIsBlanked();
@@ -100,6 +103,52 @@ void TestKeychain::proxyPasswordStaysOutOfTable()
     QCOMPARE(db.utils().count("showWarningDialog"), 0);
     for (const QString& line : log.lines())
         QVERIFY2(!line.contains(secret), qPrintable(line));
+}
+
+void TestKeychain::proxyCredentialsAreInEffectAfterARestart_data()
+{
+    QTest::addColumn<bool>("waitForWindow");
+    QTest::newRow("settings made alone") << false;
+    QTest::newRow("start-up, keychain after the first frame") << true;
+}
+
+// The proxy with its user name and the password from the keychain is the
+// application's again after a restart; the password never reaches the log.
+void TestKeychain::proxyCredentialsAreInEffectAfterARestart()
+{
+    QFETCH(bool, waitForWindow);
+    FreshDatabase db;
+    const QString secret = "proxy-Reinicio-93fa";
+    LogCapture log;
+    db.config()->setManualProxy(true);
+    db.config()->setProxyHost("proxy.local");
+    db.config()->setProxyPort("3128");
+    db.config()->setAnonymousUser(true);
+    db.config()->setProxyUsernameAndPassword("ana", secret);
+    QTRY_COMPARE(lookUpOutside("user_password"), secret);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+
+    Config::keychainWaitsForWindow = waitForWindow;
+    const auto restore = qScopeGuard([] { Config::keychainWaitsForWindow = false; });
+    Config* restarted = db.startConfig();
+    QCOMPARE(restarted->proxyUsername(), QString("ana"));
+    if (waitForWindow) {
+        QTest::qWait(300);
+        QVERIFY(QNetworkProxy::applicationProxy().password().isEmpty());
+        restarted->startKeychainWork();
+    }
+    QTRY_COMPARE(QNetworkProxy::applicationProxy().password(), secret);
+    const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    QCOMPARE(proxy.hostName(), QString("proxy.local"));
+    QCOMPARE(proxy.port(), quint16(3128));
+    QCOMPARE(proxy.user(), QString("ana"));
+    QCOMPARE(restarted->proxyPassword(), secret);
+    QCOMPARE(db.utils().count("showWarningDialog"), 0);
+    for (const QString& line : log.lines())
+        QVERIFY2(!line.contains(secret), qPrintable(line));
+
+    restarted->setAnonymousUser(false);
+    QTRY_COMPARE(Keychain::system().read("user_password").status, Keychain::Status::Absent);
 }
 
 void TestKeychain::totpSeedStaysOutOfTable()

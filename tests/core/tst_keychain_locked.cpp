@@ -92,9 +92,50 @@ private slots:
         LoopTurns turns;
         QTRY_VERIFY_WITH_TIMEOUT(turns.ticks() >= 25, 2500);
         QVERIFY(config->totpSeed().isEmpty());
+        expectOneLockedWarning(db, "OTP");
+    }
+
+    // The proxy of the last run is in effect at once without its password;
+    // the user learns why the password is missing.
+    void startDoesNotWaitForTheStoredProxyPassword()
+    {
+        FreshDatabase db(FreshDatabase::Start::DatabaseOnly);
+        const QList<QPair<QString, QString>> rows{{"manual_proxy", "true"},
+                                                  {"proxy_host", "proxy.local"},
+                                                  {"anonymous_user", "true"},
+                                                  {"username", "ana"}};
+        for (const auto& [key, value] : rows) {
+            QSqlQuery remove;
+            remove.prepare("DELETE FROM configuration WHERE configuration_name = ?");
+            remove.addBindValue(key);
+            QVERIFY(remove.exec());
+            QSqlQuery insert;
+            insert.prepare("INSERT INTO configuration VALUES (?, ?)");
+            insert.addBindValue(key);
+            insert.addBindValue(value);
+            QVERIFY(insert.exec());
+        }
+        QObject scope;
+        bool laterTimerFired = false;
+        QTimer::singleShot(300, &scope, [&laterTimerFired] { laterTimerFired = true; });
+        Config* config = db.startConfig();
+        QVERIFY2(!laterTimerFired, "the start waited for the keychain");
+        QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QString("proxy.local"));
+        QCOMPARE(QNetworkProxy::applicationProxy().user(), QString("ana"));
+
+        LoopTurns turns;
+        QTRY_VERIFY_WITH_TIMEOUT(turns.ticks() >= 25, 2500);
+        QVERIFY(config->proxyPassword().isEmpty());
+        expectOneLockedWarning(db, "senha do proxy");
+    }
+
+private:
+    // Once the keychain has not answered in time, one warning says it is locked.
+    static void expectOneLockedWarning(FreshDatabase& db, const QString& what)
+    {
         QTRY_COMPARE_WITH_TIMEOUT(db.utils().count("showWarningDialog"), 1, 15000);
         const QString message = db.utils().last("showWarningDialog").arguments.value(0).toString();
-        QVERIFY2(message.contains("OTP") && message.contains("bloqueado"), qPrintable(message));
+        QVERIFY2(message.contains(what) && message.contains("bloqueado"), qPrintable(message));
     }
 };
 
