@@ -1,6 +1,7 @@
 #include "utils/UtilsFactory.h"
 
 #include "utils/DesktopUtils.h"
+#include "utils/WidgetFileDialogs.h"
 
 #include <QCoreApplication>
 
@@ -35,6 +36,7 @@ void UtilsFactory::initializeUtils(QQmlApplicationEngine *engine)
     createUtils();
     desktopUtils->setEngine(engine);
     plainUtils->setEngine(engine);
+    WidgetFileDialogs::install();
 }
 
 Utils *UtilsFactory::getUtils()

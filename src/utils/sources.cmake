@@ -11,7 +11,10 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UserWarning.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusBar.cpp
 )
-list(APPEND SIGNER_COMMON_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScreenProbe.cpp)
+list(APPEND SIGNER_COMMON_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenProbe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WidgetFileDialogs.cpp
+)
 
 # Desktop pop-up windows and saving of signed files.
 list(APPEND SIGNER_COMMON_SOURCES

@@ -86,17 +86,18 @@ public:
     }
 
     // Types a path into the open file dialog, which has the focus, and accepts it.
-    // Qt's widget dialog can leave its completion list on screen after it
-    // closes, and that list takes the next click: a click on the bare desktop
-    // sends it away, as a person would.
+    // Nothing of the dialog stays behind: a completion list left on screen
+    // would take the next click.
     bool chooseFile(const QString &path)
     {
         if (!waitFor(fileDialog) || !DesktopRig::type(path) || !DesktopRig::key(QStringLiteral("Return"))
             || !waitGone(fileDialog))
             return false;
-        if (!probe().showing(QStringLiteral("QListView")))
-            return true;
-        return DesktopRig::click(2, 2) && waitGone(QStringLiteral("QListView"));
+        if (QTest::qWaitFor([this] { return probe().showing(QStringLiteral("QListView")); }, 500)) {
+            qWarning() << "the file dialog's completion list stays on screen";
+            return false;
+        }
+        return true;
     }
 
     // Types a password into the program's password window and sends it. The
