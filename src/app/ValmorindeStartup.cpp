@@ -116,7 +116,6 @@ private:
             return false;
         UtilsFactory::initializeUtils(m_engine.get());
         m_utils = UtilsFactory::getUtils();
-        StartupSteps::setTrayTooltip(m_root, m_utils->getComponentsVersion());
         StartupSteps::bringToFront(m_root);
         StartupSteps::exitWhenMainWindowFails(*m_engine, m_mainUrl, 1);
         return true;
@@ -184,9 +183,11 @@ private:
     }
 
     // What the first frame does not need waits until the window has drawn it:
-    // the keychain, the update check, the system report with its card scan and
-    // the first fetch of notifications (the network and TLS set-up).
-    // A window that draws nothing within a few seconds does not hold them back.
+    // the rest of the window (its dialogs, the file dialog and the tray), the
+    // keychain, the update check, the system report with its card scan and
+    // the first fetch of notifications (the network and TLS set-up). A window
+    // that draws nothing in time does not hold them back: its rest comes after
+    // a second, the services after a few.
     void afterFirstFrame()
     {
         auto* window = qobject_cast<QQuickWindow*>(m_root);
@@ -196,7 +197,18 @@ private:
         }
         m_firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, m_engine.get(),
                                         [this] { startDeferredServices(true); }, Qt::QueuedConnection);
+        QTimer::singleShot(kWindowRestWaitMs, m_engine.get(), [this] { buildRestOfWindow(); });
         QTimer::singleShot(kFirstFrameWaitMs, m_engine.get(), [this] { startDeferredServices(false); });
+    }
+
+    // Once: main.qml loads what its first frame does not show; the tray, among
+    // those, then gets its tooltip.
+    void buildRestOfWindow()
+    {
+        if (m_root->property(kFirstFrameDrawn).toBool())
+            return;
+        m_root->setProperty(kFirstFrameDrawn, true);
+        StartupSteps::setTrayTooltip(m_root, m_utils->getComponentsVersion());
     }
 
     void startDeferredServices(bool drawn)
@@ -206,6 +218,7 @@ private:
         m_deferredStarted = true;
         QObject::disconnect(m_firstFrame);
         qInfo() << (drawn ? "First frame drawn" : "No frame drawn yet");
+        buildRestOfWindow();
         m_config->startKeychainWork();
         qInfo() << "Checking for updates...";
         m_updater = std::make_unique<Updater>();
@@ -247,6 +260,8 @@ private:
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<NotificationTimer> m_notifications;
     static constexpr int kFirstFrameWaitMs = 10000;
+    static constexpr int kWindowRestWaitMs = 1000;
+    static constexpr const char* kFirstFrameDrawn = "firstFrameDrawn";
     QMetaObject::Connection m_firstFrame;
     bool m_deferredStarted = false;
 };

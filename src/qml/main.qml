@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Qt.labs.platform as Platform
 import StatusBar 0.1
-import "dialogs"
 
 ApplicationWindow {
     id: window
@@ -17,7 +15,10 @@ ApplicationWindow {
 
     property bool firstExecution: false
     property bool connected: true
-    readonly property bool trayAvailable: trayIcon.available
+    readonly property bool trayAvailable: extras.item ? extras.item.trayAvailable : false
+    // Set by start-up once the window has drawn its first frame (or did not
+    // draw it in time): the dialogs, the file dialog and the tray come then.
+    property bool firstFrameDrawn: false
 
     signal fileSelected(string fileName)
 
@@ -103,13 +104,6 @@ ApplicationWindow {
             window.showMinimized()
     }
 
-    Platform.FileDialog {
-        id: fileDialog
-        title: "Selecione o seu certificado digital"
-        nameFilters: ["Arquivo pkcs12 (*.pfx *.p12)", "Todos os Arquivos (*)"]
-        onAccepted: window.fileSelected(file.toString())
-    }
-
     Connections {
         target: Qt.application
         function onStateChanged() {
@@ -155,93 +149,19 @@ ApplicationWindow {
         popExit: Transition { PropertyAnimation { property: "none"; duration: 0 } }
         replaceEnter: Transition { PropertyAnimation { property: "none"; duration: 0 } }
         replaceExit: Transition { PropertyAnimation { property: "none"; duration: 0 } }
-
-        WarningDialog {
-            x: (stackView.width - width) / 2
-            y: (stackView.height - height) / 2
-        }
-        WrongPasswordDialog {
-            x: (stackView.width - width) / 2
-            y: (stackView.height - height) / 2
-        }
-        ExpiringWarningDialog {
-            x: (stackView.width - width) / 2
-            y: (stackView.height - height) / 2
-        }
-        AskPasswordDialog {
-            x: (stackView.width - width) / 2
-            y: (stackView.height - height) / 2
-        }
-        ChooseCertAuthorize {
-            objectName: "ChooseCertAuthorizeDialog"
-            x: (stackView.width - width) / 2
-            y: (stackView.height - height) / 2
-        }
-        CertificadoDialog {
-            x: (stackView.width - width) / 2
-            y: (stackView.height - height) / 2
-        }
-        LoadingDialog {
-            x: (stackView.width - width) / 2
-            y: (stackView.height - height) / 2
-        }
-        ChooseCertType {
-            id: chooseCertTypePopup
-            objectName: "chooseCertTypeConnection"
-            tokenSmartCardActive: true
-            x: (stackView.width - width) / 2
-            y: (stackView.height - height) / 2
-            onHsmRequested: chooseHsmPopup.open()
-            onFileRequested: fileDialog.open()
-        }
-        // Opened by an import whichever page is shown, or from the tray or a
-        // link while the window is hidden: the window comes up with it.
-        ChooseCertToImport {
-            id: chooseCertToImportPopup
-            objectName: "chooseCertToImportPopup"
-            onAboutToShow: window.showWindow()
-        }
-        ChooseHsm {
-            id: chooseHsmPopup
-            objectName: "chooseHsmConnection"
-            certificateConnection: true
-            x: (stackView.width - width) / 2
-            y: (stackView.height - height) / 2
-        }
     }
 
     WebViewHost {
         objectName: "webViewWindow"
     }
 
-    Platform.SystemTrayIcon {
-        id: trayIcon
-        objectName: "SystemTrayIcon"
-        // Only where a tray exists to hold it.
-        visible: available
-        icon.source: "qrc:/images/icon.png"
-        tooltip: "Valmorinde"
-        menu: Platform.Menu {
-            Platform.MenuItem {
-                text: qsTr("Abrir")
-                onTriggered: window.showWindow()
-            }
-            Platform.MenuItem {
-                text: window.connected ? qsTr("Conectar") : qsTr("Desconectar")
-                onTriggered: window.toggleConnection()
-            }
-            Platform.MenuItem {
-                text: qsTr("Sair")
-                onTriggered: window.quitApplication()
-            }
-        }
-        onActivated: function (reason) {
-            if (reason === Platform.SystemTrayIcon.Context && Qt.platform.os !== "osx")
-                window.refreshConnected()
-            else if (reason === Platform.SystemTrayIcon.Trigger && Qt.platform.os === "osx")
-                window.refreshConnected()
-            else if (reason === Platform.SystemTrayIcon.DoubleClick)
-                window.showWindow()
-        }
+    // What the first frame does not show: built once start-up reports that
+    // frame drawn.
+    Loader {
+        id: extras
+        objectName: "mainWindowExtras"
+        anchors.fill: stackView
+        active: window.firstFrameDrawn
+        source: "MainWindowExtras.qml"
     }
 }

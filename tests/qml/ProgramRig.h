@@ -82,6 +82,8 @@ public:
         context->setContextProperty(QStringLiteral("importFlow"), m_importFlow.get());
         context->setContextProperty(QStringLiteral("tokenManager"), TokenManager::getInstance());
         context->setContextProperty(QStringLiteral("updater"), m_updater.get());
+        // As start-up does once the first frame is drawn.
+        m_window->setProperty("firstFrameDrawn", true);
     }
 
     ~ProgramRig()

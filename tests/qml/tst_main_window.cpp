@@ -112,6 +112,8 @@ private slots:
         QVERIFY(m_window);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        // As start-up does once the first frame is drawn.
+        m_window->setProperty("firstFrameDrawn", true);
     }
 
     void cleanup()

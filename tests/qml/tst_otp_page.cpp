@@ -147,6 +147,8 @@ void OtpPageTest::init()
     m_window->show();
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // As start-up does once the first frame is drawn.
+    m_window->setProperty("firstFrameDrawn", true);
 }
 
 void OtpPageTest::cleanup()

@@ -76,6 +76,11 @@ private slots:
         QVERIFY(m_startup->start());
         m_window = qobject_cast<QQuickWindow *>(m_startup->mainWindow());
         QVERIFY(m_window);
+        // What the first frame does not show comes right after it.
+        QVERIFY(!inWindow("GeneralWarning"));
+        QVERIFY(!inWindow("SystemTrayIcon"));
+        QTRY_VERIFY(inWindow("SystemTrayIcon"));
+        QVERIFY(inWindow("GeneralWarning"));
     }
 
     void cleanup()
