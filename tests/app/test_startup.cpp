@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Starts the real program in a fresh HOME, as a user would, and looks at what
 // it leaves behind: the signer home, the database and the log.
@@ -350,6 +352,30 @@ private Q_SLOTS:
         QVERIFY(!output.contains(started));
     }
 #endif
+
+    // A later launch hands its link only to a socket in a folder of this user
+    // alone: a listener in a folder others can enter gets nothing, and the
+    // launch runs the program, which makes the folder private and listens there.
+    void laterLaunchSendsNothingToAFolderOthersCanEnter()
+    {
+        const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR")
+                               + QStringLiteral("/%1-instance-%2").arg(QStringLiteral(PROGRAM_NAME)).arg(getuid());
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        // An earlier start in this folder may have left its socket behind.
+        QLocalServer::removeServer(folder + QStringLiteral("/socket"));
+        QLocalServer listener;
+        QVERIFY(listener.listen(folder + QStringLiteral("/socket")));
+
+        QProcess app;
+        start(app, {QStringLiteral("ozm://signer.example/x?code=1")});
+        QVERIFY(waitForLog(started));
+        QTest::qWait(200);
+        QVERIFY(!listener.hasPendingConnections());
+        QVERIFY(!(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther)));
+        stop(app);
+    }
 
     void secondLaunchHandsItsArgumentsToTheFirst()
     {

@@ -1,0 +1,149 @@
+// What a user starts as Valmorinde. While the program runs, a later launch
+// hands its command line to it from here, without loading Qt or the rest of
+// the program; every other launch, and any doubt, becomes the full program
+// (Valmorinde-app beside this file), which makes the single-instance check
+// itself. Speaks LocalSocketSingleInstance's protocol: a native-endian 32-bit
+// length, the message, and one byte back as the receipt.
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <limits.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kProgramKey = "Valmorinde";
+constexpr const char* kFullProgram = "Valmorinde-app";
+// The running instance's limit (SingleInstance::maximumMessageBytes).
+constexpr std::size_t kMaximumMessageBytes = 64 * 1024;
+// Once sent, the link is the running instance's; one busy with its start
+// answers late, and giving up early would only report a false failure.
+constexpr int kReceiptTimeoutMs = 5000;
+
+enum class HandOver { NotTried, Done, Failed };
+
+// The arguments joined by one blank, as QCoreApplication::arguments() gives them.
+std::string joinedArguments(int argc, char** argv)
+{
+    std::string message;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0)
+            message += ' ';
+        message += argv[i];
+    }
+    return message;
+}
+
+// Only a socket of this user inside a folder of this user alone (0700).
+bool isPrivateSocket(const std::string& folder)
+{
+    struct stat dir {};
+    struct stat socket {};
+    return lstat(folder.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode) && dir.st_uid == getuid()
+           && (dir.st_mode & 077) == 0 && lstat((folder + "/socket").c_str(), &socket) == 0
+           && S_ISSOCK(socket.st_mode) && socket.st_uid == getuid();
+}
+
+// The running instance's socket: in the runtime folder, else in the signer home.
+std::string instanceSocket()
+{
+    const std::string folder = "/" + std::string(kProgramKey) + "-instance-" + std::to_string(getuid());
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* home = std::getenv("HOME");
+    for (const std::string& dir : {runtime && *runtime ? runtime + folder : std::string(),
+                                   home && *home ? home + std::string("/.signer-ozm") + folder : std::string()}) {
+        if (!dir.empty() && isPrivateSocket(dir))
+            return dir + "/socket";
+    }
+    return {};
+}
+
+int connectTo(const std::string& path)
+{
+    sockaddr_un address {};
+    if (path.size() >= sizeof(address.sun_path))
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, const std::string& bytes)
+{
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool receiptArrives(int fd)
+{
+    pollfd waiting {fd, POLLIN, 0};
+    char receipt = 0;
+    return poll(&waiting, 1, kReceiptTimeoutMs) == 1 && recv(fd, &receipt, 1, 0) == 1 && receipt == '\x01';
+}
+
+// Nothing is tried when no instance listens or the message is too long for it:
+// the full program then runs and reports whatever it must.
+HandOver handOver(const std::string& message)
+{
+    if (message.size() > kMaximumMessageBytes)
+        return HandOver::NotTried;
+    const int fd = connectTo(instanceSocket());
+    if (fd < 0)
+        return HandOver::NotTried;
+    const auto size = static_cast<std::uint32_t>(message.size());
+    const bool done = sendAll(fd, std::string(reinterpret_cast<const char*>(&size), sizeof(size)) + message)
+                      && receiptArrives(fd);
+    close(fd);
+    return done ? HandOver::Done : HandOver::Failed;
+}
+
+std::string fullProgramPath()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0)
+        return kFullProgram;
+    const std::string path(self, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + kFullProgram;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    switch (handOver(joinedArguments(argc, argv))) {
+    case HandOver::Done:
+        return 0;
+    case HandOver::Failed:
+        // Sent but not acknowledged: sending again could open the link twice.
+        std::fprintf(stderr, "O programa já está em execução mas não recebeu o link\n");
+        return 1;
+    case HandOver::NotTried:
+        break;
+    }
+    const std::string program = fullProgramPath();
+    execv(program.c_str(), argv);
+    std::fprintf(stderr, "Não foi possível iniciar %s: %s\n", program.c_str(), std::strerror(errno));
+    return 1;
+}
