@@ -4,8 +4,8 @@
 #include <openssl/asn1.h>
 
 #include "CertFactory.h"
+#include "FakeUtils.h"
 #include "LogCapture.h"
-#include "WarningRecorder.h"
 #include "crypto/OpenSslProviders.h"
 #include "crypto/X509Manager.h"
 
@@ -87,14 +87,15 @@ void TestX509Manager::openP12()
     const QString path = identity.writeP12(m_dir.path(), QStringLiteral("a1-%1.p12").arg(QTest::currentDataTag()),
                                            password, TestIdentity::P12Kind(kind));
     QVERIFY(!path.isEmpty());
-    WarningRecorder recorder;
+    FakeUtils recorder;
+    recorder.install();
     std::unique_ptr<certificate> record(X509Manager::getInstace()->openP12(path, password));
     QVERIFY(record);
     QVERIFY(record->pkey);
     QVERIFY(record->cert);
     QCOMPARE(X509_cmp(record->cert, identity.cert()), 0);
     QCOMPARE(EVP_PKEY_eq(record->pkey, identity.key()), 1);
-    QVERIFY(recorder.warnings.isEmpty());
+    QVERIFY(recorder.warningMessages().isEmpty());
 }
 
 void TestX509Manager::openP12WrongPassword_data()
@@ -110,7 +111,8 @@ void TestX509Manager::openP12WrongPassword()
     TestIdentity identity;
     const QString path = identity.writeP12(m_dir.path(), QStringLiteral("wrong-%1.p12").arg(kind),
                                            kPassword, TestIdentity::P12Kind(kind));
-    WarningRecorder recorder;
+    FakeUtils recorder;
+    recorder.install();
     try {
         delete X509Manager::getInstace()->openP12(path, QStringLiteral("outra"));
         QFAIL("no PasswordError");
@@ -118,7 +120,7 @@ void TestX509Manager::openP12WrongPassword()
         QCOMPARE(error.getErrorCode(), 1ul);
         QCOMPARE(error.getErrorMessage(), QStringLiteral("Senha do certificado inválida"));
     }
-    QVERIFY(recorder.warnings.isEmpty());
+    QVERIFY(recorder.warningMessages().isEmpty());
 }
 
 void TestX509Manager::openP12Refusals_data()
@@ -149,12 +151,13 @@ void TestX509Manager::openP12Refusals()
     QFETCH(QString, path);
     QFETCH(QString, warning);
     QVERIFY(!path.isEmpty());
-    WarningRecorder recorder;
+    FakeUtils recorder;
+    recorder.install();
     QCOMPARE(X509Manager::getInstace()->openP12(path, kPassword), nullptr);
-    QCOMPARE(recorder.warnings.size(), 1);
-    QCOMPARE(recorder.warnings.first().message, warning);
-    QCOMPARE(recorder.warnings.first().title, QStringLiteral("Importação"));
-    QVERIFY(recorder.warnings.first().error);
+    QCOMPARE(recorder.warningMessages().size(), 1);
+    QCOMPARE(recorder.warningMessages().first(), warning);
+    QCOMPARE(recorder.argument("showWarningDialog", 2), QStringLiteral("Importação"));
+    QVERIFY(recorder.last("showWarningDialog").arguments.value(1).toBool());
 }
 
 void TestX509Manager::readX509RoundTrip()
@@ -207,13 +210,14 @@ void TestX509Manager::readX509BadCertificate()
 {
     TestIdentity identity;
     const QString keyPem = X509Manager::getInstace()->pkey(identity.key(), kPassword);
-    WarningRecorder recorder;
+    FakeUtils recorder;
+    recorder.install();
     QCOMPARE(X509Manager::getInstace()->readX509(QStringLiteral("not a pem"), keyPem, kPassword),
              nullptr);
-    QCOMPARE(recorder.warnings.size(), 1);
-    QCOMPARE(recorder.warnings.first().message,
+    QCOMPARE(recorder.warningMessages().size(), 1);
+    QCOMPARE(recorder.warningMessages().first(),
              QStringLiteral("Error ao ler o certificado de usuário, tente importa-lo novamente."));
-    QCOMPARE(recorder.warnings.first().title, QStringLiteral("Aviso"));
+    QCOMPARE(recorder.argument("showWarningDialog", 2), QStringLiteral("Aviso"));
 }
 
 void TestX509Manager::serial_data()
@@ -362,7 +366,8 @@ void TestX509Manager::secretsStayOutOfTheLog()
     const QString path = identity.writeP12(m_dir.path(), QStringLiteral("log.p12"), secret);
     LogCapture capture;
     {
-        WarningRecorder recorder;
+        FakeUtils recorder;
+        recorder.install();
         X509Manager *manager = X509Manager::getInstace();
         delete manager->openP12(path, secret);
         try {
@@ -375,8 +380,8 @@ void TestX509Manager::secretsStayOutOfTheLog()
         } catch (const PasswordError &) {
         }
         delete manager->readX509(QStringLiteral("bad"), keyPem, secret);
-        for (const auto &warning : recorder.warnings)
-            QVERIFY(!warning.message.contains(secret));
+        for (const QString &message : recorder.warningMessages())
+            QVERIFY(!message.contains(secret));
     }
     QVERIFY(!capture.contains(secret));
     QVERIFY(!capture.contains(QStringLiteral("PRIVATE KEY")));

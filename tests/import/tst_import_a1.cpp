@@ -1,7 +1,6 @@
 #include "../dao/KeychainStoreTestSupport.h"
 #include "CertFactory.h"
 #include "FreshDatabase.h"
-#include "ImportTestSupport.h"
 #include "LogCapture.h"
 
 #include "CertificadoModel.h"
@@ -18,7 +17,6 @@
 
 #include <memory>
 
-using namespace ImportTestSupport;
 using namespace KeychainStoreTestSupport;
 
 namespace {
@@ -150,12 +148,12 @@ void ImportA1Test::importsIntoKeychain()
     else
         flow.importA1Certificate(path);
 
-    QCOMPARE(argumentOf(m_db.utils(), "askPasswordDialog", 1),
+    QCOMPARE(m_db.utils().argument("askPasswordDialog", 1),
              QStringLiteral("1importA1CertificateStep2(QString)"));
-    QCOMPARE(argumentOf(m_db.utils(), "askPasswordDialog", 2),
+    QCOMPARE(m_db.utils().argument("askPasswordDialog", 2),
              QStringLiteral("Informe a senha do certificado"));
-    QCOMPARE(argumentOf(m_db.utils(), "askPasswordDialog", 3), QStringLiteral("Importação"));
-    QCOMPARE(warningMessages(m_db.utils()), QStringList{kImportedText});
+    QCOMPARE(m_db.utils().argument("askPasswordDialog", 3), QStringLiteral("Importação"));
+    QCOMPARE(m_db.utils().warningMessages(), QStringList{kImportedText});
     QCOMPARE(m_db.utils().last("showWarningDialog").arguments.at(1).toBool(), false);
     QVERIFY(listCertificates().contains(name));
     QVERIFY(tablePkey(QString::fromLatin1(serial)).isEmpty());
@@ -189,14 +187,14 @@ void ImportA1Test::wrongPasswordAsksAgain()
     flow.importA1Certificate(path, connection);
 
     QCOMPARE(m_db.utils().count("askPasswordDialog"), 2);
-    QCOMPARE(argumentOf(m_db.utils(), "askPasswordDialog", 3), title);
+    QCOMPARE(m_db.utils().argument("askPasswordDialog", 3), title);
     const FakeUtils::Call warning = m_db.utils().calls().at(1);
     QCOMPARE(warning.operation, QStringLiteral("showWarningDialog"));
     QVERIFY(!warning.arguments.at(0).toString().isEmpty());
     QCOMPARE(warning.arguments.at(1).toBool(), true);
     QCOMPARE(warning.arguments.at(2).toString(), title);
     QCOMPARE(warning.arguments.at(4).toString(), QStringLiteral("1openA1PasswordDialog()"));
-    QCOMPARE(warningMessages(m_db.utils()).last(), kImportedText);
+    QCOMPARE(m_db.utils().warningMessages().last(), kImportedText);
     QVERIFY(listCertificates().contains(name));
 }
 
@@ -210,7 +208,7 @@ void ImportA1Test::secondImportOfSameFile()
     const QString keys = listKeys();
     m_db.utils().addPassword(kP12Password);
     flow.importA1Certificate(path);
-    QCOMPARE(warningMessages(m_db.utils()), (QStringList{kImportedText, kImportedText}));
+    QCOMPARE(m_db.utils().warningMessages(), (QStringList{kImportedText, kImportedText}));
     QCOMPARE(listKeys(), keys);
 }
 
@@ -223,7 +221,7 @@ void ImportA1Test::unreadableFileStoresNothing()
     m_db.utils().addPassword(kP12Password);
     flow.importA1Certificate(path);
     QCOMPARE(listCertificates(), certs);
-    QVERIFY(!warningMessages(m_db.utils()).contains(kImportedText));
+    QVERIFY(!m_db.utils().warningMessages().contains(kImportedText));
 }
 
 void ImportA1Test::onlyIcpBrasilEndUserCertificatesAreStored_data()
@@ -250,7 +248,7 @@ void ImportA1Test::onlyIcpBrasilEndUserCertificatesAreStored()
     ImportFlow flow(m_choose.get(), m_model.get());
     m_db.utils().addPassword(kP12Password);
     flow.importA1Certificate(path, connection);
-    QCOMPARE(warningMessages(m_db.utils()),
+    QCOMPARE(m_db.utils().warningMessages(),
              QStringList{QStringLiteral("Este certificado não é ICP-Brasil e não pode ser usado "
                                         "pelo Valmorinde. Nada foi importado.")});
     QCOMPARE(m_db.utils().last("showWarningDialog").arguments.at(1).toBool(), true);
@@ -295,12 +293,12 @@ void ImportA1Test::firstMasterKeyRegistersAndStores()
     m_db.utils().addPassword(QStringLiteral("senha-mestra"));
     flow.masterKeyDecider();
 
-    QCOMPARE(argumentOf(m_db.utils(), "createPasswordDialog", 1),
+    QCOMPARE(m_db.utils().argument("createPasswordDialog", 1),
              QStringLiteral("1masterKeyCallback(QString, bool)"));
-    QCOMPARE(argumentOf(m_db.utils(), "createPasswordDialog", 2),
+    QCOMPARE(m_db.utils().argument("createPasswordDialog", 2),
              QStringLiteral("Como esta é sua primeira importação, será necessário cadastrar uma "
                             "nova senha mestra"));
-    QCOMPARE(argumentOf(m_db.utils(), "createPasswordDialog", 4), QStringLiteral("Importação"));
+    QCOMPARE(m_db.utils().argument("createPasswordDialog", 4), QStringLiteral("Importação"));
     QCOMPARE(Config::getConfigValue(Config::USED_BIOMETRY).toString(), QStringLiteral("false"));
     QVERIFY(m_db.utils().validMasterKey(QStringLiteral("senha-mestra")));
     QVERIFY(!m_db.utils().validMasterKey(QStringLiteral("senha-mestre")));
@@ -309,7 +307,7 @@ void ImportA1Test::firstMasterKeyRegistersAndStores()
     QVERIFY(tablePkey(QStringLiteral("2E01")).contains(QStringLiteral("ENCRYPTED")));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(m_model->rowCount(), 1);
-    QCOMPARE(warningMessages(m_db.utils()), QStringList{kImportedText});
+    QCOMPARE(m_db.utils().warningMessages(), QStringList{kImportedText});
 
     // The next import asks for the registered password.
     m_db.utils().clear();
@@ -318,9 +316,9 @@ void ImportA1Test::firstMasterKeyRegistersAndStores()
     m_db.utils().addPassword(QStringLiteral("senha-mestra"));
     flow.masterKeyDecider();
     QCOMPARE(m_db.utils().count("createPasswordDialog"), 0);
-    QCOMPARE(argumentOf(m_db.utils(), "askPasswordDialog", 1),
+    QCOMPARE(m_db.utils().argument("askPasswordDialog", 1),
              QStringLiteral("1checkKey(QString)"));
-    QCOMPARE(argumentOf(m_db.utils(), "askPasswordDialog", 2),
+    QCOMPARE(m_db.utils().argument("askPasswordDialog", 2),
              QStringLiteral("Informe a senha mestra do Valmorinde."));
     QVERIFY(!tablePkey(QStringLiteral("2E02")).isEmpty());
 
@@ -328,7 +326,7 @@ void ImportA1Test::firstMasterKeyRegistersAndStores()
     m_db.utils().clear();
     m_db.utils().addPassword(QStringLiteral("senha-mestra"));
     flow.requestMasterKey();
-    QVERIFY(!warningMessages(m_db.utils()).contains(kImportedText));
+    QVERIFY(!m_db.utils().warningMessages().contains(kImportedText));
     QCOMPARE(finished.count(), 2);
 }
 
@@ -382,7 +380,7 @@ void ImportA1Test::rejectedResetReturnsToPrompt()
         QStringLiteral("Reiniciar a senha mestra irá APAGAR")));
     QCOMPARE(warning.arguments.at(4).toString(), QStringLiteral("1resetPassword()"));
     QCOMPARE(warning.arguments.at(5).toString(), QStringLiteral("1requestMasterKey()"));
-    QCOMPARE(argumentOf(m_db.utils(), "askPasswordDialog", 1),
+    QCOMPARE(m_db.utils().argument("askPasswordDialog", 1),
              QStringLiteral("1checkKey(QString)"));
     QCOMPARE(m_db.utils().count("resetMasterPassword"), 0);
 }
@@ -393,7 +391,7 @@ void ImportA1Test::acceptedResetClearsPassword()
     m_db.utils().addWarningAnswer(FakeUtils::Answer::Accept);
     flow.resetPasswordDialog();
     QCOMPARE(m_db.utils().count("resetMasterPassword"), 1);
-    QCOMPARE(warningMessages(m_db.utils()).last(),
+    QCOMPARE(m_db.utils().warningMessages().last(),
              QStringLiteral("Realize a importação dos certificados novamente."));
 }
 
@@ -408,7 +406,7 @@ void ImportA1Test::connectionKeepsPasswordInMemory()
     m_db.utils().clear();
     m_db.utils().addPassword(QStringLiteral("mestra"));
     flow.masterKeyDecider();
-    QCOMPARE(warningMessages(m_db.utils()),
+    QCOMPARE(m_db.utils().warningMessages(),
              QStringList{QStringLiteral("Conexão de certificado feita com sucesso")});
     const CertificateDAO connected = CertificateTransaction::getConnectionCertificate();
     QCOMPARE(connected.serial, QStringLiteral("3A01"));
@@ -434,9 +432,9 @@ void ImportA1Test::connectionOfImportedCertificateRefused()
     m_db.utils().clear();
     m_db.utils().addPassword(QStringLiteral("mestra"));
     flow.masterKeyDecider();
-    QCOMPARE(warningMessages(m_db.utils()),
+    QCOMPARE(m_db.utils().warningMessages(),
              QStringList{QStringLiteral("Certificado já importado")});
-    QCOMPARE(argumentOf(m_db.utils(), "showWarningDialog", 2), QStringLiteral("Conexão"));
+    QCOMPARE(m_db.utils().argument("showWarningDialog", 2), QStringLiteral("Conexão"));
     QVERIFY(CertificateTransaction::getConnectionCertificate().serial != QStringLiteral("3B01"));
 }
 

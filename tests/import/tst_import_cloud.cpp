@@ -1,6 +1,5 @@
 #include "CertFactory.h"
 #include "FreshDatabase.h"
-#include "ImportTestSupport.h"
 #include "LogCapture.h"
 
 #include "CertificadoModel.h"
@@ -11,8 +10,6 @@
 #include <QTest>
 
 #include <memory>
-
-using namespace ImportTestSupport;
 
 namespace {
 
@@ -89,9 +86,9 @@ void ImportCloudTest::onlyExpiredCertificates()
 {
     m_flow->importHsmCertificateStep3(
         {cloudCertificate("4A01", past()), cloudCertificate("4A02", past())});
-    QCOMPARE(warningMessages(m_db.utils()),
+    QCOMPARE(m_db.utils().warningMessages(),
              QStringList{QStringLiteral("Não há certificados válidos no PSC")});
-    QCOMPARE(argumentOf(m_db.utils(), "showWarningDialog", 2), QStringLiteral("Importação"));
+    QCOMPARE(m_db.utils().argument("showWarningDialog", 2), QStringLiteral("Importação"));
     QCOMPARE(m_db.utils().count("closeLoadingDialog"), 1);
     QVERIFY(CertificateTransaction::getCertBySerial(QStringLiteral("4A01")).certificate.isEmpty());
 }
@@ -100,7 +97,7 @@ void ImportCloudTest::oneValidCertificateStoredWithoutChoice()
 {
     m_flow->importHsmCertificateStep3(
         {cloudCertificate("4B01", past()), cloudCertificate("4B02", future())});
-    QCOMPARE(warningMessages(m_db.utils()),
+    QCOMPARE(m_db.utils().warningMessages(),
              QStringList{QStringLiteral("Certificado importado com sucesso")});
     const CertificateDAO stored = CertificateTransaction::getCertBySerial(QStringLiteral("4B02"));
     QCOMPARE(stored.type, QStringLiteral("HSM"));
@@ -113,13 +110,13 @@ void ImportCloudTest::severalCertificatesOfferChoice()
     m_flow->importHsmCertificateStep3(
         {cloudCertificate("4C01", future()), cloudCertificate("4C02", future())});
     QCOMPARE(m_choose->rowCount(), 2);
-    QVERIFY(warningMessages(m_db.utils()).isEmpty());
+    QVERIFY(m_db.utils().warningMessages().isEmpty());
     m_flow->importHsmCertificateStep4(1, QStringLiteral("ignorado"));
     QCOMPARE(CertificateTransaction::getCertBySerial(QStringLiteral("4C02")).type,
              QStringLiteral("HSM"));
     QVERIFY(CertificateTransaction::getCertBySerial(QStringLiteral("4C01")).certificate.isEmpty());
     m_flow->importHsmCertificateStep4(7, QString());
-    QCOMPARE(warningMessages(m_db.utils()).size(), 1);
+    QCOMPARE(m_db.utils().warningMessages().size(), 1);
 }
 
 void ImportCloudTest::connectionOfStoredCertificateRefused()
@@ -130,9 +127,9 @@ void ImportCloudTest::connectionOfStoredCertificateRefused()
     m_flow->importA1Certificate(QStringLiteral("/nao/existe.p12"), true);
     m_db.utils().clear();
     m_flow->importHsmCertificateStep3({cloudCertificate("4D01", future())});
-    QCOMPARE(warningMessages(m_db.utils()),
+    QCOMPARE(m_db.utils().warningMessages(),
              QStringList{QStringLiteral("Certificado já importado")});
-    QCOMPARE(argumentOf(m_db.utils(), "showWarningDialog", 2), QStringLiteral("Conexão"));
+    QCOMPARE(m_db.utils().argument("showWarningDialog", 2), QStringLiteral("Conexão"));
     QVERIFY(CertificateTransaction::getConnectionCertificate().serial.isEmpty());
 }
 
@@ -172,8 +169,8 @@ void ImportCloudTest::errorTexts()
     QFETCH(QString, text);
     LogCapture capture(false);
     m_flow->error(400, statusOf(code, detail));
-    QCOMPARE(warningMessages(m_db.utils()), QStringList{text});
-    QCOMPARE(argumentOf(m_db.utils(), "showWarningDialog", 2), QStringLiteral("Importação"));
+    QCOMPARE(m_db.utils().warningMessages(), QStringList{text});
+    QCOMPARE(m_db.utils().argument("showWarningDialog", 2), QStringLiteral("Importação"));
     QCOMPARE(m_db.utils().last("showWarningDialog").arguments.at(1).toBool(), true);
     QVERIFY(capture.contains(QStringLiteral("Erro de importação de certificado. Código: ") +
                              QString::number(code)));

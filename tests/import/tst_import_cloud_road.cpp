@@ -1,6 +1,5 @@
 #include "../cloud/CloudFixture.h"
 #include "CertFactory.h"
-#include "ImportTestSupport.h"
 #include "LogCapture.h"
 
 #include "CertificadoModel.h"
@@ -11,8 +10,6 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
-
-using namespace ImportTestSupport;
 
 // A cloud import from the provider's authorisation in the browser to the
 // stored or connected certificate, against the fake server.
@@ -50,11 +47,11 @@ void ImportCloudRoadTest::importStoresCertificate()
     ImportFlow flow(&choose, &model);
     LogCapture capture(false);
     flow.importHsmCertificate(QStringLiteral("VIDAAS"), false);
-    QCOMPARE(argumentOf(fixture.utils(), "showLoadingDialog", 1),
+    QCOMPARE(fixture.utils().argument("showLoadingDialog", 1),
              QStringLiteral("Realizando comunicação com PSC para importação de certificado..."));
     QCOMPARE(fixture.query("scope"), QStringLiteral("multi_signature"));
     QVERIFY(authorise(fixture));
-    QCOMPARE(warningMessages(fixture.utils()),
+    QCOMPARE(fixture.utils().warningMessages(),
              QStringList{QStringLiteral("Certificado importado com sucesso")});
     const CertificateDAO stored = CertificateTransaction::getCertBySerial(QStringLiteral("5A02"));
     QCOMPARE(stored.type, QStringLiteral("HSM"));
@@ -77,7 +74,7 @@ void ImportCloudRoadTest::connectionKeepsToken()
     flow.importHsmCertificate(QStringLiteral("VIDAAS"), true);
     QCOMPARE(fixture.query("scope"), QStringLiteral("signature_session"));
     QVERIFY(authorise(fixture));
-    QCOMPARE(warningMessages(fixture.utils()),
+    QCOMPARE(fixture.utils().warningMessages(),
              QStringList{QStringLiteral("Conexão de certificado feita com sucesso")});
     QCOMPARE(CertificateTransaction::getConnectionCertificate().serial, QStringLiteral("5B01"));
     QCOMPARE(CertificateTransaction::getConnectionCertificateToken().access_token,

@@ -1,5 +1,4 @@
 #include "../cloud/CloudFixture.h"
-#include "ImportTestSupport.h"
 #include "LogCapture.h"
 #include "OtpTestSupport.h"
 
@@ -11,7 +10,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-using namespace ImportTestSupport;
 using namespace OtpTestSupport;
 
 Q_DECLARE_METATYPE(QJsonObject)
@@ -168,7 +166,7 @@ void OtpFlowTest::providerTyping()
     QCOMPARE(exchange.form("certificate"), pemCode);
     QVERIFY(!exchange.hasHeader("client_secret") && exchange.form("client_secret").isNull());
 
-    QCOMPARE(warningMessages(m_fixture->utils()),
+    QCOMPARE(m_fixture->utils().warningMessages(),
              QStringList{QStringLiteral("Tokenização realizada com sucesso!")});
     Config *config = Config::getInstance();
     QCOMPARE(config->totpType(), type == "A1" ? QStringLiteral("A1") : QStringLiteral("HSM"));
@@ -265,7 +263,7 @@ void OtpFlowTest::failures()
             endPage(pageEnd == "denied");
     }
     QVERIFY(settled());
-    QCOMPARE(warningMessages(m_fixture->utils()), QStringList{message});
+    QCOMPARE(m_fixture->utils().warningMessages(), QStringList{message});
     const FakeUtils::Call dialog = m_fixture->utils().last("showWarningDialog");
     QCOMPARE(dialog.arguments.value(1).toBool(), true);
     QCOMPARE(dialog.arguments.value(2).toString(), QStringLiteral("Tokenização"));
@@ -277,7 +275,7 @@ void OtpFlowTest::failures()
 void OtpFlowTest::unknownSerialStartsNothing()
 {
     start(QStringLiteral("DEADBEEF"));
-    QCOMPARE(warningMessages(m_fixture->utils()),
+    QCOMPARE(m_fixture->utils().warningMessages(),
              QStringList{QStringLiteral("Certificado não encontrado")});
     QVERIFY(!Config::getInstance()->isOtpPageLoading());
     QVERIFY(Config::pendingOtpSerial.isEmpty());
@@ -310,7 +308,7 @@ void OtpFlowTest::secretsNeverLogged()
     QVERIFY(settled());
     QString shown;
     QVERIFY2(pageShowsCode(m_fixture->server->otp().seed(), "0", &shown),
-             qPrintable(shown + " / " + warningMessages(m_fixture->utils()).join("; ") + " / " + m_fixture->server->otp().refusals().join(",")));
+             qPrintable(shown + " / " + m_fixture->utils().warningMessages().join("; ") + " / " + m_fixture->server->otp().refusals().join(",")));
     const QString verifier = m_fixture->server->http()
                                  .requestsTo("/ozm/signer/token_otp_app").first().form("code_verifier");
     m_fixture->server->http().scriptOnce(

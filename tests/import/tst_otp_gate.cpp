@@ -1,5 +1,4 @@
 #include "FreshDatabase.h"
-#include "ImportTestSupport.h"
 #include "LogCapture.h"
 
 #include "Config.h"
@@ -11,8 +10,6 @@
 #include <QTest>
 
 #include <memory>
-
-using namespace ImportTestSupport;
 
 namespace {
 
@@ -187,7 +184,7 @@ void OtpGateTest::resetAnswers()
     QCOMPARE(m_db.utils().count("resetMasterPassword"), resets);
     QCOMPARE(m_db.utils().count("askPasswordDialog"), prompts);
     if (resets)
-        QCOMPARE(warningMessages(m_db.utils()).last(),
+        QCOMPARE(m_db.utils().warningMessages().last(),
                  QStringLiteral("Realize a importação dos certificados novamente."));
 }
 
@@ -250,7 +247,7 @@ void OtpGateTest::linuxAsksEveryTime()
         m_db.utils().addPassword(kPassword);
         m_gate->startAuthentication();
         QCOMPARE(m_db.utils().count("askPasswordDialog"), start + 1);
-        QCOMPARE(argumentOf(m_db.utils(), "askPasswordDialog", 2),
+        QCOMPARE(m_db.utils().argument("askPasswordDialog", 2),
                  QStringLiteral("Informe a senha mestra do Valmorinde."));
         QVERIFY(m_gate->isAuthenticated());
         m_gate->deAuthenticate();

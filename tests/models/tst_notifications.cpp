@@ -53,7 +53,6 @@ private slots:
     void creditAmount();
 
 private:
-    QStringList warningMessages() const;
     FakeUtils::Call lastWarning() const;
 
     FreshDatabase m_db;
@@ -75,16 +74,6 @@ void NotificationsTest::init()
     m_server.http().clearScripts();
     m_server.setNotifications({});
     m_server.setCreditRefused(false);
-}
-
-QStringList NotificationsTest::warningMessages() const
-{
-    QStringList messages;
-    for (const FakeUtils::Call &call : m_utils.calls()) {
-        if (call.operation == QLatin1String("showWarningDialog"))
-            messages << call.arguments.at(0).toString();
-    }
-    return messages;
 }
 
 FakeUtils::Call NotificationsTest::lastWarning() const
@@ -140,7 +129,7 @@ void NotificationsTest::notificationsAreShownOneAfterAnother()
     QCOMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 1);
     client.nextNotification();
     client.nextNotification();
-    QCOMPARE(warningMessages(), (QStringList{"A mensagem 1", "A mensagem 2", "A mensagem 3"}));
+    QCOMPARE(m_utils.warningMessages(), (QStringList{"A mensagem 1", "A mensagem 2", "A mensagem 3"}));
     QCOMPARE(done.count(), 0);
     client.nextNotification();
     QCOMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 3);
@@ -180,10 +169,10 @@ void NotificationsTest::hourlyFetchShowsTheNewListFromItsStart()
     QTRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 1);
     timer.client()->nextNotification();
     timer.client()->nextNotification();
-    QCOMPARE(warningMessages(), (QStringList{"H mensagem 1", "H mensagem 2"}));
+    QCOMPARE(m_utils.warningMessages(), (QStringList{"H mensagem 1", "H mensagem 2"}));
 
     QTRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 3);
-    QCOMPARE(warningMessages().at(2), QStringLiteral("H mensagem 1"));
+    QCOMPARE(m_utils.warningMessages().at(2), QStringLiteral("H mensagem 1"));
     timer.stop();
     QVERIFY(m_server.http().requestsTo(QStringLiteral("/ozm/signer/notification")).size() >= 2);
 }
@@ -203,7 +192,7 @@ void NotificationsTest::fetchDuringAnOpenDialogWaitsForItsAnswer()
 
     client.nextNotification();
     client.nextNotification();
-    QCOMPARE(warningMessages(), (QStringList{"V mensagem 1", "N mensagem 1", "N mensagem 2"}));
+    QCOMPARE(m_utils.warningMessages(), (QStringList{"V mensagem 1", "N mensagem 1", "N mensagem 2"}));
 }
 
 void NotificationsTest::oneShotClientLivesUntilLastAnswer()

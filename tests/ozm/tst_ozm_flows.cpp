@@ -265,7 +265,7 @@ void OzmFlowsTest::cloudRefusedCodeEndsTheRequest()
     f->utils().addPassword("000000");
     controller->signLocalDoc(writeDocument("a.pdf"));
     QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
-    QCOMPARE(warningMessages(f->utils()), QStringList{signingPrefix + unknownText(401)});
+    QCOMPARE(f->utils().warningMessages(), QStringList{signingPrefix + unknownText(401)});
     QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }));
     QVERIFY(!f->utils().loadingVisible());
     QVERIFY(f->http().requestsTo("/ozm/signer/syncSign").isEmpty());

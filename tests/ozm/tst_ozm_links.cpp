@@ -104,11 +104,11 @@ void OzmLinksTest::linkServer()
         controller->urlSelected(link(url), sync, cert.serial);
         if (server.isEmpty()) {
             QCOMPARE(hosts, QStringList());
-            QCOMPARE(warningMessages(f->utils()), QStringList{untrusted});
+            QCOMPARE(f->utils().warningMessages(), QStringList{untrusted});
             QVERIFY(log.lines().join('\n').contains("Link recusado: "));
         } else {
             QCOMPARE(hosts, QStringList{server});
-            QVERIFY(!warningMessages(f->utils()).contains(untrusted));
+            QVERIFY(!f->utils().warningMessages().contains(untrusted));
         }
     }
 }

@@ -325,7 +325,7 @@ void OzmLocalSigningTest::corruptedLinks()
     const CertificateDAO cert = f->storeA1();
     keys.insert(cert.serial, f->key());
     controller->urlSelected(link, true, cert.serial);
-    QCOMPARE(warningMessages(f->utils()), QStringList{"Link de acesso corrompido"});
+    QCOMPARE(f->utils().warningMessages(), QStringList{"Link de acesso corrompido"});
     QCOMPARE(flowsMade, 0);
 }
 
@@ -393,7 +393,7 @@ void OzmLocalSigningTest::a1FlowWithWrongMasterPasswordEnds()
     QVERIFY(waitUntil([this] { return f->utils().count("askPasswordDialog") == 1; }));
     QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }));
     QTest::qWait(50);
-    QVERIFY(warningMessages(f->utils()).isEmpty());
+    QVERIFY(f->utils().warningMessages().isEmpty());
     QVERIFY(!f->utils().loadingVisible());
     QCOMPARE(f->utils().count("saveFile"), 0);
     QVERIFY(f->http().requestsTo("/ozm/signer/phase1").isEmpty());
@@ -474,7 +474,7 @@ void OzmLocalSigningTest::repliesThatAreNotASignatureSaveNothing()
     QVERIFY(waitUntil([this] { return !f->http().requestsTo("/ozm/signer/syncphase2").isEmpty(); }));
     if (download) {
         const QString expected = "Erro durante a assinatura: " + SignedReplyTexts::notASignature();
-        QVERIFY(waitUntil([&] { return warningMessages(f->utils()).contains(expected); }));
+        QVERIFY(waitUntil([&] { return f->utils().warningMessages().contains(expected); }));
         QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
     }
     QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr && !f->utils().loadingVisible(); }));

@@ -2,7 +2,7 @@
 #include "FreshDatabase.h"
 #include "LogCapture.h"
 #include "PopupFinder.h"
-#include "PopupReceiver.h"
+#include "AnswerReceiver.h"
 #include "utils/DesktopUtils.h"
 #include "utils/QuickView.h"
 
@@ -19,7 +19,7 @@ const char *const acceptSlot = "1accept()";
 const char *const rejectSlot = "1reject()";
 const char *const tryAgainSlot = "1tryAgain()";
 
-void open(DesktopUtils &utils, const QString &operation, PopupReceiver *receiver)
+void open(DesktopUtils &utils, const QString &operation, AnswerReceiver *receiver)
 {
     if (operation == QLatin1String("ask"))
         utils.askPasswordDialog(receiver, passwordSlot, QStringLiteral("Digite a senha"),
@@ -131,7 +131,7 @@ private slots:
         QFETCH(QString, scene);
         QFETCH(QSize, minimum);
         QFETCH(QSize, maximum);
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         LogCapture log;
         open(*m_utils, operation, &receiver);
 
@@ -156,7 +156,7 @@ private slots:
 
     void rootProperties()
     {
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         m_utils->showWarningDialog(QStringLiteral("Falhou"), true, QStringLiteral("Assinatura"),
                                    &receiver, acceptSlot, rejectSlot, true, QStringLiteral("Sim"),
                                    QStringLiteral("Não"));
@@ -206,7 +206,7 @@ private slots:
 
     void unknownSlotLeavesTheAnswerUnconnected()
     {
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         m_utils->showWarningDialog(QStringLiteral("Mensagem"), false, QStringLiteral("Aviso"),
                                    &receiver, "1missing()", rejectSlot, true);
         QPointer<QQuickView> view = only(QStringLiteral("Warning.qml"));
@@ -266,7 +266,7 @@ private slots:
         QFETCH(QString, scene);
         QFETCH(QString, button);
         QFETCH(QStringList, expected);
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         open(*m_utils, operation, &receiver);
         QPointer<QQuickView> view = only(scene);
         QVERIFY(view);
@@ -281,7 +281,7 @@ private slots:
 
     void choiceSendsRow()
     {
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         m_utils->showChooseCertAuth({QStringLiteral("Ana"), QStringLiteral("Bruno")}, &receiver);
         QPointer<QQuickView> view = only(QStringLiteral("ChooseCertAuthorizeDesktop.qml"));
         child(view, "certificates")->setProperty("currentIndex", 1);
@@ -292,7 +292,7 @@ private slots:
 
     void certificateListSendsSerial()
     {
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         open(*m_utils, QStringLiteral("certificates"), &receiver);
         QPointer<QQuickView> view = only(QStringLiteral("ChooseCert.qml"));
         QCOMPARE(view->rootObject()->property("popupTitle").toString(),
@@ -313,7 +313,7 @@ private slots:
         model.append(QStringLiteral("0C2D"), QStringLiteral("BRUNO"), QStringLiteral("2"),
                      QStringLiteral("A3"), QStringLiteral("AC"),
                      QStringLiteral("31/12/2027 23:59:59"), true);
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         m_utils->showCertificadosDialog(&receiver, "1chosen(QString)",
                                         QStringLiteral("Assinatura Local"), &model);
         QPointer<QQuickView> view = only(QStringLiteral("ChooseCert.qml"));
@@ -341,7 +341,7 @@ private slots:
         QFETCH(QString, operation);
         const QString secret = QStringLiteral("s3gredo-Forte");
         LogCapture log;
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         open(*m_utils, operation, &receiver);
         QPointer<QQuickView> view = only(QStringLiteral("AskPassword.qml"));
         QObject *field = child(view, "passwordField");
@@ -376,7 +376,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, repeated);
         QFETCH(QString, refusal);
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         open(*m_utils, QStringLiteral("create"), &receiver);
         QPointer<QQuickView> view = only(QStringLiteral("AskPassword.qml"));
         child(view, "passwordField")->setProperty("text", password);
@@ -478,8 +478,8 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, answer);
         QFETCH(bool, firstAnswersFirst);
-        PopupReceiver first;
-        PopupReceiver second;
+        AnswerReceiver first;
+        AnswerReceiver second;
         open(*m_utils, operation, &first);
         QPointer<QQuickView> firstView = PopupFinder::visibleViews(scene).value(0);
         open(*m_utils, operation, &second);
@@ -491,8 +491,8 @@ private slots:
 
         QPointer<QQuickView> earlier = firstAnswersFirst ? firstView : secondView;
         QPointer<QQuickView> later = firstAnswersFirst ? secondView : firstView;
-        PopupReceiver &earlierReceiver = firstAnswersFirst ? first : second;
-        PopupReceiver &laterReceiver = firstAnswersFirst ? second : first;
+        AnswerReceiver &earlierReceiver = firstAnswersFirst ? first : second;
+        AnswerReceiver &laterReceiver = firstAnswersFirst ? second : first;
 
         QVERIFY(click(earlier, qPrintable(button)));
         QCOMPARE(earlierReceiver.calls, QStringList{answer});

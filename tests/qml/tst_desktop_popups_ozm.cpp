@@ -1,6 +1,6 @@
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
-#include "PopupReceiver.h"
+#include "AnswerReceiver.h"
 #include "utils/DesktopUtils.h"
 
 #include <QDir>
@@ -55,7 +55,7 @@ private slots:
 
     void passwordAnswers()
     {
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         m_utils->askPasswordDialog(&receiver, "1password(QString,bool)",
                                    QStringLiteral("Digite a senha"), QStringLiteral("Token"));
         QPointer<QQuickView> view = only(QStringLiteral("AskPassword.qml"));
@@ -72,7 +72,7 @@ private slots:
 
     void passwordCancelOnlyCloses()
     {
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         m_utils->createPasswordDialog(&receiver, "1password(QString,bool)",
                                       QStringLiteral("Crie a senha"), false,
                                       QStringLiteral("Senha"));
@@ -98,7 +98,7 @@ private slots:
         QFETCH(bool, withReceiver);
         QFETCH(QString, button);
         QFETCH(QStringList, expected);
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         m_utils->showWarningDialog(QStringLiteral("Mensagem"), false, QStringLiteral("Aviso"),
                                    withReceiver ? &receiver : nullptr, "1accept()");
         QPointer<QQuickView> view = only(QStringLiteral("Warning.qml"));
@@ -120,7 +120,7 @@ private slots:
         m_utils->closeLoadingDialog();
         QTRY_VERIFY(loading.isNull());
 
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         m_utils->showCertificadosDialog(&receiver, "1chosen(QString)",
                                         QStringLiteral("Assinatura Local"), nullptr);
         QPointer<QQuickView> list = only(QStringLiteral("ChooseCert.qml"));

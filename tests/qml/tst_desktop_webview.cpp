@@ -1,7 +1,7 @@
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
-#include "PopupReceiver.h"
+#include "AnswerReceiver.h"
 #include "utils/DesktopUtils.h"
 
 #include <QApplication>
@@ -40,7 +40,7 @@ private slots:
 
     void windowSettings()
     {
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         m_utils->webViewAuthorize(QStringLiteral("https://127.0.0.1/authorize"), &receiver,
                                   "1receiveOauthUri(QString)", "1webClosed()", false);
         QPointer<QQuickView> view = webView();
@@ -69,7 +69,7 @@ private slots:
     {
         QFETCH(QByteArray, doneSlot);
         QFETCH(bool, loadingClosed);
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         m_utils->showLoadingDialog(QStringLiteral("Importação"), QStringLiteral("Aguarde"));
         m_utils->webViewAuthorize(QStringLiteral("https://127.0.0.1/authorize"), &receiver,
                                   doneSlot.constData(), "1webClosed()", true);
@@ -85,7 +85,7 @@ private slots:
 
     void doneStopsTheClosingAnswer()
     {
-        PopupReceiver receiver;
+        AnswerReceiver receiver;
         m_utils->webViewAuthorize(QStringLiteral("https://127.0.0.1/authorize"), &receiver,
                                   "1receiveOauthUri(QString)", "1webClosed()", false);
         QPointer<QQuickView> view = webView();

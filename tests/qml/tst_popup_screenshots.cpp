@@ -1,7 +1,7 @@
 #include "CertificadoModel.h"
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
-#include "PopupReceiver.h"
+#include "AnswerReceiver.h"
 #include "utils/DesktopUtils.h"
 
 #include <QDir>
@@ -18,7 +18,7 @@ private:
     FreshDatabase *m_database = nullptr;
     DesktopUtils *m_utils = nullptr;
     CertificadoModel *m_model = nullptr;
-    PopupReceiver m_receiver;
+    AnswerReceiver m_receiver;
     QString m_folder;
 
     void shoot(const QString &scene, const QString &name,

@@ -115,14 +115,3 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
         QTest::qWait(5);
     return done();
 }
-
-// Messages of every warning dialog shown so far.
-inline QStringList warningMessages(const FakeUtils &utils)
-{
-    QStringList messages;
-    for (const FakeUtils::Call &call : utils.calls()) {
-        if (call.operation == QLatin1String("showWarningDialog"))
-            messages << call.arguments.value(0).toString();
-    }
-    return messages;
-}

@@ -177,7 +177,7 @@ void A1SignerFlowTest::resetFromTheWrongPasswordDialog()
     flow->startFlow(m_cert, false);
     QVERIFY(waitUntil([this] { return f->utils().count("resetMasterPassword") == 1; }));
     QTest::qWait(50);
-    const QStringList warnings = warningMessages(f->utils());
+    const QStringList warnings = f->utils().warningMessages();
     QCOMPARE(warnings.size(), 2);
     QVERIFY(warnings.at(0).startsWith(QStringLiteral("Reiniciar a senha mestra irá APAGAR")));
     QCOMPARE(warnings.at(1), QStringLiteral("Realize a importação dos certificados novamente."));

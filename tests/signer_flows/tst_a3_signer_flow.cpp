@@ -179,7 +179,7 @@ void A3SignerFlowTest::wrongPinThenRightPinSigns()
     QCOMPARE(ask.arguments.value(1).toString(), QStringLiteral("1loadPrivateKey(QString)"));
     QCOMPARE(ask.arguments.value(2).toString(), kAskPin);
     QCOMPARE(ask.arguments.value(3).toString(), FlowFixture::company);
-    QCOMPARE(warningMessages(f->utils()), QStringList{kWrongPinText});
+    QCOMPARE(f->utils().warningMessages(), QStringList{kWrongPinText});
     const FakeUtils::Call wrong = f->utils().last("showWarningDialog");
     QCOMPARE(wrong.arguments.value(1).toBool(), true);
     QCOMPARE(wrong.arguments.value(2).toString(), FlowFixture::company);
@@ -347,7 +347,7 @@ void A3SignerFlowTest::cachedContextWithoutTheCertificateLoadsTheDriverAgain()
     QCOMPARE(TokenManager::getInstance()->getP11Core(missing.serial), nullptr);
     QVERIFY(log.contains(QStringLiteral("Initialization with lib: ") + m_module));
     QCOMPARE(m_failed->size(), 1);
-    QCOMPARE(warningMessages(f->utils()), QStringList{A3SignerFlow::certificateNotFoundText});
+    QCOMPARE(f->utils().warningMessages(), QStringList{A3SignerFlow::certificateNotFoundText});
     QCOMPARE(f->utils().count("askPasswordDialog"), 0);
     QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
 }
@@ -404,7 +404,7 @@ void A3SignerFlowTest::tokenRemovedWhileCached()
     QVERIFY(runToEnd(*second, m_cert));
     QCOMPARE(m_failed->size(), 1);
     QCOMPARE(m_signed->size(), 0);
-    QCOMPARE(warningMessages(f->utils()), QStringList{A3SignerFlow::cardNotFoundText});
+    QCOMPARE(f->utils().warningMessages(), QStringList{A3SignerFlow::cardNotFoundText});
     QCOMPARE(f->utils().last("showWarningDialog").arguments.value(2).toString(),
              FlowFixture::company);
     QCOMPARE(f->utils().count("askPasswordDialog"), 1);
@@ -422,7 +422,7 @@ void A3SignerFlowTest::tokenRemovedDuringThePinDialog()
     removeToken();
     flow->loadPrivateKey(kPin);
     QCOMPARE(m_failed->size(), 1);
-    QCOMPARE(warningMessages(f->utils()), QStringList{A3SignerFlow::cardNotFoundText});
+    QCOMPARE(f->utils().warningMessages(), QStringList{A3SignerFlow::cardNotFoundText});
     QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
 }
 
@@ -437,7 +437,7 @@ void A3SignerFlowTest::tokenRemovedAfterPhase1()
     QVERIFY(runToEnd(*flow, m_cert));
     QCOMPARE(m_failed->size(), 1);
     QCOMPARE(m_signed->size(), 0);
-    const QStringList warnings = warningMessages(f->utils());
+    const QStringList warnings = f->utils().warningMessages();
     QCOMPARE(warnings.size(), 1);
     QVERIFY(warnings.first().startsWith(QStringLiteral("Erro durante o processo de assinatura:")));
     QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
@@ -482,7 +482,7 @@ void A3SignerFlowTest::controllerStartsTheA3Flow()
     controller.urlSelected("ozm://signer.valmorinde.com.br/sign?"
                            + query.toString(QUrl::FullyEncoded));
     QVERIFY(waitUntil([this] {
-        return warningMessages(f->utils()).contains(QStringLiteral("Assinaturas realizadas com sucesso"));
+        return f->utils().warningMessages().contains(QStringLiteral("Assinaturas realizadas com sucesso"));
     }));
     QCOMPARE(f->utils().last("askPasswordDialog").arguments.value(2).toString(), kAskPin);
     QCOMPARE(f->utils().last("askPasswordDialog").arguments.value(3).toString(),

@@ -110,7 +110,7 @@ QUrl SignatureControllerTest::writeDocument(const QString &name, const QByteArra
 
 int SignatureControllerTest::successDialogs() const
 {
-    return int(warningMessages(f->utils()).count(successText));
+    return int(f->utils().warningMessages().count(successText));
 }
 
 bool SignatureControllerTest::waitForSuccess()
@@ -288,7 +288,7 @@ void SignatureControllerTest::noValidCertificateWarns()
 {
     QVERIFY(CertificateTransaction::removeBySerial(m_cert.serial));
     m_controller->signLocalDoc(writeDocument("a.txt"));
-    QCOMPARE(warningMessages(f->utils()),
+    QCOMPARE(f->utils().warningMessages(),
              QStringList({"Não há certificado para esse CPF/CNPJ. \n\n Antes de assinar importe o "
                           "certificado."}));
     QCOMPARE(f->http().requestCount(), 0);
@@ -361,7 +361,7 @@ void SignatureControllerTest::failedHashSignatureSendsNoPhase2()
     QVERIFY(waitUntil([this] { return m_controller->currentFlow() == nullptr; }));
     QTest::qWait(50);
     QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
-    QVERIFY(warningMessages(f->utils()).last().startsWith(ServerErrorText::signingPrefix));
+    QVERIFY(f->utils().warningMessages().last().startsWith(ServerErrorText::signingPrefix));
     QCOMPARE(successDialogs(), 0);
     QVERIFY(!f->utils().loadingVisible());
 }
@@ -372,7 +372,7 @@ void SignatureControllerTest::failedPdfDownloadIsShown()
     f->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("a.pdf", "%PDF-1.4\n%%EOF\n"));
     QVERIFY(waitUntil([this] {
-        return warningMessages(f->utils()).join('\n').contains("Não foi possível baixar o documento assinado");
+        return f->utils().warningMessages().join('\n').contains("Não foi possível baixar o documento assinado");
     }));
     QTest::qWait(50);
     QCOMPARE(f->utils().count("savePDF"), 0);
@@ -439,7 +439,7 @@ void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing()
         f->http().script("POST", "/ozm/signer/syncphase2", HttpFakeReply::raw(200, body, "application/json"));
     f->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument(document, "%PDF-1.4\n%%EOF\n"));
-    QVERIFY(waitUntil([&] { return warningMessages(f->utils()).contains(warning); }));
+    QVERIFY(waitUntil([&] { return f->utils().warningMessages().contains(warning); }));
     QTest::qWait(50);
     QCOMPARE(f->requestsTo("/ozm/signer/document"), download ? 1 : 0);
     QCOMPARE(f->utils().count("saveFile"), 0);
@@ -471,7 +471,7 @@ void SignatureControllerTest::noCreditsLeadsThroughTheCreditDialogsToTheRetry()
     QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 2);
     QCOMPARE(RetrySingleton::getInstance()->serial(), second.serial);
     QCOMPARE(CertificateTransaction::getCertBySerial(m_cert.serial).serial, m_cert.serial);
-    const QStringList warnings = warningMessages(f->utils());
+    const QStringList warnings = f->utils().warningMessages();
     QVERIFY(!warnings.join('\n').contains(QStringLiteral("Erro desconhecido")));
 }
 
@@ -563,7 +563,6 @@ void SignatureControllerTest::certificateTypeWithoutFlowStartsNothing()
     QCOMPARE(warning.arguments.value(1).toBool(), true);
     QCOMPARE(successDialogs(), 0);
 }
-
 
 void SignatureControllerTest::cancelledWaitEndsTheRequest_data()
 {

@@ -58,6 +58,21 @@ FakeUtils::Call FakeUtils::last(const QString &operation) const
     return {};
 }
 
+QString FakeUtils::argument(const QString &operation, int index) const
+{
+    return last(operation).arguments.value(index).toString();
+}
+
+QStringList FakeUtils::warningMessages() const
+{
+    QStringList messages;
+    for (const Call &call : m_calls) {
+        if (call.operation == QLatin1String("showWarningDialog"))
+            messages << call.arguments.value(0).toString();
+    }
+    return messages;
+}
+
 void FakeUtils::addPassword(const QString &password, bool biometry)
 {
     m_passwords.enqueue({password, biometry});

@@ -42,6 +42,10 @@ public:
     int count(const QString &operation) const;
     // The last call of that operation; an empty Call when there was none.
     Call last(const QString &operation) const;
+    // Text of one argument of the last call of an operation; empty when absent.
+    QString argument(const QString &operation, int index) const;
+    // Messages of every warning dialog shown so far, in order.
+    QStringList warningMessages() const;
     void clear() { m_calls.clear(); }
 
     // Loading indicator state as the operations left it.

@@ -22,6 +22,7 @@ list(APPEND SIGNER_TEST_SUPPORT_SOURCES
 # utils: the recording dialog layer and the log capture
 list(APPEND SIGNER_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FakeUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnswerReceiver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogCapture.cpp
 )
 

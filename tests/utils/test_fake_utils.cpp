@@ -1,6 +1,6 @@
 #include "FakeUtils.h"
 #include "LogCapture.h"
-#include "Receiver.h"
+#include "AnswerReceiver.h"
 #include "utils/UtilsFactory.h"
 
 #include <QtTest>
@@ -24,7 +24,7 @@ private slots:
     void passwordAnsweredThroughNamedSlotLater()
     {
         FakeUtils fake;
-        Receiver receiver;
+        AnswerReceiver receiver;
         fake.addPassword(QStringLiteral("s3cret"), true);
         Utils *utils = &fake;
         utils->askPasswordDialog(&receiver, "1password(QString,bool)", QStringLiteral("Senha"),
@@ -41,7 +41,7 @@ private slots:
     {
         FakeUtils fake;
         fake.setDirectAnswers(true);
-        Receiver receiver;
+        AnswerReceiver receiver;
         fake.addPassword(QStringLiteral("pw"));
         fake.createPasswordDialog(&receiver, "1passwordOnly(QString)", QString(), false,
                                   QString());
@@ -52,7 +52,7 @@ private slots:
     {
         FakeUtils fake;
         fake.setDirectAnswers(true);
-        Receiver receiver;
+        AnswerReceiver receiver;
         fake.askPasswordDialog(&receiver, "1password(QString,bool)", QString(), QString());
         QVERIFY(receiver.calls.isEmpty());
         QCOMPARE(fake.operations(), QStringList{QStringLiteral("askPasswordDialog")});
@@ -61,7 +61,7 @@ private slots:
     void unknownSlotIsReported()
     {
         LogCapture log(false);
-        Receiver receiver;
+        AnswerReceiver receiver;
         QVERIFY(!FakeUtils::invokeSlot(&receiver, "1nothing(int)", {1}, Qt::DirectConnection));
         QVERIFY(log.contains(QStringLiteral("nothing(int)")));
     }
@@ -82,7 +82,7 @@ private slots:
     {
         FakeUtils fake;
         fake.setDirectAnswers(true);
-        Receiver receiver;
+        AnswerReceiver receiver;
         fake.addCertificateSerial(QStringLiteral("0A1B"));
         static_cast<Utils &>(fake).showCertificadosDialog(&receiver, "1chosen(QString)",
                                                           QStringLiteral("T"), nullptr);
@@ -104,7 +104,7 @@ private slots:
     {
         FakeUtils fake;
         fake.setDirectAnswers(true);
-        Receiver receiver;
+        AnswerReceiver receiver;
         fake.addWarningAnswer(FakeUtils::Answer::Reject);
         fake.addWarningAnswer(FakeUtils::Answer::Accept);
         Utils *utils = &fake;
@@ -131,7 +131,7 @@ private slots:
         FakeUtils fake;
         fake.setDirectAnswers(true);
         fake.addWarningAnswer(FakeUtils::Answer(answer));
-        Receiver receiver;
+        AnswerReceiver receiver;
         Utils *utils = &fake;
         utils->showWarningDialog(QStringLiteral("m"), true, QStringLiteral("t"), &receiver,
                                  "1accept()", "1reject()");
@@ -145,7 +145,7 @@ private slots:
         FakeUtils fake;
         fake.setDirectAnswers(true);
         fake.setDefaultWarningAnswer(FakeUtils::Answer::Accept);
-        Receiver receiver;
+        AnswerReceiver receiver;
         Utils *utils = &fake;
         utils->showWarningDialog(QStringLiteral("m"), false, QStringLiteral("t"));
         utils->showWarningDialog(QStringLiteral("m"), false, QStringLiteral("t"), &receiver,
@@ -160,7 +160,7 @@ private slots:
         fake.setDirectAnswers(true);
         fake.addWarningAnswer(FakeUtils::Answer::TryAgain);
         fake.addWarningAnswer(FakeUtils::Answer::Reject);
-        Receiver receiver;
+        AnswerReceiver receiver;
         for (int i = 0; i < 2; ++i)
             fake.showWrongPasswordDialog(QStringLiteral("m"), true, QStringLiteral("t"), &receiver,
                                          "1accept()", "1reject()", "1tryAgain()");
@@ -173,7 +173,7 @@ private slots:
         fake.setDirectAnswers(true);
         fake.addCertificateChoice(1);
         fake.addCertificateChoice(-1);
-        Receiver receiver;
+        AnswerReceiver receiver;
         fake.showChooseCertAuth({QStringLiteral("a"), QStringLiteral("b")}, &receiver);
         fake.showChooseCertAuth({QStringLiteral("a")}, &receiver);
         QCOMPARE(receiver.calls,
@@ -186,7 +186,7 @@ private slots:
         fake.setDirectAnswers(true);
         fake.addWebViewDone(QStringLiteral("ozm://host/cb?code=1"));
         fake.addWebViewClosed();
-        Receiver receiver;
+        AnswerReceiver receiver;
         for (int i = 0; i < 2; ++i)
             fake.webViewAuthorize(QStringLiteral("https://p"), &receiver, "1done(QString)",
                                   "1forcedClose()", false);

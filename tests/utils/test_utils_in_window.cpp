@@ -1,5 +1,5 @@
 #include "LogCapture.h"
-#include "Receiver.h"
+#include "AnswerReceiver.h"
 #include "utils/DesktopUtils.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
@@ -54,7 +54,7 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(bool, confirm);
         QFETCH(bool, biometry);
-        Receiver receiver;
+        AnswerReceiver receiver;
         const char *slot = "1password(QString,bool)";
         if (operation == QLatin1String("ask"))
             m_utils->askPasswordDialog(&receiver, slot, QStringLiteral("Digite a senha"),
@@ -85,8 +85,8 @@ private slots:
 
     void reusedDialogNeverAnswersEarlierCaller()
     {
-        Receiver first;
-        Receiver second;
+        AnswerReceiver first;
+        AnswerReceiver second;
         m_utils->askPasswordDialog(&first, "1password(QString,bool)", QString(), QString());
         m_utils->askPasswordDialog(&second, "1passwordOnly(QString)", QString(), QString());
         QObject *dialog = object("AskforPassword");
@@ -100,7 +100,7 @@ private slots:
 
     void nullReceiverConnectsNothing()
     {
-        Receiver earlier;
+        AnswerReceiver earlier;
         m_utils->askPasswordDialog(&earlier, "1password(QString,bool)", QString(), QString());
         m_utils->askPasswordDialog(nullptr, "1password(QString,bool)", QString(), QString());
         QMetaObject::invokeMethod(object("AskforPassword"), "send",
@@ -110,7 +110,7 @@ private slots:
 
     void badSlotStillOpensDialog()
     {
-        Receiver receiver;
+        AnswerReceiver receiver;
         LogCapture log;
         m_utils->showCertificadosDialog(&receiver, "1noSuchSlot(QString)", QStringLiteral("T"),
                                         nullptr);
@@ -123,7 +123,7 @@ private slots:
 
     void warningNullReceiverKeepsRejectButton()
     {
-        Receiver earlier;
+        AnswerReceiver earlier;
         QObject *dialog = object("GeneralWarning");
         dialog->setProperty("visibleButtonReject", false);
 #if defined(SIGNER_EARLIER_BUILD)
@@ -147,7 +147,7 @@ private slots:
 #if defined(SIGNER_EARLIER_BUILD)
     void warningHasOneAnswerAndNoButtonTexts()
     {
-        Receiver receiver;
+        AnswerReceiver receiver;
         m_utils->showWarningDialog(QStringLiteral("m"), false, QStringLiteral("T"), &receiver,
                                    "1accept()");
         QObject *dialog = object("GeneralWarning");
@@ -159,7 +159,7 @@ private slots:
 #else
     void warningAnswers()
     {
-        Receiver receiver;
+        AnswerReceiver receiver;
         m_utils->showWarningDialog(QStringLiteral("Deseja continuar?"), false,
                                    QStringLiteral("Importação"), &receiver, "1accept()",
                                    "1reject()", true, QStringLiteral("Sim"),
@@ -183,7 +183,7 @@ private slots:
 
     void wrongPasswordAnswers()
     {
-        Receiver receiver;
+        AnswerReceiver receiver;
         m_utils->showWrongPasswordDialog(QStringLiteral("Senha incorreta"), true,
                                          QStringLiteral("Importação"), &receiver, "1accept()",
                                          "1reject()", "1tryAgain()");
@@ -200,7 +200,7 @@ private slots:
 
     void chooseCertAuth()
     {
-        Receiver receiver;
+        AnswerReceiver receiver;
         m_utils->showChooseCertAuth({QStringLiteral("Fulano"), QStringLiteral("Empresa")},
                                     &receiver);
         QObject *dialog = object("ChooseCertAuthorizeDialog");
@@ -227,7 +227,7 @@ private slots:
 
     void webViewAuthorize()
     {
-        Receiver receiver;
+        AnswerReceiver receiver;
         m_utils->webViewAuthorize(QStringLiteral("https://provider.example/auth"), &receiver,
                                   "1done(QString)", "1forcedClose()", false);
         QObject *view = object("webViewWindow");
@@ -241,7 +241,7 @@ private slots:
 
     void certificadosDialog()
     {
-        Receiver receiver;
+        AnswerReceiver receiver;
         m_utils->showCertificadosDialog(&receiver, "1chosen(QString)",
                                         QStringLiteral("Assinatura Local"), nullptr);
         QObject *dialog = object("CertificadoDialog");
@@ -287,7 +287,7 @@ private slots:
 
     void chooseCertToImport()
     {
-        Receiver receiver;
+        AnswerReceiver receiver;
         m_utils->chooseCertToImport(&receiver, "1importChosen(int,QString)");
         QObject *popup = object("chooseCertToImportPopup");
         QCOMPARE(openCount("chooseCertToImportPopup"), 1);
@@ -298,7 +298,7 @@ private slots:
     void withoutEngineOrObjectsNothingHappens()
     {
         Utils detached;
-        Receiver receiver;
+        AnswerReceiver receiver;
         detached.askPasswordDialog(&receiver, "1password(QString,bool)", QString(), QString());
         detached.showLoadingDialog(QStringLiteral("t"), QStringLiteral("x"));
         detached.stackViewPush(QStringLiteral("p.qml"));
