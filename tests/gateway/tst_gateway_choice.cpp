@@ -1,6 +1,7 @@
 #include "ChoiceRig.h"
 #include "LogCapture.h"
 #include "crypto/CryptoErrors.h"
+#include "crypto/X509Manager.h"
 #include "signer_flows/A1Manager.h"
 #include "signer_flows/A3Manager.h"
 #include "webclient/GatewayCrypto.h"

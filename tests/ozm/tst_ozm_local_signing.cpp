@@ -4,6 +4,7 @@
 #include "CmsFactory.h"
 #include "LogCapture.h"
 #include "SignatureControllerEarlier.h"
+#include "crypto/RSAEncryption.h"
 #include "crypto/SignedContent.h"
 #include "webclient/SignedReplyTexts.h"
 #include "signer_build_settings.h"

@@ -29,6 +29,7 @@ list(APPEND SIGNER_TEST_SUPPORT_SOURCES
 # core: a fresh HOME with the database and the settings
 list(APPEND SIGNER_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FreshDatabase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StoredCertificates.cpp
 )
 
 # p11: the virtual card of the PC/SC rig and the SoftHSM2 token
