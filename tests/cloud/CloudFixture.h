@@ -1,7 +1,6 @@
 #pragma once
 
-#include "FakeSignatureServer.h"
-#include "FreshDatabase.h"
+#include "ServerFixture.h"
 
 #include "Config.h"
 #include "MessageReceiver.h"
@@ -20,10 +19,8 @@
 // only records the pages it is asked to open. The fixture plays the user's
 // browser (follows the page to its redirect) and the second launch that
 // hands the redirect link to the running program.
-struct CloudFixture
+struct CloudFixture : ServerFixture
 {
-    std::unique_ptr<FreshDatabase> database = std::make_unique<FreshDatabase>();
-    std::unique_ptr<FakeSignatureServer> server = std::make_unique<FakeSignatureServer>();
     MessageReceiver receiver{nullptr};
     QList<QUrl> opened;
 
@@ -39,20 +36,7 @@ struct CloudFixture
     {
         CloudBrowser::setOpener({});
         Config::redirectClient = nullptr;
-        server.reset();
-        database.reset();
     }
-
-    bool start()
-    {
-        if (!server->listen())
-            return false;
-        OzmClient::setDefaultTransferTimeout(5000);
-        Config::getInstance()->setHost(server->baseUrl());
-        return true;
-    }
-
-    FakeUtils &utils() { return database->utils(); }
 
     QString query(const QString &name, int page = -1) const
     {

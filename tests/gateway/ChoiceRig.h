@@ -8,7 +8,10 @@
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "dao/CertificateTransaction.h"
+#include "dao/KeychainCertificateSource.h"
+#include "dao/SOCertificateDao.h"
 #include "dao/SmartCardCertificateSource.h"
+#include "signer_flows/KeychainSigner.h"
 #include "webclient/SlotCertificateToken.h"
 
 #include <QFileInfo>
@@ -35,6 +38,36 @@ public:
     QList<CertificateDAO> getCertListSC() override { return cards; }
 
     QList<CertificateDAO> cards;
+};
+
+// The gateway rig with the real certificate choice and certificates to store.
+struct ChoiceRoad
+{
+    GatewayRig rig;
+    RealChoiceEnvironment environment;
+    StoredCertificates stored;
+
+    ChoiceRoad()
+    {
+        environment.address = rig.gateway.url();
+        environment.timings = rig.environment.timings;
+        rig.model.setEnvironment(&environment);
+    }
+};
+
+// The keychain store stands in for the lists and the signer while it lives.
+struct InstalledKeychain
+{
+    explicit InstalledKeychain(SOCertificateDao *keychain)
+    {
+        KeychainCertificateSource::install(keychain);
+        KeychainSigner::install(keychain);
+    }
+    ~InstalledKeychain()
+    {
+        KeychainCertificateSource::install(nullptr);
+        KeychainSigner::install(nullptr);
+    }
 };
 
 // The serial of the first initialised token of a module, empty if none.

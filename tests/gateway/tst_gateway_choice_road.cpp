@@ -2,10 +2,8 @@
 #include "ChoiceRig.h"
 #include "LogCapture.h"
 #include "Pkcs11Spy.h"
-#include "dao/KeychainCertificateSource.h"
 #include "dao/SOCertificateDao.h"
 #include "platform/NssIdentityStore.h"
-#include "signer_flows/KeychainSigner.h"
 #include "dao/ConnectionTransaction.h"
 #include "webclient/GatewayCrypto.h"
 #include "webclient/GatewaySessionRow.h"
@@ -19,20 +17,6 @@ class TestGatewayChoiceRoad : public QObject
     Q_OBJECT
 
 private:
-    struct Road
-    {
-        GatewayRig rig;
-        RealChoiceEnvironment environment;
-        StoredCertificates stored;
-
-        Road()
-        {
-            environment.address = rig.gateway.url();
-            environment.timings = rig.environment.timings;
-            rig.model.setEnvironment(&environment);
-        }
-    };
-
     // A SoftHSM2 token holding one certificate and its key, as a listed card.
     struct TokenCard
     {
@@ -74,7 +58,7 @@ private:
     }
 
     // Identification, confirmation, /authorize, /token, discovery and signing.
-    static void serve(Road &road, const QByteArray &expectedPem, const QString &expectedName)
+    static void serve(ChoiceRoad &road, const QByteArray &expectedPem, const QString &expectedName)
     {
         GatewayRig &rig = road.rig;
         const QByteArray link = rig.link("multi_signature", 600);
@@ -118,7 +102,7 @@ private slots:
     void a1WithMasterPassword()
     {
         LogCapture logs;
-        Road road;
+        ChoiceRoad road;
         QVERIFY(road.rig.listening);
         StoredCertificates::registerMasterPassword();
         const CertificateDAO stored = road.stored.storeA1();
@@ -140,7 +124,7 @@ private slots:
     void a3WithPin()
     {
         LogCapture logs;
-        Road road;
+        ChoiceRoad road;
         QVERIFY(road.rig.listening);
         TokenCard card(QStringLiteral("CICLANO DO TOKEN:52998224725"), "3A3A3A01");
         QVERIFY2(card.made.isEmpty(), qPrintable(card.made));
@@ -167,7 +151,7 @@ private slots:
     {
         const QString spyModule = QFileInfo(QStringLiteral(SIGNER_PKCS11_SPY)).canonicalFilePath();
         QVERIFY2(!spyModule.isEmpty(), "pkcs11-spy.so not found: install opensc");
-        Road road;
+        ChoiceRoad road;
         QVERIFY(road.rig.listening);
         TokenCard card(QStringLiteral("CICLANO DO LOTE:52998224725"), "3A3A3A02");
         QVERIFY2(card.made.isEmpty(), qPrintable(card.made));
@@ -200,20 +184,7 @@ private slots:
 
     void keychainA1SignsThroughTheStore()
     {
-        struct Installed
-        {
-            explicit Installed(SOCertificateDao *keychain)
-            {
-                KeychainCertificateSource::install(keychain);
-                KeychainSigner::install(keychain);
-            }
-            ~Installed()
-            {
-                KeychainCertificateSource::install(nullptr);
-                KeychainSigner::install(nullptr);
-            }
-        };
-        Road road;
+        ChoiceRoad road;
         QVERIFY(KeychainStoreTestSupport::createDatabase());
         CertSpec spec;
         spec.commonName = QStringLiteral("BELTRANO DO CHAVEIRO:52998224725");
@@ -230,7 +201,7 @@ private slots:
         const QList<CertificateDAO> listed = keychain.findSOCertificates();
         QCOMPARE(listed.size(), 1);
         QVERIFY(listed.first().subject.isEmpty());
-        Installed installed(&keychain);
+        InstalledKeychain installed(&keychain);
         road.rig.database.utils().addCertificateChoice(0);
         serve(road, identity.certPem(), listed.first().common_name + " - A1");
         QCOMPARE(road.rig.database.utils().count("askPasswordDialog"), 0);
@@ -238,7 +209,7 @@ private slots:
 
     void userRefusesTheRequester()
     {
-        Road road;
+        ChoiceRoad road;
         StoredCertificates::registerMasterPassword();
         QVERIFY(!road.stored.storeA1().serial.isEmpty());
         road.rig.database.utils().addCertificateChoice(-1);

@@ -1,39 +1,21 @@
 #include "../dao/KeychainStoreTestSupport.h"
 #include "../import/OtpTestSupport.h"
 #include "ChoiceRig.h"
-#include "FakeSignatureServer.h"
 #include "LogCapture.h"
+#include "ServerFixture.h"
 
 #include "ImportFlow.h"
 #include "OtpPageGate.h"
-#include "dao/KeychainCertificateSource.h"
 #include "dao/SOCertificateDao.h"
 #include "platform/Keychain.h"
 #include "platform/NssIdentityStore.h"
-#include "signer_flows/KeychainSigner.h"
 #include "signer_flows/tokenizarBiometric.h"
-#include "webclient/OzmClient.h"
 
 #include <QTest>
 
 using namespace OtpTestSupport;
 
 namespace {
-
-// The keychain store stands in for the lists and the signer while it lives.
-struct InstalledKeychain
-{
-    explicit InstalledKeychain(SOCertificateDao *keychain)
-    {
-        KeychainCertificateSource::install(keychain);
-        KeychainSigner::install(keychain);
-    }
-    ~InstalledKeychain()
-    {
-        KeychainCertificateSource::install(nullptr);
-        KeychainSigner::install(nullptr);
-    }
-};
 
 // Program-wide pointers the road sets as start-up does, put back afterwards.
 struct ProgramWiring
@@ -78,17 +60,12 @@ private:
 void OtpRoadTest::a1TokenizedSignsAndEnds()
 {
     LogCapture logs;
-    GatewayRig rig;
+    ChoiceRoad road;
+    GatewayRig &rig = road.rig;
     QVERIFY(rig.listening);
-    RealChoiceEnvironment environment;
-    environment.address = rig.gateway.url();
-    environment.timings = rig.environment.timings;
-    rig.model.setEnvironment(&environment);
     FakeSignatureServer server;
-    QVERIFY(server.listen());
-    OzmClient::setDefaultTransferTimeout(5000);
+    QVERIFY(serveAsHost(server));
     Config *config = Config::getInstance();
-    config->setHost(server.baseUrl());
     // The gateway's trust is decided by the configured server's row.
     Config::setConfigValue(Config::HOST, GatewayRig::server);
     ProgramWiring wiring(&rig.model);

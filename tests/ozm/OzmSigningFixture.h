@@ -1,8 +1,7 @@
 #pragma once
 
 #include "CertFactory.h"
-#include "FakeSignatureServer.h"
-#include "FreshDatabase.h"
+#include "ServerFixture.h"
 #include "StoredCertificates.h"
 
 #include "Config.h"
@@ -19,29 +18,9 @@
 
 // A fresh signer-ozm database with the fake signature server as the host and
 // A1 certificates stored with their keys under a master password.
-struct OzmSigningFixture : StoredCertificates
+struct OzmSigningFixture : ServerFixture, StoredCertificates
 {
-    std::unique_ptr<FreshDatabase> database = std::make_unique<FreshDatabase>();
-    std::unique_ptr<FakeSignatureServer> server = std::make_unique<FakeSignatureServer>();
-
-    ~OzmSigningFixture()
-    {
-        TokenManager::getInstance()->clearTokens();
-        server.reset();
-        database.reset();
-    }
-
-    bool start()
-    {
-        if (!server->listen())
-            return false;
-        OzmClient::setDefaultTransferTimeout(5000);
-        Config::getInstance()->setHost(server->baseUrl());
-        return true;
-    }
-
-    FakeUtils &utils() { return database->utils(); }
-    HttpFakeServer &http() { return server->http(); }
+    ~OzmSigningFixture() { TokenManager::getInstance()->clearTokens(); }
 };
 
 inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)

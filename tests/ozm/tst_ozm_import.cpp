@@ -1,7 +1,6 @@
 #include "CertFactory.h"
-#include "FakeSignatureServer.h"
-#include "FreshDatabase.h"
 #include "LogCapture.h"
+#include "ServerFixture.h"
 
 #include "CertificadoModel.h"
 #include "Config.h"
@@ -66,8 +65,7 @@ private:
     QString writeP12(const QByteArray &serial);
     bool waitForWarning(int count = 1);
 
-    std::unique_ptr<FreshDatabase> db;
-    std::unique_ptr<FakeSignatureServer> server;
+    std::unique_ptr<ServerFixture> f;
     std::unique_ptr<CertificadoModel> model;
     std::unique_ptr<CertificadoModel> choices;
     std::unique_ptr<ImportFlow> flow;
@@ -76,11 +74,9 @@ private:
 
 void OzmImportTest::init()
 {
-    db = std::make_unique<FreshDatabase>();
-    server = std::make_unique<FakeSignatureServer>();
-    QVERIFY(server->listen());
-    Config::getInstance()->setHost(server->baseUrl());
-    db->utils().setDirectAnswers(true);
+    f = std::make_unique<ServerFixture>();
+    QVERIFY(f->start());
+    f->utils().setDirectAnswers(true);
     model = std::make_unique<CertificadoModel>();
     choices = std::make_unique<CertificadoModel>();
     flow = std::make_unique<ImportFlow>(choices.get(), model.get());
@@ -91,8 +87,7 @@ void OzmImportTest::cleanup()
     flow.reset();
     choices.reset();
     model.reset();
-    server.reset();
-    db.reset();
+    f.reset();
     identities.clear();
 }
 
@@ -102,13 +97,13 @@ QString OzmImportTest::writeP12(const QByteArray &serial)
     spec.serial = serial;
     spec.freshKey = true;
     identities.emplace_back(spec);
-    return identities.back().writeP12(db->homePath(), QString::fromLatin1(serial.toHex()) + ".p12",
+    return identities.back().writeP12(f->database->homePath(), QString::fromLatin1(serial.toHex()) + ".p12",
                                       p12Password);
 }
 
 bool OzmImportTest::waitForWarning(int count)
 {
-    return QTest::qWaitFor([this, count] { return db->utils().count("showWarningDialog") >= count; },
+    return QTest::qWaitFor([this, count] { return f->utils().count("showWarningDialog") >= count; },
                            5000);
 }
 
@@ -116,15 +111,15 @@ void OzmImportTest::a1FirstImportRegistersTheMasterKey()
 {
     LogCapture log;
     const QString path = writeP12(QByteArray::fromHex("0A0101"));
-    db->utils().addPassword(p12Password);
-    db->utils().addPassword(masterKey);
+    f->utils().addPassword(p12Password);
+    f->utils().addPassword(masterKey);
     flow->importA1Certificate(QUrl::fromLocalFile(path));
 
-    const FakeUtils::Call create = db->utils().last("createPasswordDialog");
+    const FakeUtils::Call create = f->utils().last("createPasswordDialog");
     QCOMPARE(create.arguments.value(2).toString(),
              QString("Como esta é sua primeira importação, será necessário cadastrar uma nova "
                      "chave mestra"));
-    QCOMPARE(warnings(db->utils()), QStringList{importedText + " | Importação"});
+    QCOMPARE(warnings(f->utils()), QStringList{importedText + " | Importação"});
     const CertificateDAO stored = CertificateTransaction::getCertBySerial("0A0101");
     QCOMPARE(stored.type, QString("A1"));
     QVERIFY(!stored.pkey.isEmpty());
@@ -132,7 +127,7 @@ void OzmImportTest::a1FirstImportRegistersTheMasterKey()
     QVERIFY(key);
     EVP_PKEY_free(key);
     QCOMPARE(model->getLength(), 1);
-    QVERIFY(db->utils().validMasterKey(masterKey));
+    QVERIFY(f->utils().validMasterKey(masterKey));
     const QString all = log.lines().join('\n');
     QVERIFY(!all.contains(masterKey));
     QVERIFY(!all.contains(p12Password));
@@ -142,13 +137,13 @@ void OzmImportTest::a1LaterImportAsksForTheMasterKey()
 {
     ImportFlow::writeMasterKeyChecker(masterKey);
     const QString path = writeP12(QByteArray::fromHex("0A0102"));
-    db->utils().addPassword(p12Password);
-    db->utils().addPassword(masterKey);
+    f->utils().addPassword(p12Password);
+    f->utils().addPassword(masterKey);
     flow->importA1Certificate(path);
-    const FakeUtils::Call ask = db->utils().last("askPasswordDialog");
+    const FakeUtils::Call ask = f->utils().last("askPasswordDialog");
     QCOMPARE(ask.arguments.value(1).toString(), QString("1checkKey(QString)"));
     QCOMPARE(ask.arguments.value(2).toString(), QString("Informe a chave mestra do Valmorinde."));
-    QCOMPARE(warnings(db->utils()), QStringList{importedText + " | Importação"});
+    QCOMPARE(warnings(f->utils()), QStringList{importedText + " | Importação"});
     QCOMPARE(CertificateTransaction::getCertBySerial("0A0102").type, QString("A1"));
 }
 
@@ -156,10 +151,10 @@ void OzmImportTest::a1WrongMasterKeyWarns()
 {
     ImportFlow::writeMasterKeyChecker(masterKey);
     const QString path = writeP12(QByteArray::fromHex("0A0103"));
-    db->utils().addPassword(p12Password);
-    db->utils().addPassword("outra-chave");
+    f->utils().addPassword(p12Password);
+    f->utils().addPassword("outra-chave");
     flow->importA1Certificate(path);
-    QCOMPARE(warnings(db->utils()), QStringList{"Chave mestra inválida | Aviso"});
+    QCOMPARE(warnings(f->utils()), QStringList{"Chave mestra inválida | Aviso"});
     QVERIFY(CertificateTransaction::getCertBySerial("0A0103").serial.isEmpty());
 }
 
@@ -182,18 +177,18 @@ void OzmImportTest::cloudImportSendsTheGrant()
     QFETCH(QString, sent);
     QFETCH(QString, psc);
     QFETCH(QString, pscSent);
-    server->cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
+    f->server->cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
     flow->importHsmCertificate(psc, typed, "246810");
     QVERIFY(waitForWarning());
-    QCOMPARE(warnings(db->utils()), QStringList{importedText + " | Importação"});
-    QCOMPARE(db->utils().count("chooseCertToImport"), 0);
-    const FakeUtils::Call loading = db->utils().last("showLoadingDialog");
+    QCOMPARE(warnings(f->utils()), QStringList{importedText + " | Importação"});
+    QCOMPARE(f->utils().count("chooseCertToImport"), 0);
+    const FakeUtils::Call loading = f->utils().last("showLoadingDialog");
     QCOMPARE(loading.arguments.value(0).toString(), QString("Importação"));
     QCOMPARE(loading.arguments.value(1).toString(),
              QString("Realizando comunicação com PSC para importação de certificado..."));
-    QVERIFY(!db->utils().loadingVisible());
+    QVERIFY(!f->utils().loadingVisible());
 
-    const QList<FakeCloudProvider::PasswordGrant> grants = server->cloud().passwordGrants();
+    const QList<FakeCloudProvider::PasswordGrant> grants = f->server->cloud().passwordGrants();
     QCOMPARE(grants.size(), 1);
     QVERIFY(grants.first().import);
     QCOMPARE(grants.first().username, sent);
@@ -203,7 +198,7 @@ void OzmImportTest::cloudImportSendsTheGrant()
     QCOMPARE(grants.first().lifetime, 300);
     QCOMPARE(grants.first().clientId, QString(SIGNER_OZM_CLIENT_ID));
     QCOMPARE(grants.first().clientSecret, QString(SIGNER_OZM_CLIENT_SECRET));
-    const HttpFakeRequest request = server->http().requestsTo(pwdGrantPath).first();
+    const HttpFakeRequest request = f->http().requestsTo(pwdGrantPath).first();
     QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
 
     const CertificateDAO stored = CertificateTransaction::getCertBySerial("5B01");
@@ -228,23 +223,23 @@ void OzmImportTest::cloudImportRefusesBadIdentifiers()
     QFETCH(QString, typed);
     flow->importHsmCertificate("Quartox", typed, "246810");
     QTest::qWait(50);
-    QCOMPARE(warnings(db->utils()),
+    QCOMPARE(warnings(f->utils()),
              QStringList{"CPF ou CNPJ inválido. Informe os 11 dígitos do CPF ou os 14 dígitos do "
                          "CNPJ. | Importação"});
-    QVERIFY(server->http().requests().isEmpty());
-    QVERIFY(!db->utils().loadingVisible());
+    QVERIFY(f->http().requests().isEmpty());
+    QVERIFY(!f->utils().loadingVisible());
 }
 
 void OzmImportTest::cloudImportWithSeveralCertificatesAsks()
 {
-    server->cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300),
+    f->server->cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300),
                                                FakeCloudProvider::certificateEntry("5B02", -1),
                                                FakeCloudProvider::certificateEntry("5B03", 30)});
     flow->importHsmCertificate("BirdID", "52998224725", "246810");
     QVERIFY(QTest::qWaitFor([this] { return choices->getLength() == 2; }, 5000));
-    QCOMPARE(db->utils().count("showWarningDialog"), 0);
+    QCOMPARE(f->utils().count("showWarningDialog"), 0);
     flow->importHsmCertificateStep4(1, QString());
-    QCOMPARE(warnings(db->utils()), QStringList{importedText + " | Importação"});
+    QCOMPARE(warnings(f->utils()), QStringList{importedText + " | Importação"});
     QCOMPARE(CertificateTransaction::getCertBySerial("5B03").type, QString("HSM"));
     QVERIFY(CertificateTransaction::getCertBySerial("5B01").serial.isEmpty());
 }
@@ -253,23 +248,23 @@ void OzmImportTest::cloudImportRefusedGrant()
 {
     flow->importHsmCertificate("Quartox", "52998224725", "000000");
     QVERIFY(waitForWarning());
-    const QStringList shown = warnings(db->utils());
+    const QStringList shown = warnings(f->utils());
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().startsWith("Erro durante a importação: "), qPrintable(shown.first()));
     QVERIFY(shown.first().endsWith(" | Importação"));
-    QVERIFY(!db->utils().loadingVisible());
-    QVERIFY(server->http().requestsTo("/ozm/restful/application/certificate-discovery").isEmpty());
+    QVERIFY(!f->utils().loadingVisible());
+    QVERIFY(f->http().requestsTo("/ozm/restful/application/certificate-discovery").isEmpty());
 }
 
 void OzmImportTest::cloudSecretsNeverLogged()
 {
     LogCapture log;
-    server->cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
+    f->server->cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
     flow->importHsmCertificate("Quartox", "529.982.247-25", "246810");
     QVERIFY(waitForWarning());
     const QString all = log.lines().join('\n');
     QVERIFY2(!all.contains("246810"), "one-time code logged");
-    for (const QString &token : server->cloud().accessTokens())
+    for (const QString &token : f->server->cloud().accessTokens())
         QVERIFY2(!all.contains(token), "provider token logged");
     const QString secret = QStringLiteral(SIGNER_OZM_CLIENT_SECRET);
     if (!secret.isEmpty())

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "CertFactory.h"
-#include "FakeSignatureServer.h"
-#include "FreshDatabase.h"
+#include "ServerFixture.h"
 #include "StoredCertificates.h"
 
 #include "Config.h"
@@ -19,12 +18,9 @@
 
 // A fresh database with a master password, the fake signature server as the
 // configured host, and A1 certificates stored as the import stores them.
-struct FlowFixture : StoredCertificates
+struct FlowFixture : ServerFixture, StoredCertificates
 {
     static inline const QString company = QStringLiteral("Assinatura Local");
-
-    std::unique_ptr<FreshDatabase> database = std::make_unique<FreshDatabase>();
-    std::unique_ptr<FakeSignatureServer> server = std::make_unique<FakeSignatureServer>();
 
     ~FlowFixture()
     {
@@ -32,23 +28,16 @@ struct FlowFixture : StoredCertificates
             TokenManager::getInstance()->deleteToken(serialOf(*identity));
         TokenManager::getInstance()->setClock({});
         CertificateTransaction::cleanConnectionCertificate();
-        server.reset();
-        database.reset();
     }
 
     bool start(int cacheMinutes = 0)
     {
-        if (!server->listen())
+        if (!ServerFixture::start())
             return false;
-        OzmClient::setDefaultTransferTimeout(5000);
-        Config::getInstance()->setHost(server->baseUrl());
         setCacheMinutes(cacheMinutes);
         registerMasterPassword(master);
         return true;
     }
-
-    FakeUtils &utils() { return database->utils(); }
-    HttpFakeServer &http() { return server->http(); }
 
     static void setCacheMinutes(int minutes)
     {
@@ -64,11 +53,6 @@ struct FlowFixture : StoredCertificates
     QString newCode(const QString &standard = QStringLiteral("CADES"))
     {
         return server->addTransaction(standard, QStringLiteral("aGFzaC1kby1kb2N1bWVudG8="));
-    }
-
-    int requestsTo(const QString &path) const
-    {
-        return int(server->http().requestsTo(path).size());
     }
 };
 

@@ -11,6 +11,7 @@ list(APPEND SIGNER_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HttpFakeServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HttpFakeSignatureCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeSignatureServer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServerFixture.cpp
 )
 
 # crypto: test keys, certificates and PKCS#12 files made at run time
