@@ -1,7 +1,7 @@
-#include "../qml/WindowWalk.h"
-#include "GatewayRig.h"
 #include "../import/OtpTestSupport.h"
 #include "FakeSignatureServer.h"
+#include "GatewayRig.h"
+#include "WindowWalk.h"
 
 #include "Config.h"
 #include "ImportFlow.h"

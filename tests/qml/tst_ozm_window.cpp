@@ -1,13 +1,8 @@
 #include "CertificadoModel.h"
 #include "Config.h"
 #include "LogCapture.h"
-#include "StartupArguments.h"
-#include "ScreenMembers.h"
-#include "WindowWalk.h"
-#include "app/ProgramStartup.h"
-#include "platform/SingleInstance.h"
+#include "ProgramWindowTest.h"
 #include "signer_build_settings.h"
-#include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 
 #include <QDesktopServices>
@@ -26,7 +21,7 @@ using WindowWalk::press;
 // signer-ozm's real start-up and main window, walked as a person would: its
 // own title and pages, every menu entry and the dialogs the pages open, and
 // its window life. Any QML warning fails the test that caused it.
-class TestOzmWindow : public QObject
+class TestOzmWindow : public ProgramWindowTest
 {
     Q_OBJECT
 
@@ -34,46 +29,16 @@ public slots:
     void openUrl(const QUrl &url) { m_opened << url; }
 
 private:
-    std::unique_ptr<SingleInstance> m_instance;
-    std::unique_ptr<ProgramStartup> m_startup;
-    QQuickWindow *m_window = nullptr;
     QList<QUrl> m_opened;
-
-    QObject *page() const { return WindowWalk::currentPage(m_window); }
-    QObject *onPage(const char *name) const { return child(page(), QString::fromLatin1(name)); }
-    QObject *inWindow(const char *name) const { return child(m_window, QString::fromLatin1(name)); }
-
-    void goTo(const char *entry, const char *pageName)
-    {
-        QVERIFY(WindowWalk::chooseMenu(m_window, QString::fromLatin1(entry)));
-        QCOMPARE(WindowWalk::currentPageName(m_window), QString::fromLatin1(pageName));
-    }
-
-    static bool opened(QObject *popup) { return popup && popup->property("visible").toBool(); }
 
 private slots:
     void initTestCase()
     {
-        WindowWalk::install();
-        m_instance.reset(SingleInstance::create(QStringLiteral("signer-ozm-window-test"), Utils::getSignerHome()));
-        QVERIFY(m_instance->isPrimary());
-        m_startup = std::make_unique<ProgramStartup>(StartupArguments::parse({"signer-ozm"}), *m_instance);
-        QVERIFY(m_startup->start());
-        m_window = qobject_cast<QQuickWindow *>(m_startup->mainWindow());
-        QVERIFY(m_window);
+        startProgram(QStringLiteral("signer-ozm-window-test"), {"signer-ozm"});
     }
 
-    void cleanup()
-    {
-        const QString problems = WindowWalk::takeProblems();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems));
-    }
-
-    void cleanupTestCase()
-    {
-        m_startup.reset();
-        m_instance.reset();
-    }
+    void cleanup() { checkNoQmlProblems(); }
+    void cleanupTestCase() { stopProgram(); }
 
     void screensUseOnlyThisProgramsMembers_data() { ScreenMembers::addScreenRows(); }
 
@@ -81,8 +46,7 @@ private slots:
     void screensUseOnlyThisProgramsMembers()
     {
         QFETCH(QString, screen);
-        const QStringList missing =
-            ScreenMembers::missingMembers(m_startup->engine()->rootContext(), {screen});
+        const QStringList missing = missingMembers(screen);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
     }
 

@@ -1,11 +1,6 @@
 #include "Config.h"
+#include "ProgramWindowTest.h"
 #include "SQLiteConnector.h"
-#include "StartupArguments.h"
-#include "ScreenMembers.h"
-#include "WindowWalk.h"
-#include "app/ProgramStartup.h"
-#include "platform/SingleInstance.h"
-#include "utils/Utils.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -24,24 +19,11 @@ using WindowWalk::press;
 // every menu entry, the dialogs the pages and the window offer, closing the
 // window and quitting from the tray. Any QML warning fails the test that
 // caused it.
-class TestValmorindeWindow : public QObject
+class TestValmorindeWindow : public ProgramWindowTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<SingleInstance> m_instance;
-    std::unique_ptr<ProgramStartup> m_startup;
-    QQuickWindow *m_window = nullptr;
-
-    QObject *page() const { return WindowWalk::currentPage(m_window); }
-    QObject *onPage(const char *name) const { return child(page(), QString::fromLatin1(name)); }
-    QObject *inWindow(const char *name) const { return child(m_window, QString::fromLatin1(name)); }
-
-    void goTo(const char *entry, const char *pageName)
-    {
-        QVERIFY(WindowWalk::chooseMenu(m_window, QString::fromLatin1(entry)));
-        QCOMPARE(WindowWalk::currentPageName(m_window), QString::fromLatin1(pageName));
-    }
 
     void openAndCloseOnPage(const QStringList &names)
     {
@@ -60,22 +42,13 @@ private:
         return nullptr;
     }
 
-    static bool opened(QObject *popup) { return popup && popup->property("visible").toBool(); }
-
 private slots:
     void initTestCase()
     {
-        WindowWalk::install();
         // An earlier start: the web onboarding of a first run stays out of the walk.
         SQLiteConnector database = SQLiteConnector::getInstance();
         database.open();
-        m_instance.reset(SingleInstance::create(QStringLiteral("valmorinde-window-test"), Utils::getSignerHome()));
-        QVERIFY(m_instance->isPrimary());
-        m_startup = std::make_unique<ProgramStartup>(StartupArguments::parse({"Valmorinde", "-show"}),
-                                                     *m_instance);
-        QVERIFY(m_startup->start());
-        m_window = qobject_cast<QQuickWindow *>(m_startup->mainWindow());
-        QVERIFY(m_window);
+        startProgram(QStringLiteral("valmorinde-window-test"), {"Valmorinde", "-show"});
         // What the first frame does not show comes right after it.
         QVERIFY(!inWindow("GeneralWarning"));
         QVERIFY(!inWindow("SystemTrayIcon"));
@@ -83,17 +56,8 @@ private slots:
         QVERIFY(inWindow("GeneralWarning"));
     }
 
-    void cleanup()
-    {
-        const QString problems = WindowWalk::takeProblems();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems));
-    }
-
-    void cleanupTestCase()
-    {
-        m_startup.reset();
-        m_instance.reset();
-    }
+    void cleanup() { checkNoQmlProblems(); }
+    void cleanupTestCase() { stopProgram(); }
 
     void screensUseOnlyThisProgramsMembers_data() { ScreenMembers::addScreenRows(); }
 
@@ -101,8 +65,7 @@ private slots:
     void screensUseOnlyThisProgramsMembers()
     {
         QFETCH(QString, screen);
-        const QStringList missing =
-            ScreenMembers::missingMembers(m_startup->engine()->rootContext(), {screen});
+        const QStringList missing = missingMembers(screen);
         // Known: the settings page keeps signer-ozm's biometric calls on a row
         // that stays hidden here.
         if (screen.endsWith(QLatin1String("/Configuracoes.qml")))
