@@ -23,6 +23,14 @@ public:
     DesktopRig::Program &program() { return m_program; }
     DesktopRig::Probe &probe() { return m_program.probe(); }
 
+    // Starts the binary with its window shown, as a person does, once the
+    // artefacts of an earlier run are gone.
+    bool startShown()
+    {
+        DesktopRig::clearArtefacts();
+        return m_program.start(QStringLiteral(VALMORINDE_BINARY), {QStringLiteral("-show")});
+    }
+
     bool goTo(const QString &entry, const QString &page)
     {
         return probe().click(mainWindow, {entry})
@@ -236,6 +244,22 @@ public:
         const QStringList fresh = problems.mid(m_problemsSeen);
         m_problemsSeen = int(problems.size());
         return fresh.join(QLatin1Char('\n'));
+    }
+
+    // Fails the running test on a screen problem logged since the last check.
+    void checkNoNewProblems()
+    {
+        const QString problems = newProblems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    // At the end of a road: keeps the program's log and fails the running
+    // test when a typed password reached it.
+    void checkLogKeptAndClean() const
+    {
+        DesktopRig::Program::keepLog();
+        const QStringList leaked = secretsInTheLog();
+        QVERIFY2(leaked.isEmpty(), "a typed password reached the program's log");
     }
 
 private:

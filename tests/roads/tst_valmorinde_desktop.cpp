@@ -41,21 +41,14 @@ private slots:
         QVERIFY2(!m_folder.isEmpty(), "needs the rigs of run-test.sh");
         QVERIFY2(!qEnvironmentVariable("DISPLAY").isEmpty(), "needs the x11 rig");
         QVERIFY(m_server.listen());
-        DesktopRig::clearArtefacts();
-        QVERIFY(m_road.program().start(QStringLiteral(VALMORINDE_BINARY), {QStringLiteral("-show")}));
+        QVERIFY(m_road.startShown());
     }
 
-    void cleanupTestCase()
-    {
-        DesktopRig::Program::keepLog();
-        const QStringList leaked = m_road.secretsInTheLog();
-        QVERIFY2(leaked.isEmpty(), "a typed password reached the program's log");
-    }
+    void cleanupTestCase() { m_road.checkLogKeptAndClean(); }
 
     void cleanup()
     {
-        const QString problems = m_road.newProblems();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        m_road.checkNoNewProblems();
         QVERIFY2(m_road.program().running() || QTest::currentTestFunction() == QByteArray("quitsFromTheTray"),
                  qPrintable(m_road.program().exitText()));
     }

@@ -123,8 +123,7 @@ private slots:
         QVERIFY2(m_gateway->listen(QHostAddress(QStringLiteral("127.0.0.2")), 443), "port 443 is taken");
         m_pkce = FakeGateway::makePkce();
         m_gateway->expectLink(m_pkce.challenge, kState);
-        DesktopRig::clearArtefacts();
-        QVERIFY(m_road.program().start(QStringLiteral(VALMORINDE_BINARY), {QStringLiteral("-show")}));
+        QVERIFY(m_road.startShown());
         QVERIFY(m_road.waitFor(DesktopRoad::mainWindow));
         // The first start's onboarding is another road; it is closed here.
         const QString onboarding = QStringLiteral("WebViewAuthorize.qml");
@@ -133,18 +132,9 @@ private slots:
         QVERIFY(m_road.waitGone(onboarding));
     }
 
-    void cleanupTestCase()
-    {
-        DesktopRig::Program::keepLog();
-        const QStringList leaked = m_road.secretsInTheLog();
-        QVERIFY2(leaked.isEmpty(), "a typed password reached the program's log");
-    }
+    void cleanupTestCase() { m_road.checkLogKeptAndClean(); }
 
-    void cleanup()
-    {
-        const QString problems = m_road.newProblems();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems));
-    }
+    void cleanup() { m_road.checkNoNewProblems(); }
 
     void importTheCertificate()
     {
