@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BarePkcs11.h"
+#include "BenchSupport.h"
 #include "KeychainFill.h"
 
 #include "CertFactory.h"
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace Bench {
@@ -129,6 +131,44 @@ private:
     std::unique_ptr<NssIdentityStore> m_store;
     std::unique_ptr<SOCertificateDao> m_keychain;
     std::unique_ptr<SmartCardDiscovery> m_discovery;
+};
+
+// The start the benchmarks over the rig share. Arguments: [count]
+// [keychain identities, default 200]. Started outside the pcsc rig, the
+// program runs itself again under it; inside, it makes the application and
+// starts the rig. started() is false when main is to return exitCode().
+template <typename Application>
+class RigMain
+{
+public:
+    RigMain(int &argc, char **argv, const char *name, int defaultCount, int minimumCount = 1)
+        : m_count(argc > 1 ? qMax(minimumCount, atoi(argv[1])) : defaultCount),
+          m_identities(argc > 2 ? qMax(0, atoi(argv[2])) : 200)
+    {
+        if (!BareRig::insideRig()) {
+            m_exitCode = BareRig::runUnderRig(argv);
+            return;
+        }
+        prepareQuietStart();
+        m_application.emplace(argc, argv);
+        m_rig.emplace();
+        const QString problem = m_rig->start(m_identities);
+        if (!problem.isEmpty())
+            m_exitCode = failed(name, problem);
+    }
+
+    bool started() const { return !m_exitCode; }
+    int exitCode() const { return *m_exitCode; }
+    int count() const { return m_count; }
+    int identities() const { return m_identities; }
+    BareRig &rig() { return *m_rig; }
+
+private:
+    int m_count;
+    int m_identities;
+    std::optional<int> m_exitCode;
+    std::optional<Application> m_application;
+    std::optional<BareRig> m_rig;
 };
 
 } // namespace Bench

@@ -107,16 +107,12 @@ private:
 
 int main(int argc, char **argv)
 {
-    const int seconds = argc > 1 ? qMax(kSlices, atoi(argv[1])) : 60;
-    const int identities = argc > 2 ? qMax(0, atoi(argv[2])) : 200;
-    if (!Bench::BareRig::insideRig())
-        return Bench::BareRig::runUnderRig(argv);
-    Bench::prepareQuietStart();
-    QApplication app(argc, argv);
-    Bench::BareRig rig;
-    const QString problem = rig.start(identities);
-    if (!problem.isEmpty())
-        return Bench::failed(kName, problem);
+    Bench::RigMain<QApplication> start(argc, argv, kName, 60, kSlices);
+    if (!start.started())
+        return start.exitCode();
+    Bench::BareRig &rig = start.rig();
+    const int seconds = start.count();
+    const int identities = start.identities();
     Utils::createLogDir();
     qInstallMessageHandler(recordQmlProblems);
 

@@ -26,16 +26,12 @@ const char kName[] = "list_certificates";
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 20;
-    const int identities = argc > 2 ? qMax(0, atoi(argv[2])) : 200;
-    if (!Bench::BareRig::insideRig())
-        return Bench::BareRig::runUnderRig(argv);
-    Bench::prepareQuietStart();
-    QCoreApplication app(argc, argv);
-    Bench::BareRig rig;
-    const QString problem = rig.start(identities);
-    if (!problem.isEmpty())
-        return Bench::failed(kName, problem);
+    Bench::RigMain<QCoreApplication> start(argc, argv, kName, 20);
+    if (!start.started())
+        return start.exitCode();
+    Bench::BareRig &rig = start.rig();
+    const int rounds = start.count();
+    const int identities = start.identities();
 
     qint64 listNs = 0;
     qint64 bareNs = 0;

@@ -30,16 +30,12 @@ const char kName[] = "list_refresh";
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 30;
-    const int identities = argc > 2 ? qMax(0, atoi(argv[2])) : 200;
-    if (!Bench::BareRig::insideRig())
-        return Bench::BareRig::runUnderRig(argv);
-    Bench::prepareQuietStart();
-    QCoreApplication app(argc, argv);
-    Bench::BareRig rig;
-    const QString problem = rig.start(identities);
-    if (!problem.isEmpty())
-        return Bench::failed(kName, problem);
+    Bench::RigMain<QCoreApplication> start(argc, argv, kName, 30);
+    if (!start.started())
+        return start.exitCode();
+    Bench::BareRig &rig = start.rig();
+    const int rounds = start.count();
+    const int identities = start.identities();
 
     CertificadoModel model;
     model.loadAll();
