@@ -3,6 +3,7 @@
 #include "ChoiceRig.h"
 #include "LogCapture.h"
 #include "ServerFixture.h"
+#include "Wait.h"
 
 #include "ImportFlow.h"
 #include "OtpPageGate.h"
@@ -51,7 +52,7 @@ private slots:
 private:
     static QObject *waitForPage(FakeUtils &utils)
     {
-        if (!QTest::qWaitFor([&utils] { return utils.count("webViewAuthorize") > 0; }, 5000))
+        if (!waitUntil([&utils] { return utils.count("webViewAuthorize") > 0; }, 5000))
             return nullptr;
         return utils.last("webViewAuthorize").arguments.value(1).value<QObject *>();
     }
@@ -126,7 +127,7 @@ void OtpRoadTest::a1TokenizedSignsAndEnds()
     QCOMPARE(authorize.query("scope"), QStringLiteral("signature_session"));
     QVERIFY(QMetaObject::invokeMethod(page, "receiveOauthUriOTP",
                                       Q_ARG(QString, server.otp().finalUrl())));
-    QVERIFY(QTest::qWaitFor([&utils] { return utils.count("showWarningDialog") > 0; }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(utils.count("showWarningDialog") > 0, 5000);
     QCOMPARE(utils.last("showWarningDialog").arguments.value(0).toString(),
              QStringLiteral("Tokenização realizada com sucesso!"));
     QVERIFY(server.otp().refusals().isEmpty());
@@ -168,9 +169,8 @@ void OtpRoadTest::a1TokenizedSignsAndEnds()
     flow.invalidateOTP();
     QTRY_COMPARE(rig.model.rowCount(), 0);
     QVERIFY(rig.gateway.waitForRequest("/disconnect"));
-    QVERIFY(QTest::qWaitFor([&server] {
-        return !server.http().requestsTo("/ozm/signer/invalidate_otp_app").isEmpty();
-    }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!server.http().requestsTo("/ozm/signer/invalidate_otp_app").isEmpty(),
+                             5000);
     const HttpFakeRequest invalidated = server.http().requestsTo("/ozm/signer/invalidate_otp_app").first();
     QCOMPARE(invalidated.form("certificate"), pemCode);
     QCOMPARE(invalidated.form("seed"), seed);

@@ -1,6 +1,7 @@
 #include "../cloud/CloudFixture.h"
 #include "CertFactory.h"
 #include "LogCapture.h"
+#include "Wait.h"
 
 #include "CertificadoModel.h"
 #include "ImportFlow.h"
@@ -31,8 +32,7 @@ bool ImportCloudRoadTest::authorise(CloudFixture &fixture)
     if (fixture.opened.isEmpty())
         return false;
     fixture.secondLaunch(fixture.followLastPage());
-    return QTest::qWaitFor([&fixture] { return fixture.utils().count("showWarningDialog") > 0; },
-                           5000);
+    return waitUntil([&fixture] { return fixture.utils().count("showWarningDialog") > 0; }, 5000);
 }
 
 void ImportCloudRoadTest::importStoresCertificate()

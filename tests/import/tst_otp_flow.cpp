@@ -1,6 +1,7 @@
 #include "../cloud/CloudFixture.h"
 #include "LogCapture.h"
 #include "OtpTestSupport.h"
+#include "Wait.h"
 
 #include "ImportFlow.h"
 #include "platform/Keychain.h"
@@ -69,7 +70,7 @@ void OtpFlowTest::start(const QString &serial)
 
 QObject *OtpFlowTest::waitForPage()
 {
-    if (!QTest::qWaitFor([this] { return m_fixture->utils().count("webViewAuthorize") > 0; }, 5000))
+    if (!waitUntil([this] { return m_fixture->utils().count("webViewAuthorize") > 0; }, 5000))
         return nullptr;
     return m_fixture->utils().last("webViewAuthorize").arguments.value(1).value<QObject *>();
 }
@@ -91,8 +92,7 @@ void OtpFlowTest::endPage(bool denied)
 // The flow is over once a dialog told the user how it went.
 bool OtpFlowTest::settled()
 {
-    return QTest::qWaitFor([this] { return m_fixture->utils().count("showWarningDialog") > 0; },
-                           5000);
+    return waitUntil([this] { return m_fixture->utils().count("showWarningDialog") > 0; }, 5000);
 }
 
 void OtpFlowTest::expectNothingStored()
@@ -135,7 +135,7 @@ void OtpFlowTest::providerTyping()
     start(cert.serial);
     QCOMPARE(Config::pendingOtpSerial, cert.serial);
     HttpFakeServer &http = m_fixture->server->http();
-    QVERIFY(QTest::qWaitFor([&http] { return !http.requestsTo("/ozm/signer/authorize_otp_app").isEmpty(); }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!http.requestsTo("/ozm/signer/authorize_otp_app").isEmpty(), 5000);
     const HttpFakeRequest authorize = http.requestsTo("/ozm/signer/authorize_otp_app").first();
     const QString pemCode = QString::fromLatin1(
         cert.certificate.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
@@ -186,7 +186,7 @@ void OtpFlowTest::seedAtOnceStoresWithoutDialog()
     const CertificateDAO cert = storeCertificate("A1", QString(), "0F7A02");
     m_fixture->server->otp().setAuthorization(FakeOtpService::Authorization::Seed);
     start(cert.serial);
-    QVERIFY(QTest::qWaitFor([] { return !Config::getInstance()->totpSeed().isEmpty(); }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!Config::getInstance()->totpSeed().isEmpty(), 5000);
     QCOMPARE(Config::getInstance()->totpSeed(), m_fixture->server->otp().seed());
     QCOMPARE(m_fixture->utils().count("webViewAuthorize"), 0);
     QCOMPARE(m_fixture->utils().count("showWarningDialog"), 0);
@@ -288,7 +288,7 @@ void OtpFlowTest::invalidateWithoutOtpStillPosts()
 {
     m_flow->invalidateOTP();
     HttpFakeServer &http = m_fixture->server->http();
-    QVERIFY(QTest::qWaitFor([&http] { return !http.requestsTo("/ozm/signer/invalidate_otp_app").isEmpty(); }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!http.requestsTo("/ozm/signer/invalidate_otp_app").isEmpty(), 5000);
     const HttpFakeRequest posted = http.requestsTo("/ozm/signer/invalidate_otp_app").first();
     QCOMPARE(posted.formItems.size(), 2);
     QCOMPARE(posted.formItems.at(0).first, QStringLiteral("certificate"));

@@ -103,7 +103,7 @@ QUrl OzmFlowsTest::writeDocument(const QString &name)
 
 bool OzmFlowsTest::waitForSave(int count)
 {
-    return waitUntil([this, count] { return f->utils().count("saveFile") >= count; });
+    return waitUntil([this, count] { return f->utils().count("saveFile") >= count; }, 10000);
 }
 
 QJsonObject OzmFlowsTest::lastGrantBody() const
@@ -122,8 +122,8 @@ void OzmFlowsTest::unsignableHashStopsTheRequest()
     f->http().script("GET", "/ozm/signer/phase1",
                      HttpFakeReply::json(200, {{"status", QJsonObject{{"code", 0}}}, {"hashes", hashes}}));
     controller->signLocalDoc(writeDocument("a.pdf"));
-    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr
-                                      && f->utils().count("showWarningDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        controller->currentFlow() == nullptr && f->utils().count("showWarningDialog") == 1, 10000);
     QTest::qWait(100);
     QVERIFY(f->http().requestsTo("/ozm/signer/syncphase2").isEmpty());
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
@@ -173,12 +173,12 @@ void OzmFlowsTest::errorTable()
         f->http().script("POST", "/ozm/signer/syncSign", reply);
     }
     controller->signLocalDoc(writeDocument("a.pdf"));
-    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(), signingPrefix + text);
     QCOMPARE(warning.arguments.value(1).toBool(), true);
     QCOMPARE(warning.arguments.value(2).toString(), localTitle);
-    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }));
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 10000);
     QVERIFY(f->http().requestsTo("/ozm/signer/request_credit").isEmpty());
     QCOMPARE(f->utils().count("saveFile"), 0);
 }
@@ -264,9 +264,9 @@ void OzmFlowsTest::cloudRefusedCodeEndsTheRequest()
     QVERIFY(!storeCloud("BIRDID").serial.isEmpty());
     f->utils().addPassword("000000");
     controller->signLocalDoc(writeDocument("a.pdf"));
-    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     QCOMPARE(f->utils().warningMessages(), QStringList{signingPrefix + unknownText(401)});
-    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }));
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 10000);
     QVERIFY(!f->utils().loadingVisible());
     QVERIFY(f->http().requestsTo("/ozm/signer/syncSign").isEmpty());
     QCOMPARE(f->utils().count("saveFile"), 0);

@@ -1,6 +1,7 @@
 #include "CertFactory.h"
 #include "LogCapture.h"
 #include "ServerFixture.h"
+#include "Wait.h"
 
 #include "CertificadoModel.h"
 #include "Config.h"
@@ -103,8 +104,8 @@ QString OzmImportTest::writeP12(const QByteArray &serial)
 
 bool OzmImportTest::waitForWarning(int count)
 {
-    return QTest::qWaitFor([this, count] { return f->utils().count("showWarningDialog") >= count; },
-                           5000);
+    return waitUntil([this, count] { return f->utils().count("showWarningDialog") >= count; },
+                     5000);
 }
 
 void OzmImportTest::a1FirstImportRegistersTheMasterKey()
@@ -236,7 +237,7 @@ void OzmImportTest::cloudImportWithSeveralCertificatesAsks()
                                                FakeCloudProvider::certificateEntry("5B02", -1),
                                                FakeCloudProvider::certificateEntry("5B03", 30)});
     flow->importHsmCertificate("BirdID", "52998224725", "246810");
-    QVERIFY(QTest::qWaitFor([this] { return choices->getLength() == 2; }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(choices->getLength() == 2, 5000);
     QCOMPARE(f->utils().count("showWarningDialog"), 0);
     flow->importHsmCertificateStep4(1, QString());
     QCOMPARE(warnings(f->utils()), QStringList{importedText + " | Importação"});

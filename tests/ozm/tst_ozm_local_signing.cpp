@@ -145,7 +145,7 @@ QUrl OzmLocalSigningTest::writeDocument(const QString &name, const QByteArray &c
 
 bool OzmLocalSigningTest::waitForSave()
 {
-    return waitUntil([this] { return f->utils().count("saveFile") > 0; });
+    return waitUntil([this] { return f->utils().count("saveFile") > 0; }, 10000);
 }
 
 // The settings page moves the server: the next signature goes there, with no
@@ -250,7 +250,7 @@ void OzmLocalSigningTest::cancelledChoiceRegistersNothing()
     f->storeA1(QByteArray::fromHex("0A01"));
     f->storeA1(QByteArray::fromHex("0A02"));
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QVERIFY(waitUntil([this] { return f->utils().count("showCertificadosDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showCertificadosDialog") == 1, 10000);
     QTest::qWait(50);
     QVERIFY(f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").isEmpty());
     QVERIFY(!f->utils().loadingVisible());
@@ -276,7 +276,7 @@ void OzmLocalSigningTest::expiredCertificateIsNotOffered()
 void OzmLocalSigningTest::noValidCertificateWarns()
 {
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
              QString("Não há certificados válidos importados. \n\n Antes de assinar importe um certificado."));
@@ -302,7 +302,7 @@ void OzmLocalSigningTest::serverErrors()
     const QJsonObject status{{"code", 500}, {"name", "FALHA"}, {"detail", "falhou no servidor"}};
     f->http().script("POST", path, HttpFakeReply::json(500, {{"status", status}}));
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
     QVERIFY2(warning.arguments.value(0).toString().startsWith("Erro durante a assinatura: "),
              qPrintable(warning.arguments.value(0).toString()));
@@ -336,7 +336,7 @@ void OzmLocalSigningTest::certificateWithoutFlowStartsNothing()
     const CertificateDAO cert = f->storeA1();
     QVERIFY(!cert.serial.isEmpty());
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
              QString("Não é possível assinar com este certificado. Escolha outro certificado."));
@@ -391,8 +391,8 @@ void OzmLocalSigningTest::a1FlowWithWrongMasterPasswordEnds()
     f->storeA1();
     f->utils().addPassword("senha-errada");
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QVERIFY(waitUntil([this] { return f->utils().count("askPasswordDialog") == 1; }));
-    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("askPasswordDialog") == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 10000);
     QTest::qWait(50);
     QVERIFY(f->utils().warningMessages().isEmpty());
     QVERIFY(!f->utils().loadingVisible());
@@ -409,7 +409,7 @@ void OzmLocalSigningTest::a1FlowUsesTheCachedKey()
     controller->signLocalDoc(writeDocument("a.pdf", document));
     QVERIFY(waitForSave());
     controller->signLocalDoc(writeDocument("b.pdf", document));
-    QVERIFY(waitUntil([this] { return f->utils().count("saveFile") == 2; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("saveFile") == 2, 10000);
     QCOMPARE(f->utils().count("askPasswordDialog"), 1);
     QCOMPARE(f->server->checks().size(), 2);
     QVERIFY(f->server->checks().last().valid);
@@ -436,11 +436,11 @@ void OzmLocalSigningTest::a1FlowServerErrors()
     const QJsonObject status{{"code", code}, {"name", "FALHA"}, {"detail", "detalhe"}};
     f->http().script("GET", "/ozm/signer/phase1", HttpFakeReply::json(400, {{"status", status}}));
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(), "Erro durante o processo de assinatura:\n\n" + text);
     QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura Local"));
-    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }));
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 10000);
     QCOMPARE(f->utils().count("saveFile"), 0);
 }
 
@@ -472,13 +472,14 @@ void OzmLocalSigningTest::repliesThatAreNotASignatureSaveNothing()
     else
         f->http().script("POST", "/ozm/signer/syncphase2", HttpFakeReply::raw(200, body, "application/json"));
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QVERIFY(waitUntil([this] { return !f->http().requestsTo("/ozm/signer/syncphase2").isEmpty(); }));
+    QTRY_VERIFY_WITH_TIMEOUT(!f->http().requestsTo("/ozm/signer/syncphase2").isEmpty(), 10000);
     if (download) {
         const QString expected = "Erro durante a assinatura: " + SignedReplyTexts::notASignature();
-        QVERIFY(waitUntil([&] { return f->utils().warningMessages().contains(expected); }));
+        QTRY_VERIFY_WITH_TIMEOUT(f->utils().warningMessages().contains(expected), 10000);
         QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
     }
-    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr && !f->utils().loadingVisible(); }));
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr && !f->utils().loadingVisible(),
+                             10000);
     QTest::qWait(50);
     int downloads = 0;
     for (const HttpFakeRequest &request : f->http().requests())

@@ -316,7 +316,7 @@ void OzmSmartCardImportTest::signWithImportedCard(const QString &typed)
     QVERIFY(!path.isEmpty());
     db->utils().addPassword(typed);
     controller->signLocalDoc(QUrl::fromLocalFile(path));
-    QVERIFY(waitUntil([this] { return db->utils().count("askPasswordDialog") == 1; }, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(db->utils().count("askPasswordDialog") == 1, 30000);
     const FakeUtils::Call ask = db->utils().last("askPasswordDialog");
     QCOMPARE(ask.arguments.value(1).toString(), QString("1loadPrivateKey(QString)"));
     QCOMPARE(ask.arguments.value(2).toString(), QString("Digite a senha do token."));
@@ -329,7 +329,7 @@ void OzmSmartCardImportTest::importedCardSignsThroughUpload()
     signWithImportedCard(pin);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(waitUntil([this] { return db->utils().count("saveFile") == 1; }, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(db->utils().count("saveFile") == 1, 30000);
     QCOMPARE(CmsFactory::content(db->utils().last("saveFile").arguments.value(0).toByteArray()),
              document);
     QCOMPARE(server->checks().size(), 2);
@@ -346,7 +346,7 @@ void OzmSmartCardImportTest::wrongPinEndsTheSigning()
     signWithImportedCard("000000");
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(waitUntil([this] { return controller->currentFlow() == nullptr; }, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 30000);
     QCOMPARE(warnings(), QStringList{"Senha inválida."});
     const FakeUtils::Call warning = db->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura Local"));

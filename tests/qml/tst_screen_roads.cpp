@@ -7,6 +7,7 @@
 #include "webclient/CloudBrowser.h"
 #include "PopupFinder.h"
 #include "ProgramRig.h"
+#include "Wait.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -65,7 +66,7 @@ QByteArray redirectOf(const QUrl &page)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(browser.get(request));
-    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 5000))
+    if (!waitUntil([&reply] { return reply->isFinished(); }, 5000))
         return {};
     return reply->rawHeader("Location");
 }

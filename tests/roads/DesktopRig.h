@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Wait.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -148,7 +150,7 @@ public:
                double down = 0.5)
     {
         // A window the program just showed takes clicks once the X server shows it.
-        QTest::qWaitFor([&] { return this->window(window).value("exposed").toBool(); }, 5000);
+        waitUntil([&] { return this->window(window).value("exposed").toBool(); }, 5000);
         const QJsonObject found = item(window, path);
         if (!found.value("visible").toBool() || !found.value("enabled").toBool()) {
             qWarning().noquote() << "not clickable:" << window << path.join(QLatin1Char('/'))
@@ -187,7 +189,7 @@ public:
         m_process.start(binary, arguments);
         if (!m_process.waitForStarted(5000))
             return false;
-        return QTest::qWaitFor([this] { return m_probe.connectTo(probePath()) || !running(); }, 20000)
+        return waitUntil([this] { return m_probe.connectTo(probePath()) || !running(); }, 20000)
                && running();
     }
 
@@ -197,7 +199,7 @@ public:
     // True once the program ended by itself with exit code 0 (no crash).
     bool endedCleanly(int timeoutMs)
     {
-        if (!QTest::qWaitFor([this] { return !running(); }, timeoutMs))
+        if (!waitUntil([this] { return !running(); }, timeoutMs))
             return false;
         return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }

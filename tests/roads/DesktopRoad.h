@@ -34,13 +34,13 @@ public:
     bool goTo(const QString &entry, const QString &page)
     {
         return probe().click(mainWindow, {entry})
-               && QTest::qWaitFor([&] { return probe().page() == page; }, wait);
+               && waitUntil([&] { return probe().page() == page; }, wait);
     }
 
     // A screenshot once every showing window is on the screen.
     bool shot(const QString &name)
     {
-        QTest::qWaitFor([this] {
+        waitUntil([this] {
             const QJsonArray windows = probe().windows();
             for (const QJsonValue &window : windows) {
                 if (window["visible"].toBool() && !window["exposed"].toBool())
@@ -53,17 +53,17 @@ public:
 
     bool waitFor(const QString &window)
     {
-        return QTest::qWaitFor([&] { return probe().showing(window); }, wait);
+        return waitUntil([&] { return probe().showing(window); }, wait);
     }
 
     bool waitGone(const QString &window)
     {
-        return QTest::qWaitFor([&] { return !probe().showing(window); }, wait);
+        return waitUntil([&] { return !probe().showing(window); }, wait);
     }
 
     bool waitForItem(const QString &window, const QStringList &path, bool showing = true)
     {
-        return QTest::qWaitFor([&] { return probe().itemShowing(window, path) == showing; }, wait);
+        return waitUntil([&] { return probe().itemShowing(window, path) == showing; }, wait);
     }
 
     // Turns the mouse wheel over the window until the item's middle is inside
@@ -101,7 +101,7 @@ public:
         if (!waitFor(fileDialog) || !DesktopRig::type(path) || !DesktopRig::key(QStringLiteral("Return"))
             || !waitGone(fileDialog))
             return false;
-        if (QTest::qWaitFor([this] { return probe().showing(QStringLiteral("QListView")); }, 500)) {
+        if (waitUntil([this] { return probe().showing(QStringLiteral("QListView")); }, 500)) {
             qWarning() << "the file dialog's completion list stays on screen";
             return false;
         }
@@ -154,7 +154,7 @@ public:
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!probe().click(warning, {QStringLiteral("dialog"), QStringLiteral("acceptButton")}))
                 return false;
-            if (QTest::qWaitFor([&] { return !probe().showing(warning); }, 3000))
+            if (waitUntil([&] { return !probe().showing(warning); }, 3000))
                 return true;
         }
         qWarning() << "the warning window stays after \"Ok\"";
@@ -200,7 +200,7 @@ public:
             return false;
         }
         return acceptWarning()
-               && QTest::qWaitFor([&] { return certificateCount() == before + 1; }, wait)
+               && waitUntil([&] { return certificateCount() == before + 1; }, wait)
                && photo(QStringLiteral("-lista"));
     }
 
@@ -221,7 +221,7 @@ public:
             if (!DesktopRig::click(where.value("x").toInt() + where.value("w").toInt() / 2,
                                    where.value("y").toInt() + where.value("h").toInt() / 2, 3))
                 return false;
-            if (QTest::qWaitFor([&] { return probe().showing(QStringLiteral("QMenu")); }, 3000))
+            if (waitUntil([&] { return probe().showing(QStringLiteral("QMenu")); }, 3000))
                 return true;
         }
         return false;

@@ -3,6 +3,7 @@
 #include "CertFactory.h"
 #include "ServerFixture.h"
 #include "StoredCertificates.h"
+#include "Wait.h"
 
 #include "Config.h"
 #include "crypto/X509Manager.h"
@@ -10,10 +11,8 @@
 #include "signer_flows/TokenManager.h"
 #include "webclient/OzmClient.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 
 // A fresh database with a master password, the fake signature server as the
@@ -55,12 +54,3 @@ struct FlowFixture : ServerFixture, StoredCertificates
         return server->addTransaction(standard, QStringLiteral("aGFzaC1kby1kb2N1bWVudG8="));
     }
 };
-
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QTest::qWait(5);
-    return done();
-}

@@ -73,7 +73,7 @@ std::unique_ptr<A1SignerFlow> A1SignerFlowTest::newFlow(const QString &code)
 bool A1SignerFlowTest::runToEnd(A1SignerFlow &flow, const CertificateDAO &cert)
 {
     flow.startFlow(cert, false);
-    return waitUntil([this] { return !m_signed->isEmpty() || !m_failed->isEmpty(); });
+    return waitUntil([this] { return !m_signed->isEmpty() || !m_failed->isEmpty(); }, 10000);
 }
 
 void A1SignerFlowTest::masterPasswordSignsAndServerVerifiesEverySignature()
@@ -175,7 +175,7 @@ void A1SignerFlowTest::resetFromTheWrongPasswordDialog()
 
     auto flow = newFlow(f->newCode());
     flow->startFlow(m_cert, false);
-    QVERIFY(waitUntil([this] { return f->utils().count("resetMasterPassword") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("resetMasterPassword") == 1, 10000);
     QTest::qWait(50);
     const QStringList warnings = f->utils().warningMessages();
     QCOMPARE(warnings.size(), 2);
@@ -285,7 +285,7 @@ void A1SignerFlowTest::keychainKeyUnavailableStopsBeforePhase2()
 
     auto flow = newFlow(f->newCode());
     flow->startFlow(m_cert, false);
-    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     QTest::qWait(100);
     QCOMPARE(keychain.signCalls, 2);
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
@@ -327,7 +327,7 @@ void A1SignerFlowTest::keychainSigningFailureStopsWithItsDialog()
 
     auto flow = newFlow(f->newCode());
     flow->startFlow(m_cert, false);
-    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
              QStringLiteral("Não foi possível concluir a assinatura digital. Se o problema "

@@ -150,7 +150,7 @@ std::unique_ptr<A3SignerFlow> A3SignerFlowTest::newFlow(const QString &code)
 bool A3SignerFlowTest::runToEnd(A3SignerFlow &flow, const CertificateDAO &cert)
 {
     flow.startFlow(cert, false);
-    return waitUntil([this] { return !m_signed->isEmpty() || !m_failed->isEmpty(); });
+    return waitUntil([this] { return !m_signed->isEmpty() || !m_failed->isEmpty(); }, 10000);
 }
 
 void A3SignerFlowTest::removeToken()
@@ -204,7 +204,7 @@ void A3SignerFlowTest::cancelAfterWrongPinLeavesTheRequestOpen()
     f->utils().addWarningAnswer(FakeUtils::Answer::Reject);
     auto flow = newFlow(f->newCode());
     flow->startFlow(m_cert, false);
-    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     QTest::qWait(50);
     QCOMPARE(f->utils().count("askPasswordDialog"), 1);
     QCOMPARE(m_signed->size(), 0);
@@ -481,9 +481,9 @@ void A3SignerFlowTest::controllerStartsTheA3Flow()
     f->utils().addPassword(kPin);
     controller.urlSelected("ozm://signer.valmorinde.com.br/sign?"
                            + query.toString(QUrl::FullyEncoded));
-    QVERIFY(waitUntil([this] {
-        return f->utils().warningMessages().contains(QStringLiteral("Assinaturas realizadas com sucesso"));
-    }));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        f->utils().warningMessages().contains(QStringLiteral("Assinaturas realizadas com sucesso")),
+        10000);
     QCOMPARE(f->utils().last("askPasswordDialog").arguments.value(2).toString(), kAskPin);
     QCOMPARE(f->utils().last("askPasswordDialog").arguments.value(3).toString(),
              QStringLiteral("Empresa Exemplo"));

@@ -102,7 +102,7 @@ void DeviceFlowErrorsTest::errorTable()
     QSignalSpy failed(flow.get(), &SignerFlow::erroSigning);
     QSignalSpy succeeded(flow.get(), &SignerFlow::successfullySigned);
     flow->startFlow(m_cert, false);
-    QVERIFY(waitUntil([&] { return !failed.isEmpty(); }));
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 10000);
 
     QCOMPARE(failed.size(), 1);
     QCOMPARE(succeeded.size(), 0);
@@ -137,14 +137,12 @@ void DeviceFlowErrorsTest::noCreditsHandsTheClientToTheCreditDialog()
     f->http().script("POST", "/ozm/signer/syncphase2",
                      statusReply(400, 217, "NO_CREDITS", "sem créditos"));
     f->http().script("POST", "/ozm/signer/request_credit", HttpFakeReply::json(200, {}));
-    f->utils().addWarningAnswer(FakeUtils::Answer::Accept); // request credits
-    f->utils().addWarningAnswer(FakeUtils::Answer::Accept); // credits added: retry
     auto flow = std::make_unique<A1SignerFlow>(f->newCode(), f->server->baseUrl(),
                                                FlowFixture::company, true);
     QSignalSpy failed(flow.get(), &SignerFlow::erroSigning);
     QPointer<OzmClient> client = flow->serverClient();
     flow->startFlow(m_cert, false);
-    QVERIFY(waitUntil([&] { return !failed.isEmpty(); }));
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 10000);
     const FakeUtils::Call ask = f->utils().last("showWarningDialog");
     QCOMPARE(ask.arguments.value(2).toString(), QStringLiteral("Créditos insuficientes"));
     QCOMPARE(ask.arguments.value(3).value<QObject *>(), client.data());
@@ -152,13 +150,16 @@ void DeviceFlowErrorsTest::noCreditsHandsTheClientToTheCreditDialog()
     // The flow goes at once; the credit dialogs still have its client to call back.
     flow.reset();
     QVERIFY(!client.isNull());
-    QVERIFY(waitUntil([&] { return f->requestsTo("/ozm/signer/request_credit") == 1; }));
-    QVERIFY(waitUntil([&] {
-        return f->utils().last("showWarningDialog").arguments.value(2).toString()
-               == QStringLiteral("Créditos adicionados");
-    }));
+    // The question waits for the person: "Solicitar Créditos", then the retry.
+    f->utils().addWarningAnswer(FakeUtils::Answer::Accept);
+    QVERIFY(FakeUtils::invokeSlot(client, qPrintable(ask.arguments.value(4).toString()), {},
+                                  Qt::QueuedConnection));
+    QTRY_VERIFY_WITH_TIMEOUT(f->requestsTo("/ozm/signer/request_credit") == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().last("showWarningDialog").arguments.value(2).toString()
+                                 == QStringLiteral("Créditos adicionados"),
+                             10000);
     // Accepting starts the retry (no controller here) and ends the credit road.
-    QVERIFY(waitUntil([&] { return client.isNull(); }));
+    QTRY_VERIFY_WITH_TIMEOUT(client.isNull(), 10000);
 }
 
 QTEST_MAIN(DeviceFlowErrorsTest)

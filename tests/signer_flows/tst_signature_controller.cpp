@@ -115,7 +115,7 @@ int SignatureControllerTest::successDialogs() const
 
 bool SignatureControllerTest::waitForSuccess()
 {
-    return waitUntil([this] { return successDialogs() == 1; });
+    return waitUntil([this] { return successDialogs() == 1; }, 10000);
 }
 
 void SignatureControllerTest::textDocumentTakesTheCadesRoad()
@@ -153,7 +153,7 @@ void SignatureControllerTest::textDocumentTakesTheCadesRoad()
     QVERIFY(!f->utils().loadingVisible());
     QCOMPARE(RetrySingleton::getInstance()->url(), document);
     QCOMPARE(RetrySingleton::getInstance()->serial(), m_cert.serial);
-    QVERIFY(waitUntil([this] { return m_controller->currentFlow() == nullptr; }));
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, 10000);
 }
 
 void SignatureControllerTest::pdfDocumentTakesThePadesRoad()
@@ -162,7 +162,7 @@ void SignatureControllerTest::pdfDocumentTakesThePadesRoad()
     const QByteArray pdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
     m_controller->signLocalDoc(writeDocument("relatorio anual.pdf", pdf));
     QVERIFY(waitForSuccess());
-    QVERIFY(waitUntil([this] { return f->utils().count("savePDF") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("savePDF") == 1, 10000);
 
     QCOMPARE(pathsOf(f->http()),
              QStringList({"/ozm/signer/client_token_app", "/ozm/signer/document/upload",
@@ -307,7 +307,7 @@ void SignatureControllerTest::unknownSerialShowsTheRetrievalError()
 void SignatureControllerTest::unreadableDocumentEndsTheRequest()
 {
     m_controller->signLocalDoc(QUrl::fromLocalFile(m_dir->path() + "/nao-existe.txt"));
-    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
              QStringLiteral("Não foi possível abrir o documento"));
@@ -339,7 +339,7 @@ void SignatureControllerTest::serverErrorBeforeTheFlow()
     f->http().script("POST", path,
                      HttpFakeReply::json(httpStatus, {{"code", 5}, {"detail", "pedido recusado"}}));
     m_controller->signLocalDoc(writeDocument("a.txt"));
-    QVERIFY(waitUntil([this] { return f->utils().count("showWarningDialog") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     QCOMPARE(f->utils().last("showWarningDialog").arguments.value(0).toString(), message);
     QVERIFY(!f->utils().loadingVisible());
     QCOMPARE(m_controller->currentFlow(), nullptr);
@@ -357,8 +357,8 @@ void SignatureControllerTest::failedHashSignatureSendsNoPhase2()
                          200, {{"status", QJsonObject{{"code", 0}}}, {"hashes", QJsonArray{bad}}}));
     f->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("a.txt"));
-    QVERIFY(waitUntil([this] { return f->requestsTo("/ozm/signer/phase1") == 1; }));
-    QVERIFY(waitUntil([this] { return m_controller->currentFlow() == nullptr; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->requestsTo("/ozm/signer/phase1") == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, 10000);
     QTest::qWait(50);
     QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
     QVERIFY(f->utils().warningMessages().last().startsWith(ServerErrorText::signingPrefix));
@@ -371,9 +371,9 @@ void SignatureControllerTest::failedPdfDownloadIsShown()
     f->http().script("GET", "/ozm/signer/document", HttpFakeReply::json(500, {}));
     f->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("a.pdf", "%PDF-1.4\n%%EOF\n"));
-    QVERIFY(waitUntil([this] {
-        return f->utils().warningMessages().join('\n').contains("Não foi possível baixar o documento assinado");
-    }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().warningMessages().join('\n').contains(
+                                 "Não foi possível baixar o documento assinado"),
+                             10000);
     QTest::qWait(50);
     QCOMPARE(f->utils().count("savePDF"), 0);
     QCOMPARE(successDialogs(), 0);
@@ -439,7 +439,7 @@ void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing()
         f->http().script("POST", "/ozm/signer/syncphase2", HttpFakeReply::raw(200, body, "application/json"));
     f->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument(document, "%PDF-1.4\n%%EOF\n"));
-    QVERIFY(waitUntil([&] { return f->utils().warningMessages().contains(warning); }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().warningMessages().contains(warning), 10000);
     QTest::qWait(50);
     QCOMPARE(f->requestsTo("/ozm/signer/document"), download ? 1 : 0);
     QCOMPARE(f->utils().count("saveFile"), 0);
@@ -447,7 +447,7 @@ void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing()
     QCOMPARE(successDialogs(), 0);
     QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
     QVERIFY(!f->utils().loadingVisible());
-    QVERIFY(waitUntil([this] { return m_controller->currentFlow() == nullptr; }));
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, 10000);
 }
 
 void SignatureControllerTest::noCreditsLeadsThroughTheCreditDialogsToTheRetry()
@@ -483,7 +483,7 @@ void SignatureControllerTest::secretsNeverReachTheLog()
     f->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("a.pdf", "%PDF-1.4\n%%EOF\n"));
     QVERIFY(waitForSuccess());
-    QVERIFY(waitUntil([this] { return f->utils().count("savePDF") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("savePDF") == 1, 10000);
 
     const QString all = log.lines().join('\n');
     QVERIFY(all.contains(QStringLiteral("Link registrado recebido")));
@@ -550,8 +550,8 @@ void SignatureControllerTest::certificateTypeWithoutFlowStartsNothing()
     QSqlQuery query;
     QVERIFY(query.exec(QStringLiteral("UPDATE certificate SET type = 'OUTRO'")));
     m_controller->signLocalDoc(writeDocument("a.txt"));
-    QVERIFY(waitUntil(
-        [this] { return f->requestsTo("/ozm/restful/application/oauth/prepare_signer") == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->requestsTo("/ozm/restful/application/oauth/prepare_signer") == 1,
+                             10000);
     QTest::qWait(100);
     QCOMPARE(m_controller->currentFlow(), nullptr);
     QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
@@ -566,9 +566,10 @@ void SignatureControllerTest::certificateTypeWithoutFlowStartsNothing()
 
 void SignatureControllerTest::cancelledWaitEndsTheRequest_data()
 {
+    QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("silentRoute");
-    QTest::newRow("preparation") << "/ozm/restful/application/oauth/prepare_signer";
-    QTest::newRow("hashes of the flow") << "/ozm/signer/phase1";
+    QTest::newRow("preparation") << QByteArray("POST") << "/ozm/restful/application/oauth/prepare_signer";
+    QTest::newRow("hashes of the flow") << QByteArray("GET") << "/ozm/signer/phase1";
 }
 
 // "Cancelar" on the loading indicator while the server keeps silent: the
@@ -576,16 +577,17 @@ void SignatureControllerTest::cancelledWaitEndsTheRequest_data()
 // runs from the start.
 void SignatureControllerTest::cancelledWaitEndsTheRequest()
 {
+    QFETCH(QByteArray, method);
     QFETCH(QString, silentRoute);
-    f->http().scriptOnce("POST", silentRoute, HttpFakeReply::noAnswer());
+    f->http().scriptOnce(method, silentRoute, HttpFakeReply::noAnswer());
     f->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("a.txt"));
-    QVERIFY(waitUntil([this, &silentRoute] { return f->requestsTo(silentRoute) == 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(f->requestsTo(silentRoute) == 1, 10000);
     QVERIFY(f->utils().loadingVisible());
     const int warningsBefore = f->utils().count("showWarningDialog");
 
     emit f->utils().loadingCancelled();
-    QVERIFY(waitUntil([this] { return m_controller->currentFlow() == nullptr; }));
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, 10000);
     QTest::qWait(100);
     QCOMPARE(f->utils().count("showWarningDialog"), warningsBefore);
     QCOMPARE(f->utils().count("saveFile"), 0);
