@@ -1,16 +1,15 @@
 #pragma once
 
 #include "ServerFixture.h"
+#include "Wait.h"
 
 #include "Config.h"
 #include "MessageReceiver.h"
 #include "webclient/CloudBrowser.h"
 #include "webclient/OzmClient.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <memory>
@@ -52,10 +51,7 @@ struct CloudFixture : ServerFixture
         QNetworkRequest request(opened.last());
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = browser.get(request);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        loop.exec();
+        waitUntil([reply] { return reply->isFinished(); }, 5000);
         const QString location = QString::fromUtf8(reply->rawHeader("Location"));
         delete reply;
         return location;

@@ -87,7 +87,7 @@ private slots:
         const QString link = f.followLastPage();
         QVERIFY2(link.startsWith("ozm://signer.valmorinde.com.br/psc_cloud_import?code="), qPrintable(link));
         f.secondLaunch(link);
-        QVERIFY(tokens.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!tokens.isEmpty(), 5000);
         const TokenResponse token = tokens.first().first().value<TokenResponse>();
         QCOMPARE(token.access_token, f.server->cloud().accessTokens().value(0));
         QCOMPARE(token.authorized_identification, "52998224725");
@@ -95,7 +95,7 @@ private slots:
 
         QSignalSpy found(&client, qOverload<QList<PSCCertificate>>(&OzmClient::certificateDiscoveryFinished));
         client.certificateDiscovery(token.access_token);
-        QVERIFY(found.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!found.isEmpty(), 5000);
         const auto certificates = found.first().first().value<QList<PSCCertificate>>();
         QCOMPARE(certificates.size(), 1);
         QCOMPARE(certificates.first().serial_number, "0A1B");
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(errors.size(), 0);
         QCOMPARE(f.server->http().requestsTo("/ozm/signer/token").size(), 0);
         f.secondLaunch(link);
-        QVERIFY(tokens.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!tokens.isEmpty(), 5000);
         // The link is good once only.
         f.secondLaunch(link);
         QTest::qWait(200);
@@ -153,7 +153,7 @@ private slots:
         OzmClient other;
         QSignalSpy errors(&other, &OzmClient::error);
         other.oauthToken("/ozm/signer/token", code, OzmClient::generateOauthChallenge().verifier, BIRDID);
-        QVERIFY(errors.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
         QCOMPARE(errors.first().at(0).toInt(), 400);
         const Status status = errors.first().at(1).value<Status>();
         QCOMPARE(status.name, "invalid_grant");
@@ -219,7 +219,7 @@ private slots:
         QSignalSpy tokens(&client, qOverload<TokenResponse>(&OzmClient::oauthTokenFinished));
         QSignalSpy errors(&client, &OzmClient::error);
         client.oauthToken("/ozm/signer/token", "c", "v", NEOID);
-        QVERIFY(errors.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
         QCOMPARE(tokens.size(), 0);
         QCOMPARE(errors.first().at(1).value<Status>().code, code);
         QCOMPARE(errors.first().at(1).value<Status>().detail, detail);
@@ -232,7 +232,7 @@ private slots:
         OzmClient client;
         QSignalSpy errors(&client, &OzmClient::error);
         client.certificateDiscovery("not-issued");
-        QVERIFY(errors.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
         QCOMPARE(errors.first().at(0).toInt(), 401);
         QCOMPARE(errors.first().at(1).value<Status>().name, "UNAUTHORIZED");
         QCOMPARE(f.server->http().lastRequest().header("authorization"), "Bearer not-issued");
@@ -241,7 +241,7 @@ private slots:
                                     HttpFakeReply::json(200, QJsonObject()));
         QSignalSpy found(&client, qOverload<QList<PSCCertificate>>(&OzmClient::certificateDiscoveryFinished));
         client.certificateDiscovery("any");
-        QVERIFY(found.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!found.isEmpty(), 5000);
         QVERIFY(found.first().first().value<QList<PSCCertificate>>().isEmpty());
     }
 

@@ -99,7 +99,7 @@ private slots:
 
         const QString link = f.followLastPage();
         f.secondLaunch(link);
-        QVERIFY(signedSpy.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!signedSpy.isEmpty(), 5000);
         QCOMPARE(failed.size(), 0);
         const QString token = f.server->cloud().accessTokens().value(0);
         QVERIFY(!token.isEmpty());
@@ -134,7 +134,7 @@ private slots:
         HSMSignerFlow flow(code, f.server->baseUrl(), company, true);
         QSignalSpy signedSpy(&flow, &SignerFlow::successfullySigned);
         flow.startFlow(cert, false);
-        QVERIFY(signedSpy.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!signedSpy.isEmpty(), 5000);
         QVERIFY(f.opened.isEmpty());
         QCOMPARE(f.server->cloudSignToken(code), "kept-token");
         QCOMPARE(f.server->http().requestsTo("/ozm/signer/syncSign").size(), 1);
@@ -154,7 +154,7 @@ private slots:
         HSMSignerFlow flow(code, f.server->baseUrl(), "Assinando documento", false);
         QSignalSpy signedSpy(&flow, &SignerFlow::successfullySigned);
         flow.startFlow(cert, true);
-        QVERIFY(signedSpy.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!signedSpy.isEmpty(), 5000);
         QVERIFY(f.opened.isEmpty());
         QCOMPARE(f.server->cloudSignToken(code), "connection-token");
         QCOMPARE(f.utils().last("showLoadingDialog").arguments, (QVariantList{"Assinando documento", ""}));
@@ -243,7 +243,7 @@ private slots:
         HSMSignerFlow flow("code", f.server->baseUrl(), company, false);
         QSignalSpy failed(&flow, &SignerFlow::erroSigning);
         flow.sign("any-token");
-        QVERIFY(failed.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 5000);
         QCOMPARE(warnings(f.utils()),
                  QStringList{prefix
                              + "A assinatura no serviço VIDAAS está fora do ar. Entre em contato com o fornecedor.\n"});

@@ -97,7 +97,7 @@ void NotificationsTest::fetchSendsMachineVersionAndPlatform()
     OzmClient client(m_server.baseUrl());
     QSignalSpy done(&client, &OzmClient::notificationsDone);
     client.getNotification();
-    QVERIFY(done.wait());
+    QTRY_VERIFY(!done.isEmpty());
     const HttpFakeRequest request = m_server.http().lastRequest();
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.path, QStringLiteral("/ozm/signer/notification"));
@@ -155,7 +155,7 @@ void NotificationsTest::failedOrEmptyFetchShowsNothing()
     QSignalSpy done(&client, &OzmClient::notificationsDone);
     QSignalSpy failed(&client, &OzmClient::error);
     client.getNotification();
-    QVERIFY(done.wait());
+    QTRY_VERIFY(!done.isEmpty());
     QCOMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 0);
     QCOMPARE(failed.count(), 0);
 }
@@ -293,7 +293,7 @@ void NotificationsTest::refusedCreditClosesLoadingAndShowsFailure()
     m_utils.addWarningAnswer(FakeUtils::Answer::Accept);
     client.askReleaseCredit(QStringLiteral("52998224725"));
     QVERIFY(m_utils.loadingVisible());
-    QVERIFY(failed.wait());
+    QTRY_VERIFY(!failed.isEmpty());
 
     QVERIFY(!m_utils.loadingVisible());
     const FakeUtils::Call shown = lastWarning();
@@ -327,7 +327,7 @@ void NotificationsTest::creditAmount()
     OzmClient client(m_server.baseUrl());
     QSignalSpy amount(&client, qOverload<bool>(&OzmClient::getAmountCreditsFinished));
     client.getAmountCredits(QStringLiteral("52998224725"));
-    QVERIFY(amount.wait());
+    QTRY_VERIFY(!amount.isEmpty());
     QCOMPARE(amount.first().at(0).toBool(), hasCredit);
     const QJsonObject sent = m_server.http().lastRequest().json();
     QCOMPARE(sent.value("identifiers").toArray(), QJsonArray{"52998224725"});

@@ -2,6 +2,7 @@
 #include "FakeSignatureServer.h"
 #include "FreshDatabase.h"
 #include "LogCapture.h"
+#include "Wait.h"
 
 #include "CertificadoModel.h"
 #include "Config.h"
@@ -188,7 +189,7 @@ void OtpPageTest::settle()
 {
     QSignalSpy frames(m_window.data(), &QQuickWindow::frameSwapped);
     m_window->update();
-    frames.wait(1000);
+    waitUntil([&frames] { return !frames.isEmpty(); }, 1000);
     QTest::qWait(50);
 }
 

@@ -1,5 +1,6 @@
 #include "FakeSignatureServer.h"
 #include "HttpFakeParser.h"
+#include "Wait.h"
 #include "CertFactory.h"
 
 #include "crypto/RSAEncryption.h"
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -99,9 +99,7 @@ void TestFakeSignatureServer::cleanup()
 
 Answer TestFakeSignatureServer::wait(QNetworkReply *reply)
 {
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(5000);
+    waitUntil([reply] { return reply->isFinished(); }, 5000);
     Answer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.error = reply->error();
