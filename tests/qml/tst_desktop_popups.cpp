@@ -11,6 +11,7 @@
 
 using PopupFinder::child;
 using PopupFinder::click;
+using PopupFinder::onlyVisible;
 
 namespace {
 
@@ -61,12 +62,6 @@ private:
     FreshDatabase *m_database = nullptr;
     DesktopUtils *m_utils = nullptr;
     int m_viewsBefore = 0;
-
-    QQuickView *only(const QString &scene)
-    {
-        const QList<QQuickView *> views = PopupFinder::visibleViews(scene);
-        return views.size() == 1 ? views.constFirst() : nullptr;
-    }
 
     QQuickView *withRootProperty(const QString &scene, const char *name, const QString &value)
     {
@@ -135,7 +130,7 @@ private slots:
         LogCapture log;
         open(*m_utils, operation, &receiver);
 
-        QPointer<QQuickView> view = only(scene);
+        QPointer<QQuickView> view = onlyVisible(scene);
         QVERIFY(view);
         QVERIFY2(view->errors().isEmpty(), qPrintable(view->errors().value(0).toString()));
         QVERIFY(view->rootObject());
@@ -160,7 +155,7 @@ private slots:
         m_utils->showWarningDialog(QStringLiteral("Falhou"), true, QStringLiteral("Assinatura"),
                                    &receiver, acceptSlot, rejectSlot, true, QStringLiteral("Sim"),
                                    QStringLiteral("Não"));
-        QQuickItem *root = only(QStringLiteral("Warning.qml"))->rootObject();
+        QQuickItem *root = onlyVisible(QStringLiteral("Warning.qml"))->rootObject();
         QCOMPARE(root->property("message").toString(), QStringLiteral("Falhou"));
         QCOMPARE(root->property("popupError").toBool(), true);
         QCOMPARE(root->property("popupTitle").toString(), QStringLiteral("Assinatura"));
@@ -170,16 +165,16 @@ private slots:
 
         m_utils->askPasswordDialog(&receiver, passwordSlot, QStringLiteral("Digite o PIN"),
                                    QStringLiteral("Token"));
-        root = only(QStringLiteral("AskPassword.qml"))->rootObject();
+        root = onlyVisible(QStringLiteral("AskPassword.qml"))->rootObject();
         QCOMPARE(root->property("confirmPopup").toBool(), false);
         QCOMPARE(root->property("popupMessage").toString(), QStringLiteral("Digite o PIN"));
         QCOMPARE(root->property("popupTitle").toString(), QStringLiteral("Token"));
-        QVERIFY(!child(only(QStringLiteral("AskPassword.qml")), "confirmField")
+        QVERIFY(!child(onlyVisible(QStringLiteral("AskPassword.qml")), "confirmField")
                      ->property("visible")
                      .toBool());
 
         m_utils->showChooseCertAuth({QStringLiteral("Ana"), QStringLiteral("Bruno")}, &receiver);
-        QQuickView *choice = only(QStringLiteral("ChooseCertAuthorizeDesktop.qml"));
+        QQuickView *choice = onlyVisible(QStringLiteral("ChooseCertAuthorizeDesktop.qml"));
         QCOMPARE(choice->rootObject()->property("_title").toString(), QStringLiteral("Conexão"));
         QCOMPARE(choice->rootObject()->property("infoText").toString(),
                  QStringLiteral("Escolha o certificado com o qual deseja autorizar a conexão"));
@@ -196,7 +191,7 @@ private slots:
     void warningWithoutReceiver()
     {
         m_utils->showWarningDialog(QStringLiteral("Só informa"), false, QStringLiteral("Aviso"));
-        QPointer<QQuickView> view = only(QStringLiteral("Warning.qml"));
+        QPointer<QQuickView> view = onlyVisible(QStringLiteral("Warning.qml"));
         QCOMPARE(view->rootObject()->property("popupVisibleButtonReject").toBool(), false);
         QVERIFY(!child(view, "rejectButton")->property("visible").toBool());
         QVERIFY(click(view, "acceptButton"));
@@ -209,7 +204,7 @@ private slots:
         AnswerReceiver receiver;
         m_utils->showWarningDialog(QStringLiteral("Mensagem"), false, QStringLiteral("Aviso"),
                                    &receiver, "1missing()", rejectSlot, true);
-        QPointer<QQuickView> view = only(QStringLiteral("Warning.qml"));
+        QPointer<QQuickView> view = onlyVisible(QStringLiteral("Warning.qml"));
         QVERIFY(view);
         QVERIFY(click(view, "acceptButton"));
         QVERIFY(receiver.calls.isEmpty());
@@ -268,7 +263,7 @@ private slots:
         QFETCH(QStringList, expected);
         AnswerReceiver receiver;
         open(*m_utils, operation, &receiver);
-        QPointer<QQuickView> view = only(scene);
+        QPointer<QQuickView> view = onlyVisible(scene);
         QVERIFY(view);
         if (operation == QLatin1String("wrongPassword"))
             QVERIFY(child(view, "rejectButton")->property("visible").toBool());
@@ -283,7 +278,7 @@ private slots:
     {
         AnswerReceiver receiver;
         m_utils->showChooseCertAuth({QStringLiteral("Ana"), QStringLiteral("Bruno")}, &receiver);
-        QPointer<QQuickView> view = only(QStringLiteral("ChooseCertAuthorizeDesktop.qml"));
+        QPointer<QQuickView> view = onlyVisible(QStringLiteral("ChooseCertAuthorizeDesktop.qml"));
         child(view, "certificates")->setProperty("currentIndex", 1);
         QVERIFY(click(view, "acceptButton"));
         QCOMPARE(receiver.calls, QStringList{QStringLiteral("selectCert:1")});
@@ -294,7 +289,7 @@ private slots:
     {
         AnswerReceiver receiver;
         open(*m_utils, QStringLiteral("certificates"), &receiver);
-        QPointer<QQuickView> view = only(QStringLiteral("ChooseCert.qml"));
+        QPointer<QQuickView> view = onlyVisible(QStringLiteral("ChooseCert.qml"));
         QCOMPARE(view->rootObject()->property("popupTitle").toString(),
                  QStringLiteral("Assinatura Local"));
         QVERIFY(QMetaObject::invokeMethod(child(view, "dialog"), "choose",
@@ -316,7 +311,7 @@ private slots:
         AnswerReceiver receiver;
         m_utils->showCertificadosDialog(&receiver, "1chosen(QString)",
                                         QStringLiteral("Assinatura Local"), &model);
-        QPointer<QQuickView> view = only(QStringLiteral("ChooseCert.qml"));
+        QPointer<QQuickView> view = onlyVisible(QStringLiteral("ChooseCert.qml"));
         QObject *list = child(view, "certificateList");
         QCOMPARE(list->property("count").toInt(), 2);
         QQuickItem *row = nullptr;
@@ -343,7 +338,7 @@ private slots:
         LogCapture log;
         AnswerReceiver receiver;
         open(*m_utils, operation, &receiver);
-        QPointer<QQuickView> view = only(QStringLiteral("AskPassword.qml"));
+        QPointer<QQuickView> view = onlyVisible(QStringLiteral("AskPassword.qml"));
         QObject *field = child(view, "passwordField");
         QObject *confirmField = child(view, "confirmField");
         field->setProperty("text", secret);
@@ -378,7 +373,7 @@ private slots:
         QFETCH(QString, refusal);
         AnswerReceiver receiver;
         open(*m_utils, QStringLiteral("create"), &receiver);
-        QPointer<QQuickView> view = only(QStringLiteral("AskPassword.qml"));
+        QPointer<QQuickView> view = onlyVisible(QStringLiteral("AskPassword.qml"));
         child(view, "passwordField")->setProperty("text", password);
         child(view, "confirmField")->setProperty("text", repeated);
         QVERIFY(click(view, "acceptButton"));
@@ -398,7 +393,7 @@ private slots:
     {
         m_utils->showLoadingDialog(QStringLiteral("Realizando Assinatura"),
                                    QStringLiteral("Assinando..."));
-        QPointer<QQuickView> view = only(QStringLiteral("Loading.qml"));
+        QPointer<QQuickView> view = onlyVisible(QStringLiteral("Loading.qml"));
         m_utils->loadingDialogUpdateText(QStringLiteral("Enviando..."));
         QCOMPARE(view->rootObject()->property("popupText").toString(),
                  QStringLiteral("Enviando..."));
@@ -433,7 +428,7 @@ private slots:
         LogCapture log;
         m_utils->showExpiringWarningDialog(QStringLiteral("O certificado expira hoje."),
                                            QStringLiteral("0A1B"));
-        QPointer<QQuickView> view = only(QStringLiteral("ExpiringWarning.qml"));
+        QPointer<QQuickView> view = onlyVisible(QStringLiteral("ExpiringWarning.qml"));
         QCOMPARE(view->rootObject()->property("popupSerial").toString(), QStringLiteral("0A1B"));
         child(view, "dontWarnAgain")->setProperty("checked", true);
         QVERIFY(click(view, "acceptButton"));
@@ -513,11 +508,11 @@ private slots:
         // The answer opens a new warning while the first one is closing.
         m_utils->showWarningDialog(QStringLiteral("Primeira"), false, QStringLiteral("Aviso"),
                                    this, "1openSecondWarning()", nullptr, false);
-        QPointer<QQuickView> first = only(QStringLiteral("Warning.qml"));
+        QPointer<QQuickView> first = onlyVisible(QStringLiteral("Warning.qml"));
         QVERIFY(click(first, "acceptButton"));
         QTRY_VERIFY(first.isNull());
         QTest::qWait(20);
-        QPointer<QQuickView> second = only(QStringLiteral("Warning.qml"));
+        QPointer<QQuickView> second = onlyVisible(QStringLiteral("Warning.qml"));
         QVERIFY(second);
         QCOMPARE(second->rootObject()->property("message").toString(), QStringLiteral("Segunda"));
         QVERIFY(click(second, "acceptButton"));

@@ -11,6 +11,7 @@
 
 using PopupFinder::child;
 using PopupFinder::click;
+using PopupFinder::onlyVisible;
 
 // The earlier build's pop-ups: plain windows, one answer per warning, and the
 // save pop-up that writes ".p7m" files.
@@ -21,12 +22,6 @@ class TestDesktopPopupsOzm : public QObject
 private:
     FreshDatabase *m_database = nullptr;
     DesktopUtils *m_utils = nullptr;
-
-    QQuickView *only(const QString &scene)
-    {
-        const QList<QQuickView *> views = PopupFinder::visibleViews(scene);
-        return views.size() == 1 ? views.constFirst() : nullptr;
-    }
 
     QList<QQuickView *> saveScenes()
     {
@@ -58,7 +53,7 @@ private slots:
         AnswerReceiver receiver;
         m_utils->askPasswordDialog(&receiver, "1password(QString,bool)",
                                    QStringLiteral("Digite a senha"), QStringLiteral("Token"));
-        QPointer<QQuickView> view = only(QStringLiteral("AskPassword.qml"));
+        QPointer<QQuickView> view = onlyVisible(QStringLiteral("AskPassword.qml"));
         QVERIFY(view);
         QCOMPARE(view->title(), QStringLiteral("Valmorinde"));
         QCOMPARE(view->modality(), Qt::ApplicationModal);
@@ -76,7 +71,7 @@ private slots:
         m_utils->createPasswordDialog(&receiver, "1password(QString,bool)",
                                       QStringLiteral("Crie a senha"), false,
                                       QStringLiteral("Senha"));
-        QPointer<QQuickView> view = only(QStringLiteral("AskPassword.qml"));
+        QPointer<QQuickView> view = onlyVisible(QStringLiteral("AskPassword.qml"));
         QCOMPARE(view->maximumSize(), QSize(300, 250));
         QVERIFY(click(view, "rejectButton"));
         QTRY_VERIFY(view.isNull());
@@ -101,7 +96,7 @@ private slots:
         AnswerReceiver receiver;
         m_utils->showWarningDialog(QStringLiteral("Mensagem"), false, QStringLiteral("Aviso"),
                                    withReceiver ? &receiver : nullptr, "1accept()");
-        QPointer<QQuickView> view = only(QStringLiteral("Warning.qml"));
+        QPointer<QQuickView> view = onlyVisible(QStringLiteral("Warning.qml"));
         QVERIFY(view);
         QCOMPARE(child(view, "rejectButton")->property("visible").toBool(), withReceiver);
         QVERIFY(click(view, qPrintable(button)));
@@ -113,7 +108,7 @@ private slots:
     {
         m_utils->showLoadingDialog(QStringLiteral("Realizando Assinatura"),
                                    QStringLiteral("Assinando..."));
-        QPointer<QQuickView> loading = only(QStringLiteral("Loading.qml"));
+        QPointer<QQuickView> loading = onlyVisible(QStringLiteral("Loading.qml"));
         m_utils->loadingDialogUpdateText(QStringLiteral("Enviando..."));
         QCOMPARE(loading->rootObject()->property("popupText").toString(),
                  QStringLiteral("Enviando..."));
@@ -123,14 +118,14 @@ private slots:
         AnswerReceiver receiver;
         m_utils->showCertificadosDialog(&receiver, "1chosen(QString)",
                                         QStringLiteral("Assinatura Local"), nullptr);
-        QPointer<QQuickView> list = only(QStringLiteral("ChooseCert.qml"));
+        QPointer<QQuickView> list = onlyVisible(QStringLiteral("ChooseCert.qml"));
         QVERIFY(QMetaObject::invokeMethod(child(list, "dialog"), "choose",
                                           Q_ARG(QVariant, QStringLiteral("0A1B"))));
         QCOMPARE(receiver.calls, QStringList{QStringLiteral("chosen:0A1B")});
         QTRY_VERIFY(list.isNull());
 
         m_utils->showExpiringWarningDialog(QStringLiteral("Expira hoje."), QStringLiteral("0A"));
-        QPointer<QQuickView> expiring = only(QStringLiteral("ExpiringWarning.qml"));
+        QPointer<QQuickView> expiring = onlyVisible(QStringLiteral("ExpiringWarning.qml"));
         QVERIFY(click(expiring, "acceptButton"));
         QTRY_VERIFY(expiring.isNull());
     }
@@ -171,7 +166,7 @@ private slots:
         QVERIFY(QDir().mkpath(target));
         m_utils->saveFile("bytes", QStringLiteral("contrato"));
         m_utils->writeFile(QUrl::fromLocalFile(target), QStringLiteral(".p7m"));
-        QPointer<QQuickView> warning = only(QStringLiteral("Warning.qml"));
+        QPointer<QQuickView> warning = onlyVisible(QStringLiteral("Warning.qml"));
         QVERIFY(warning);
         QVERIFY(warning->rootObject()->property("message").toString().startsWith(
             QStringLiteral("Não foi possível salvar a assinatura: ")));

@@ -18,11 +18,9 @@ private:
     FreshDatabase *m_database = nullptr;
     DesktopUtils *m_utils = nullptr;
 
-    QQuickView *webView()
+    static QQuickView *webView()
     {
-        const QList<QQuickView *> views =
-            PopupFinder::visibleViews(QStringLiteral("WebViewAuthorize.qml"));
-        return views.size() == 1 ? views.constFirst() : nullptr;
+        return PopupFinder::onlyVisible(QStringLiteral("WebViewAuthorize.qml"));
     }
 
 private slots:

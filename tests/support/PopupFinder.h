@@ -43,6 +43,13 @@ inline QList<QQuickView *> visibleViews(const QString &scene)
     return found;
 }
 
+// The one showing view of the scene; null when none or several show.
+inline QQuickView *onlyVisible(const QString &scene)
+{
+    const QList<QQuickView *> views = visibleViews(scene);
+    return views.size() == 1 ? views.constFirst() : nullptr;
+}
+
 inline QObject *child(QQuickView *view, const char *name)
 {
     if (!view || !view->rootObject())
