@@ -1,6 +1,7 @@
 #include "CertificadoModel.h"
 
 #include "dao/CertificateTransaction.h"
+#include "utils/Clock.h"
 #include "webclient/OzmClient.h"
 
 #include <QDateTime>
@@ -249,7 +250,7 @@ CertificadoModel::Certificado CertificadoModel::rowFromRecord(const CertificateD
     row.type = cert.type;
     row.validity = cert.getValidityForVisualization();
     row.psc = cert.psc;
-    bool valid = QDateTime::currentDateTimeUtc() < cert.validity;
+    bool valid = Clock::currentDateTimeUtc() < cert.validity;
 #if !defined(SIGNER_EARLIER_BUILD)
     if (!cert.psc.isEmpty() && OzmClient::pscEnum(cert.psc) == NOT_SUPPORTED)
         valid = false;

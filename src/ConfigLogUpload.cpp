@@ -1,5 +1,6 @@
 #include "Config.h"
 
+#include "utils/Clock.h"
 #include "utils/ControlCharacters.h"
 #include "utils/UtilsFactory.h"
 
@@ -23,7 +24,7 @@ struct SelectedLogs
 
 SelectedLogs selectLogs(const QDir &folder, int days)
 {
-    const QDate start = QDate::currentDate().addDays(-days);
+    const QDate start = Clock::currentDate().addDays(-days);
     const QStringList names = folder.entryList({QStringLiteral("logFile.*.log")}, QDir::Files,
                                                QDir::Unsorted);
     qDebug().noquote() << "Arquivos encontrados no diretório de logs: " + names.join(", ");

@@ -1,5 +1,7 @@
 #include "Config.h"
 
+#include "utils/Clock.h"
+
 #include <QDateTime>
 #include <QDebug>
 
@@ -18,7 +20,7 @@ void Config::setTOTPInfos(const QString& seed, const QString& lifetime, const QS
     m_totpCertificate = certificate;
     m_totpType = type;
     m_totpCode = code;
-    m_totpTimeCreated = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    m_totpTimeCreated = Clock::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
     persistTOTPInfos();
 }
 

@@ -2,6 +2,7 @@
 
 #include "crypto/Totp.h"
 #include "dao/CertificateTransaction.h"
+#include "utils/Clock.h"
 
 #include <QDateTime>
 
@@ -25,7 +26,7 @@ QDateTime otpExpiry(const QString& created, const QString& lifetime)
 bool Config::getExitsActiveOTP()
 {
     const QDateTime expiry = otpExpiry(m_totpTimeCreated, m_totpLifetime);
-    const bool active = expiry.isValid() && QDateTime::currentDateTime() < expiry;
+    const bool active = expiry.isValid() && Clock::currentDateTime() < expiry;
     if (!active
         && (!m_totpSeed.isEmpty() || !m_totpLifetime.isEmpty() || !m_totpCertificate.isEmpty())) {
         setTOTPInfos({}, {}, {}, {}, {});

@@ -3,6 +3,7 @@
 #include "crypto/PCSCScan.h"
 #include "dao/SmartCardCertificateSource.h"
 #include "signer_build_settings.h"
+#include "utils/Clock.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -46,7 +47,7 @@ QString Config::getCardDriver() const
     qInfo().noquote() << "Iniciando descoberta de certificados A3";
     try {
         QStringList drivers;
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = Clock::currentDateTimeUtc();
         for (const CertificateDAO& cert : SmartCardCertificateSource::certificates()) {
             if (now < cert.validity)
                 drivers.append(cert.token_driver);

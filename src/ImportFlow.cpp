@@ -7,6 +7,7 @@
 #include "crypto/RSAEncryption.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
+#include "utils/Clock.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/OzmClient.h"
@@ -287,7 +288,7 @@ void ImportFlow::chooseAmong(const char *slot)
 void ImportFlow::removeInvalidCerts()
 {
     qInfo().noquote() << "Removendo certificados HSM inválidos";
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Clock::currentDateTimeUtc();
     certificates.removeIf([&now](const CertificateDAO &cert) { return cert.validity < now; });
 }
 

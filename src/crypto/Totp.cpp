@@ -1,5 +1,7 @@
 #include "crypto/Totp.h"
 
+#include "utils/Clock.h"
+
 #include <QDateTime>
 #include <QDebug>
 
@@ -47,7 +49,7 @@ Totp::Totp() : m_base32(kBase32Table) {}
 
 QString Totp::generateTOTP(std::string seed)
 {
-    return generateTOTP(seed, QDateTime::currentDateTimeUtc().toSecsSinceEpoch());
+    return generateTOTP(seed, Clock::currentDateTimeUtc().toSecsSinceEpoch());
 }
 
 // Decodes groups of 8 characters into 5 bytes each, in place; returns the byte count.

@@ -1,6 +1,7 @@
 #include "CertificateTransaction.h"
 
 #include "Sql.h"
+#include "utils/Clock.h"
 
 #if !defined(SIGNER_EARLIER_BUILD)
 #include "KeychainCertificateSource.h"
@@ -20,7 +21,7 @@ using Accept = std::function<bool(const CertificateDAO &)>;
 
 bool isValid(const CertificateDAO &cert)
 {
-    return QDateTime::currentDateTimeUtc() < cert.validity;
+    return Clock::currentDateTimeUtc() < cert.validity;
 }
 
 QString serials(const QList<CertificateDAO> &certs)

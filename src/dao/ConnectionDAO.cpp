@@ -1,11 +1,12 @@
 #include "ConnectionDAO.h"
 
 #include "Sql.h"
+#include "utils/Clock.h"
 
 #include <QDebug>
 
 ConnectionDAO::ConnectionDAO(QDateTime validity, QString code, QString access_token)
-    : created(QDateTime::currentDateTime())
+    : created(Clock::currentDateTime())
     , validity(std::move(validity))
     , code(std::move(code))
     , access_token(std::move(access_token))

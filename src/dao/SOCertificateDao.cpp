@@ -4,6 +4,7 @@
 #include "crypto/OpenSslPtr.h"
 #include "dao/SmartCardCertificateSource.h"
 #include "platform/IdentityStore.h"
+#include "utils/Clock.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 
@@ -35,7 +36,7 @@ bool isIcpBrasil(X509 *cert)
 QStringList validCardSerials()
 {
     QStringList serials;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Clock::currentDateTimeUtc();
     for (const CertificateDAO &cert : SmartCardCertificateSource::certificates()) {
         if (now < cert.validity)
             serials.append(cert.serial);
@@ -68,7 +69,7 @@ QList<CertificateDAO> SOCertificateDao::findSOCertificates()
     QList<CertificateDAO> result;
     QStringList cardSerials;
     bool cardsScanned = false;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::currentDateTime();
     QHash<QByteArray, std::optional<CertificateDAO>> listed;
     for (const QByteArray &der : m_store->identities()) {
         const auto known = m_listed.constFind(der);
@@ -94,7 +95,7 @@ QList<CertificateDAO> SOCertificateDao::findSOCertificates()
 QByteArray SOCertificateDao::certificateBySerial(const QString &serial)
 {
     qInfo().noquote() << "Find SO certificate by serial: " + serial;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::currentDateTime();
     for (const QByteArray &der : m_store->identities()) {
         X509Ptr cert = parse(der);
         if (!cert || !isIcpBrasil(cert.get()))

@@ -1,9 +1,11 @@
 #include "SignatureDAO.h"
 
+#include "utils/Clock.h"
+
 SignatureDAO::SignatureDAO(QString company, QString file_type, QString details)
     : file_type(std::move(file_type))
     , company(std::move(company))
     , details(std::move(details))
-    , sign_date(QDateTime::currentDateTime())
+    , sign_date(Clock::currentDateTime())
 {
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/Clock.h"
+
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,7 +25,7 @@ inline QString utc(const QDateTime &instant)
 
 inline QString nowUtc()
 {
-    return utc(QDateTime::currentDateTimeUtc());
+    return utc(Clock::currentDateTimeUtc());
 }
 
 // Prepares the statement, binds the values in order and runs it. On failure

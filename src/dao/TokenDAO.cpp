@@ -1,11 +1,12 @@
 #include "TokenDAO.h"
 
 #include "Sql.h"
+#include "utils/Clock.h"
 
 #include <QDebug>
 
 TokenDAO::TokenDAO(QString serial, QString access_token, QDateTime validity)
-    : created(QDateTime::currentDateTime())
+    : created(Clock::currentDateTime())
     , validity(std::move(validity))
     , serial(std::move(serial))
     , access_token(std::move(access_token))

@@ -5,6 +5,7 @@
 #include "ConfigKeys.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/TokenTransaction.h"
+#include "utils/Clock.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/OzmClient.h"
@@ -73,7 +74,7 @@ void HSMSignerFlow::authorizeFinished(TokenResponse token)
 {
     UtilsFactory::getUtils()->closeLoadingDialog();
     if (passwordMinutes() > 0) {
-        const QDateTime validity = QDateTime::currentDateTimeUtc().addSecs(token.expires_in);
+        const QDateTime validity = Clock::currentDateTimeUtc().addSecs(token.expires_in);
         TokenTransaction::insertToken(TokenDAO(certificate.serial, token.access_token, validity));
     }
     sign(token.access_token, !startFlag);

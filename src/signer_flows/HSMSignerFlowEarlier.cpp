@@ -4,6 +4,7 @@
 #include "ConfigKeys.h"
 #include "crypto/SecretWipe.h"
 #include "dao/TokenTransaction.h"
+#include "utils/Clock.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/OzmClient.h"
@@ -63,7 +64,7 @@ void HSMSignerFlow::getAccessToken(QString pass)
 void HSMSignerFlow::pwdAuthorizeFinished(PWDResponse pwdResponse)
 {
     if (passwordMinutes() > 0) {
-        const QDateTime validity = QDateTime::currentDateTimeUtc().addSecs(pwdResponse.expires_in);
+        const QDateTime validity = Clock::currentDateTimeUtc().addSecs(pwdResponse.expires_in);
         TokenTransaction::insertToken(
             TokenDAO(certificate.serial, pwdResponse.access_token, validity));
     }

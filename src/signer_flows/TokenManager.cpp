@@ -3,6 +3,7 @@
 #include "crypto/P11Core.h"
 #include "crypto/SmartCardReader.h"
 #include "dao/TokenTransaction.h"
+#include "utils/Clock.h"
 
 #include <openssl/evp.h>
 
@@ -16,11 +17,6 @@ TokenManager::~TokenManager()
 {
     for (auto &[serial, token] : m_tokens)
         release(token);
-}
-
-QDateTime TokenManager::now() const
-{
-    return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
 void TokenManager::release(localToken &token)
@@ -59,12 +55,12 @@ void TokenManager::store(const QString &serial, localToken token)
 
 void TokenManager::createToken(const QString &serial, EVP_PKEY *key, long minutes)
 {
-    store(serial, {shareKey(key), nullptr, now().addSecs(qint64(minutes) * 60)});
+    store(serial, {shareKey(key), nullptr, Clock::currentDateTime().addSecs(qint64(minutes) * 60)});
 }
 
 void TokenManager::createToken(const QString &serial, P11Core *context, long minutes)
 {
-    store(serial, {nullptr, context, now().addSecs(qint64(minutes) * 60)});
+    store(serial, {nullptr, context, Clock::currentDateTime().addSecs(qint64(minutes) * 60)});
 }
 
 TokenManager::localToken *TokenManager::liveEntry(const QString &serial)
@@ -72,7 +68,7 @@ TokenManager::localToken *TokenManager::liveEntry(const QString &serial)
     auto found = m_tokens.find(serial);
     if (found == m_tokens.end())
         return nullptr;
-    if (now() < found->second.expiry)
+    if (Clock::currentDateTime() < found->second.expiry)
         return &found->second;
     release(found->second);
     m_tokens.erase(found);
@@ -110,7 +106,7 @@ void TokenManager::clearTokens()
 
 bool TokenManager::hasToken()
 {
-    const QDateTime current = now();
+    const QDateTime current = Clock::currentDateTime();
     auto it = m_tokens.begin();
     while (it != m_tokens.end()) {
         if (current < it->second.expiry)

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <map>
 
 class P11Core;
@@ -20,8 +19,6 @@ class TokenManager : public QObject
     Q_OBJECT
 
 public:
-    using Clock = std::function<QDateTime()>;
-
     static TokenManager *getInstance();
 
     // Keeps a reference of its own to the key; the caller keeps theirs.
@@ -41,8 +38,6 @@ public:
     // PINs they kept), then deletes it.
     static void closeContext(P11Core *context);
 
-    // Tests: the time source (the local clock when empty).
-    void setClock(Clock clock) { m_clock = std::move(clock); }
     int size() const { return int(m_tokens.size()); }
 
 private:
@@ -55,11 +50,9 @@ private:
 
     TokenManager() = default;
     ~TokenManager() override;
-    QDateTime now() const;
     void store(const QString &serial, localToken token);
     localToken *liveEntry(const QString &serial);
     static void release(localToken &token);
 
     std::map<QString, localToken> m_tokens;
-    Clock m_clock;
 };

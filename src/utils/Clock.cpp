@@ -1,22 +1,32 @@
 #include "utils/Clock.h"
 
-QDateTime &Clock::testTime()
-{
-    static QDateTime time;
-    return time;
-}
+#include <atomic>
+#include <limits>
+
+namespace {
+
+constexpr qint64 kSystemTime = std::numeric_limits<qint64>::min();
+
+// Milliseconds since the epoch set by a test, or kSystemTime.
+std::atomic<qint64> setTime{kSystemTime};
+
+} // namespace
 
 QDateTime Clock::currentDateTime()
 {
-    return testTime().isValid() ? testTime().toLocalTime() : QDateTime::currentDateTime();
+    const qint64 set = setTime.load(std::memory_order_relaxed);
+    return set == kSystemTime ? QDateTime::currentDateTime() : QDateTime::fromMSecsSinceEpoch(set);
 }
 
 QDateTime Clock::currentDateTimeUtc()
 {
-    return testTime().isValid() ? testTime().toUTC() : QDateTime::currentDateTimeUtc();
+    const qint64 set = setTime.load(std::memory_order_relaxed);
+    return set == kSystemTime ? QDateTime::currentDateTimeUtc()
+                              : QDateTime::fromMSecsSinceEpoch(set, Qt::UTC);
 }
 
 void Clock::setTestTime(const QDateTime &time)
 {
-    testTime() = time;
+    setTime.store(time.isValid() ? time.toMSecsSinceEpoch() : kSystemTime,
+                  std::memory_order_relaxed);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/Clock.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
@@ -138,7 +140,7 @@ public:
     // "dd/MM/yyyy hh:mm:ss") ends soon, counted in whole days from now.
     static QString expiringWarningMessage(const QString &type, const QString &name,
                                           const QString &validity,
-                                          const QDateTime &now = QDateTime::currentDateTime());
+                                          const QDateTime &now = Clock::currentDateTime());
 
     // Signer home, logs and machine identity.
     static QString logDir;

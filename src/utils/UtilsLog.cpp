@@ -1,5 +1,7 @@
 #include "utils/Utils.h"
 
+#include "utils/Clock.h"
+
 #if !defined(SIGNER_EARLIER_BUILD)
 #include "Config.h"
 #endif
@@ -92,7 +94,7 @@ QString levelText(QtMsgType type)
 QString logFilePath()
 {
     return Utils::logDir + QStringLiteral("/logFile.")
-           + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+           + Clock::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
 }
 
 QMutex &logMutex()
@@ -148,7 +150,7 @@ void Utils::createLogDir()
 
 void Utils::removeOldLog()
 {
-    removeOldLog(QDateTime::currentDateTime());
+    removeOldLog(Clock::currentDateTime());
 }
 
 void Utils::removeOldLog(const QDateTime &now)
@@ -170,7 +172,7 @@ void Utils::logOutput(QtMsgType type, const QMessageLogContext &context, const Q
     if (droppedByDebugSetting(type, context, message))
         return;
     const QString line = QLatin1Char('[')
-                         + QDateTime::currentDateTime().toString(
+                         + Clock::currentDateTime().toString(
                              QStringLiteral("yyyy.MM.dd hh:mm:ss"))
                          + QStringLiteral("] ") + levelText(type) + message;
     appendLine(line);

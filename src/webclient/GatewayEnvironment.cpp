@@ -1,5 +1,6 @@
 #include "GatewayEnvironment.h"
 
+#include "utils/Clock.h"
 #include "webclient/OzmClient.h"
 
 #include <QGuiApplication>
@@ -18,7 +19,7 @@ GatewayCertificateChoice *GatewayEnvironment::createChoice(QObject *parent) cons
 
 QDateTime GatewayEnvironment::now() const
 {
-    return QDateTime::currentDateTime();
+    return Clock::currentDateTime();
 }
 
 bool GatewayEnvironment::applicationActive() const

@@ -9,6 +9,7 @@
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_flows/TokenManager.h"
+#include "utils/Clock.h"
 #include "webclient/OzmClient.h"
 
 #include <QTest>
@@ -25,7 +26,7 @@ struct FlowFixture : ServerFixture, StoredCertificates
     {
         for (const auto &identity : identities)
             TokenManager::getInstance()->deleteToken(serialOf(*identity));
-        TokenManager::getInstance()->setClock({});
+        Clock::setTestTime(QDateTime());
         CertificateTransaction::cleanConnectionCertificate();
     }
 

@@ -5,6 +5,7 @@
 #include "signer_flows/A1SignerFlow.h"
 #include "signer_flows/KeychainSigner.h"
 #include "signer_flows/ServerErrorText.h"
+#include "utils/Clock.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -190,7 +191,7 @@ void A1SignerFlowTest::resetFromTheWrongPasswordDialog()
 void A1SignerFlowTest::cacheKeepsTheKeyForTheConfiguredMinutes()
 {
     QDateTime now = QDateTime::currentDateTime();
-    TokenManager::getInstance()->setClock([&now] { return now; });
+    Clock::setTestTime(now);
     FlowFixture::setCacheMinutes(5);
 
     f->utils().addPassword(FlowFixture::master);
@@ -199,14 +200,14 @@ void A1SignerFlowTest::cacheKeepsTheKeyForTheConfiguredMinutes()
     QCOMPARE(f->utils().count("askPasswordDialog"), 1);
     first.reset();
 
-    now = now.addSecs(4 * 60 + 59);
+    Clock::setTestTime(now = now.addSecs(4 * 60 + 59));
     auto second = newFlow(f->newCode());
     QVERIFY(runToEnd(*second, m_cert));
     QCOMPARE(m_signed->size(), 1);
     QCOMPARE(f->utils().count("askPasswordDialog"), 1);
     second.reset();
 
-    now = now.addSecs(2);
+    Clock::setTestTime(now = now.addSecs(2));
     f->utils().addPassword(FlowFixture::master);
     auto third = newFlow(f->newCode());
     QVERIFY(runToEnd(*third, m_cert));

@@ -11,6 +11,7 @@
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "signer_flows/A3SignerFlow.h"
+#include "utils/Clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,7 +121,7 @@ void A3SignerFlowTest::cleanup()
     m_signed.reset();
     m_failed.reset();
     TokenManager::getInstance()->deleteToken(m_cert.serial);
-    TokenManager::getInstance()->setClock({});
+    Clock::setTestTime(QDateTime());
     QCOMPARE(P11Module::referencesTo(m_module), 0);
     f.reset();
     m_token.reset();
@@ -215,7 +216,7 @@ void A3SignerFlowTest::cancelAfterWrongPinLeavesTheRequestOpen()
 void A3SignerFlowTest::cacheKeepsTheLoggedInTokenForTheConfiguredMinutes()
 {
     QDateTime now = QDateTime::currentDateTime();
-    TokenManager::getInstance()->setClock([&now] { return now; });
+    Clock::setTestTime(now);
     FlowFixture::setCacheMinutes(5);
 
     f->utils().addPassword(kPin);
@@ -225,14 +226,14 @@ void A3SignerFlowTest::cacheKeepsTheLoggedInTokenForTheConfiguredMinutes()
     first.reset();
     QVERIFY(TokenManager::getInstance()->getP11Core(m_cert.serial));
 
-    now = now.addSecs(4 * 60);
+    Clock::setTestTime(now = now.addSecs(4 * 60));
     auto second = newFlow(f->newCode());
     QVERIFY(runToEnd(*second, m_cert));
     QCOMPARE(m_signed->size(), 1);
     QCOMPARE(f->utils().count("askPasswordDialog"), 1);
     second.reset();
 
-    now = now.addSecs(2 * 60);
+    Clock::setTestTime(now = now.addSecs(2 * 60));
     f->utils().addPassword(kPin);
     auto third = newFlow(f->newCode());
     QVERIFY(runToEnd(*third, m_cert));
@@ -296,7 +297,7 @@ void A3SignerFlowTest::releasedEntryLogsTheTokenOut()
     QFETCH(QString, how);
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QDateTime now = QDateTime::currentDateTime();
-    TokenManager::getInstance()->setClock([&now] { return now; });
+    Clock::setTestTime(now);
     FlowFixture::setCacheMinutes(5);
 
     // Another user of the module (the certificate lists) keeps it loaded.
@@ -318,7 +319,7 @@ void A3SignerFlowTest::releasedEntryLogsTheTokenOut()
     if (how == QLatin1String("deleteToken")) {
         TokenManager::getInstance()->deleteToken(m_cert.serial);
     } else if (how == QLatin1String("expiry")) {
-        now = now.addSecs(6 * 60);
+        Clock::setTestTime(now = now.addSecs(6 * 60));
         QVERIFY(!TokenManager::getInstance()->hasToken());
     } else {
         TokenManager::getInstance()->clearTokens();

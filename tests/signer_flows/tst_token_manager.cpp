@@ -3,6 +3,7 @@
 
 #include "crypto/P11Core.h"
 #include "signer_flows/TokenManager.h"
+#include "utils/Clock.h"
 
 #include <QPointer>
 #include <QTest>
@@ -30,7 +31,7 @@ private slots:
 
 private:
     TokenManager *cache() { return TokenManager::getInstance(); }
-    void advanceMinutes(int minutes) { m_now = m_now.addSecs(minutes * 60); }
+    void advanceMinutes(int minutes) { Clock::setTestTime(m_now = m_now.addSecs(minutes * 60)); }
 
     std::unique_ptr<FreshDatabase> m_db;
     QDateTime m_now;
@@ -40,14 +41,14 @@ void TokenManagerTest::init()
 {
     m_db = std::make_unique<FreshDatabase>();
     m_now = QDateTime(QDate(2026, 5, 4), QTime(10, 0));
-    cache()->setClock([this] { return m_now; });
+    Clock::setTestTime(m_now);
 }
 
 void TokenManagerTest::cleanup()
 {
     for (const QString &serial : {"A", "B", "C"})
         cache()->deleteToken(serial);
-    cache()->setClock({});
+    Clock::setTestTime(QDateTime());
     m_db.reset();
 }
 
