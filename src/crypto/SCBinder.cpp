@@ -1,6 +1,6 @@
 #include "crypto/SCBinder.h"
 
-#include "utils/Utils.h"
+#include "platform/SignerHome.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -37,7 +37,7 @@ void SCBinder::setInstallationFolderForTests(const QString &folder)
 void SCBinder::loadDefaults()
 {
     loadDefaults(installationTablePath());
-    loadDefaults(Utils::getSignerHome() + QLatin1Char('/') + kTableName);
+    loadDefaults(SignerHome::path() + QLatin1Char('/') + kTableName);
 }
 
 void SCBinder::loadDefaults(const QString &path)

@@ -3,7 +3,6 @@
 #include "crypto/P11Error.h"
 #include "crypto/SmartCardReader.h"
 #include "crypto/X509Manager.h"
-#include "dao/CertificateDAO.h"
 
 SmartCard::SmartCard(SmartCardReader *reader) : QObject(reader), m_reader(reader) {}
 
@@ -65,12 +64,12 @@ QList<p11certificate *> SmartCard::getCertificates()
     return records;
 }
 
-p11certificate *SmartCard::findCertificate(const CertificateDAO &record)
+p11certificate *SmartCard::findCertificate(const QString &serial)
 {
     p11certificate *found = nullptr;
     const QList<p11certificate *> records = getCertificates();
     for (p11certificate *cert : records) {
-        if (!found && X509Manager::getInstace()->serial(cert->x509.get()) == record.serial)
+        if (!found && X509Manager::getInstace()->serial(cert->x509.get()) == serial)
             found = cert;
         else
             delete cert;

@@ -10,7 +10,6 @@
 
 #include <openssl/evp.h>
 
-class CertificateDAO;
 class SmartCardReader;
 
 // The token in a reader: its fields, its certificates and their private keys.
@@ -31,8 +30,9 @@ public:
     // New records, owned by the caller. Throws P11Error. An uninitialised
     // token has no certificates.
     QList<p11certificate *> getCertificates();
-    // The token's certificate with the record's serial, or null (caller owns it).
-    p11certificate *findCertificate(const CertificateDAO &record);
+    // The token's certificate with that serial (as X509Manager::serial gives
+    // it), or null (caller owns it).
+    p11certificate *findCertificate(const QString &serial);
     // libp11's key object for the certificate, or null.
     PKCS11_KEY *findKey(p11certificate *cert);
     // One reference to the token's private key, freed by the caller with

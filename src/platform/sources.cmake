@@ -3,6 +3,7 @@ list(APPEND SIGNER_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SecretServiceKeychain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.h
   ${CMAKE_CURRENT_LIST_DIR}/LocalSocketSingleInstance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SignerHome.cpp
 )
 # Driver libraries: search in the system's module folders.
 list(APPEND SIGNER_COMMON_SOURCES ${CMAKE_CURRENT_LIST_DIR}/LinuxModuleLocator.cpp)

@@ -45,7 +45,7 @@ void A3Manager::findTokenCertificate()
     if (!card)
         throw P11Error(0, QStringLiteral("SmartCard não encontrado, verifique se o mesmo se "
                                          "encontra inserido no computador."));
-    m_tokenCertificate.reset(card->findCertificate(m_certificate));
+    m_tokenCertificate.reset(card->findCertificate(m_certificate.serial));
     if (!m_tokenCertificate)
         throw P11Error(0, QStringLiteral("Certificado não encontrado no token."));
 }

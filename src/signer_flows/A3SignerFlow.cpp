@@ -156,7 +156,7 @@ bool A3SignerFlow::cardPresent() const
 void A3SignerFlow::loadP11Cert()
 {
     SmartCard *card = reader ? reader->getSmartCard() : nullptr;
-    p11certificate *found = card ? card->findCertificate(certificate) : nullptr;
+    p11certificate *found = card ? card->findCertificate(certificate.serial) : nullptr;
     if (!found)
         throw P11Error(0, certificateNotFoundText);
     delete p11Certificate;

@@ -1,5 +1,6 @@
 #include "utils/Utils.h"
 
+#include "platform/SignerHome.h"
 #include "utils/Clock.h"
 
 #if !defined(SIGNER_EARLIER_BUILD)
@@ -13,7 +14,6 @@
 #include <QLibraryInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
@@ -125,14 +125,11 @@ QString Utils::logDir = Utils::getSignerHome() + QStringLiteral("/logs");
 
 QString Utils::getSignerHome()
 {
-#if defined(SIGNER_EARLIER_BUILD)
-    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation)
-           + QStringLiteral("/.signer-ozm");
-#else
-    const QString home = QDir::homePath() + QStringLiteral("/.signer-ozm");
+    const QString home = SignerHome::path();
+#if !defined(SIGNER_EARLIER_BUILD)
     makePrivateDir(home);
-    return home;
 #endif
+    return home;
 }
 
 QString Utils::getSignerHomeMacOS()

@@ -5,7 +5,6 @@
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "crypto/X509Manager.h"
-#include "dao/CertificateDAO.h"
 
 #include "CertFactory.h"
 #include "LogCapture.h"
@@ -200,13 +199,11 @@ void TstP11Core::findCertificateBySerial()
     P11Core core;
     QVERIFY(!core.init(QStringList{"softhsm2"}).isNull());
     SmartCard *card = initialisedReader(core)->getSmartCard();
-    CertificateDAO record;
-    record.serial = X509Manager::getInstace()->serial(m_identity->cert());
-    std::unique_ptr<p11certificate> found(card->findCertificate(record));
+    const QString serial = X509Manager::getInstace()->serial(m_identity->cert());
+    std::unique_ptr<p11certificate> found(card->findCertificate(serial));
     QVERIFY(found);
     QCOMPARE(X509_cmp(found->x509.get(), m_identity->cert()), 0);
-    record.serial = QStringLiteral("00FF");
-    QVERIFY(!card->findCertificate(record));
+    QVERIFY(!card->findCertificate(QStringLiteral("00FF")));
 }
 
 void TstP11Core::wrongPinThenRight()

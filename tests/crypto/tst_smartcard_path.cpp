@@ -5,7 +5,6 @@
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "crypto/X509Manager.h"
-#include "dao/CertificateDAO.h"
 #include "utils/Utils.h"
 
 #include "CertFactory.h"
@@ -123,14 +122,13 @@ void TstSmartcardPath::cardToSignature()
     const QString module = core.init(drivers);
     QCOMPARE(module, QFileInfo(QStringLiteral(SIGNER_SOFTHSM2_MODULE)).canonicalFilePath());
 
-    CertificateDAO record;
-    record.serial = X509Manager::getInstace()->serial(m_identity->cert());
+    const QString serial = X509Manager::getInstace()->serial(m_identity->cert());
     SmartCardReader *found = nullptr;
     std::unique_ptr<p11certificate> cert;
     for (SmartCardReader *reader : core.getSmartCardReaders()) {
         if (!reader->getSmartCard()->isInitialized())
             continue;
-        cert.reset(reader->getSmartCard()->findCertificate(record));
+        cert.reset(reader->getSmartCard()->findCertificate(serial));
         found = reader;
     }
     QVERIFY(found && cert);
