@@ -6,7 +6,7 @@
 #include "crypto/Certificate.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
-#include "webclient/OzmRecords.h"
+#include "dao/PscCertificate.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "dao/SmartCardCertificateSource.h"
 #include "platform/IdentityStore.h"
 #include "utils/Clock.h"
-#include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 
 #include <QDateTime>

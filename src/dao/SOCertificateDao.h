@@ -2,7 +2,7 @@
 
 #include "dao/CertificateDAO.h"
 #include "dao/KeychainCertificateSource.h"
-#include "signer_flows/KeychainSigner.h"
+#include "dao/KeychainSigner.h"
 
 #include <QByteArray>
 #include <QHash>

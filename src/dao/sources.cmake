@@ -23,6 +23,7 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
 )
 # Keychain identities as A1 certificates.
 list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/KeychainSigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SOCertificateDao.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SOCertificateDetails.cpp
 )

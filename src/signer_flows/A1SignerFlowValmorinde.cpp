@@ -1,8 +1,8 @@
 #include "A1SignerFlow.h"
 
-#include "KeychainSigner.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
+#include "dao/KeychainSigner.h"
 #include "platform/IdentityStore.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"

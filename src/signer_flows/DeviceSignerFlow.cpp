@@ -12,8 +12,8 @@
 
 #if !defined(SIGNER_EARLIER_BUILD)
 #include "Config.h"
-#include "KeychainSigner.h"
 #include "dao/CertificateTransaction.h"
+#include "dao/KeychainSigner.h"
 #endif
 
 namespace {

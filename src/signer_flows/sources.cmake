@@ -10,7 +10,6 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/A1SignerFlow.cpp
 )
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/KeychainSigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/A1SignerFlowValmorinde.cpp
 )
 # A3 signing: smart cards and USB tokens.

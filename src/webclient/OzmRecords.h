@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dao/PscCertificate.h"
 #include "dao/TokenResponse.h"
 
 #include <QList>
@@ -45,20 +46,6 @@ using SignatureResponse = signatureResponse;
 
 using TokenResponse = tokenResponse;
 
-// A certificate held at a cloud provider.
-struct pscCertificate
-{
-    QString serial_number;
-    QString subject_dn;
-    QString issuer_dn;
-    QString not_before;
-    QString not_after;
-    QString alias;
-    QString status;
-    QString certificate;
-};
-using PSCCertificate = pscCertificate;
-
 #if defined(SIGNER_EARLIER_BUILD)
 // The answer of a password grant (signer-ozm).
 struct pwdResponse
@@ -77,4 +64,3 @@ Q_DECLARE_METATYPE(status)
 Q_DECLARE_METATYPE(Hash)
 Q_DECLARE_METATYPE(signature)
 Q_DECLARE_METATYPE(signatureResponse)
-Q_DECLARE_METATYPE(pscCertificate)

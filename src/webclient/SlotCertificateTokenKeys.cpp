@@ -2,9 +2,9 @@
 
 #include "Config.h"
 #include "crypto/CryptoErrors.h"
+#include "dao/KeychainSigner.h"
 #include "signer_flows/A1Manager.h"
 #include "signer_flows/A3Manager.h"
-#include "signer_flows/KeychainSigner.h"
 #include "webclient/GatewayCrypto.h"
 
 #include <openssl/evp.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/RSAEncryption.h"
-#include "signer_flows/KeychainSigner.h"
+#include "dao/KeychainSigner.h"
 
 #include <QStringList>
 

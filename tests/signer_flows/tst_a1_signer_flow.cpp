@@ -2,8 +2,8 @@
 #include "LogCapture.h"
 #include "ScriptedKeychain.h"
 
+#include "dao/KeychainSigner.h"
 #include "signer_flows/A1SignerFlow.h"
-#include "signer_flows/KeychainSigner.h"
 #include "signer_flows/ServerErrorText.h"
 #include "utils/Clock.h"
 

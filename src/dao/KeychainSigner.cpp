@@ -1,4 +1,4 @@
-#include "KeychainSigner.h"
+#include "dao/KeychainSigner.h"
 
 namespace {
 
