@@ -1,5 +1,5 @@
 #include "Config.h"
-#include "OtpPageGate.h"
+#include "signer_flows/OtpPageGate.h"
 
 #include <QDebug>
 

@@ -4,7 +4,6 @@
 #include "Config.h"
 #include "crypto/Certificate.h"
 #include "crypto/CryptoErrors.h"
-#include "crypto/RSAEncryption.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
 #include "utils/Clock.h"
@@ -17,7 +16,6 @@
 #include "crypto/SmartCardReader.h"
 #endif
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QUrl>
@@ -81,21 +79,6 @@ ImportFlow *ImportFlow::getInstance()
     if (!instance)
         new ImportFlow(nullptr, nullptr, Config::getInstance());
     return instance;
-}
-
-void ImportFlow::writeMasterKeyChecker(const QString &password)
-{
-    RSAEncryption rsa;
-    const QString random = rsa.getRandomString(100, 150);
-    const QString salt = rsa.getRandomString(20, 40);
-    const QByteArray digest =
-        QCryptographicHash::hash(random.toUtf8(), QCryptographicHash::Sha256).toBase64();
-    const QByteArray checker =
-        rsa.encrypt_with_password(random + QLatin1Char(':') + QString::fromLatin1(digest), password,
-                                  salt)
-            .toBase64();
-    Config::setConfigValue(Config::PASSWORD_CHECKER, QString::fromLatin1(checker));
-    Config::setConfigValue(Config::SALT, salt);
 }
 
 QString ImportFlow::title() const
@@ -200,7 +183,7 @@ void ImportFlow::masterKeyCallback(QString password)
 
 void ImportFlow::registerMasterKey(QString password)
 {
-    writeMasterKeyChecker(password);
+    Utils::writeMasterKeyChecker(password);
     importA1CertificateStep3(password);
 }
 

@@ -33,8 +33,6 @@ public:
     ~ImportFlow() override;
 
     static ImportFlow *getInstance();
-    // Writes a new master-password checker and salt for the password.
-    static void writeMasterKeyChecker(const QString &password);
 
 #if defined(SIGNER_EARLIER_BUILD)
     // Tried after the ATR table's driver whenever the table knows the card.

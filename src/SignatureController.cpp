@@ -2,7 +2,6 @@
 
 #include "CertificadoModel.h"
 #include "Config.h"
-#include "RetrySingleton.h"
 #include "crypto/SignedContent.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_flows/A1SignerFlow.h"
@@ -13,6 +12,7 @@
 #include "utils/UtilsFactory.h"
 #include "webclient/LogRedaction.h"
 #include "webclient/OzmClient.h"
+#include "webclient/RetrySingleton.h"
 #include "webclient/SignedReplyTexts.h"
 
 #include <QDebug>

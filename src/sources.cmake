@@ -33,11 +33,10 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MessageReceiverRoutes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigLogUpload.cpp
 )
-# Signing controller and its retry record; what both programs' controllers share.
+# Signing controller; what both programs' controllers share.
 list(APPEND SIGNER_SHARED_SOURCES ${CMAKE_CURRENT_LIST_DIR}/SignatureControllerBase.cpp)
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SignatureController.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RetrySingleton.cpp
 )
 # Settings services: one-time password, system report, page gate, shell and mobile.
 list(APPEND SIGNER_VALMORINDE_SOURCES

@@ -6,8 +6,6 @@
 #include "ImportFlow.h"
 #include "MessageReceiver.h"
 #include "NotificationTimer.h"
-#include "OtpPageGate.h"
-#include "RetrySingleton.h"
 #include "SQLiteConnector.h"
 #include "SignatureController.h"
 #include "StartupArguments.h"
@@ -19,12 +17,14 @@
 #include "dao/SOCertificateDao.h"
 #include "dao/SmartCardDiscovery.h"
 #include "platform/SingleInstance.h"
+#include "signer_flows/OtpPageGate.h"
 #include "signer_flows/TokenManager.h"
 #include "signer_flows/tokenizarBiometric.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/ConexaoModel.h"
 #include "webclient/GatewayEnvironment.h"
+#include "webclient/RetrySingleton.h"
 #include "webclient/SlotCertificateToken.h"
 
 #include <QApplication>

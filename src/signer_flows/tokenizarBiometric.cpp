@@ -1,7 +1,6 @@
 #include "tokenizarBiometric.h"
 
 #include "Config.h"
-#include "ImportFlow.h"
 #include "platform/Keychain.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
@@ -112,7 +111,7 @@ void tokenizarBiometric::masterKeyCallback(QString password)
 
 void tokenizarBiometric::registerMasterKey(QString password)
 {
-    ImportFlow::writeMasterKeyChecker(password);
+    Utils::writeMasterKeyChecker(password);
 }
 
 void tokenizarBiometric::checkMasterKey(QString password)

@@ -163,6 +163,8 @@ public:
 
     // Whether a decrypted master-password checker is "text:base64(sha256(text))".
     static bool checkerMatches(const QString &decryptedChecker);
+    // Writes a new master-password checker and salt for the password.
+    static void writeMasterKeyChecker(const QString &password);
 
 protected:
     // The main window's named dialog object, or null.

@@ -78,3 +78,18 @@ bool Utils::checkerMatches(const QString &decryptedChecker)
                                                        QCryptographicHash::Sha256);
     return parts.at(1) == QString::fromLatin1(digest.toBase64());
 }
+
+void Utils::writeMasterKeyChecker(const QString &password)
+{
+    RSAEncryption rsa;
+    const QString random = rsa.getRandomString(100, 150);
+    const QString salt = rsa.getRandomString(20, 40);
+    const QByteArray digest =
+        QCryptographicHash::hash(random.toUtf8(), QCryptographicHash::Sha256).toBase64();
+    const QByteArray checker =
+        rsa.encrypt_with_password(random + QLatin1Char(':') + QString::fromLatin1(digest), password,
+                                  salt)
+            .toBase64();
+    Config::setConfigValue(Config::PASSWORD_CHECKER, QString::fromLatin1(checker));
+    Config::setConfigValue(Config::SALT, salt);
+}

@@ -1,10 +1,9 @@
 #include "OzmClient.h"
 
 #include "LogRedaction.h"
+#include "RetrySingleton.h"
 
 #include "Config.h"
-#include "RetrySingleton.h"
-#include "SignatureController.h"
 #include "signer_build_settings.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
@@ -165,7 +164,7 @@ void OzmClient::doRetrySignature(bool removeSerial)
     }
     RetrySingleton *retry = RetrySingleton::getInstance();
     qInfo().noquote() << "Do retry of signature with fileURL: " + retry->url().toString();
-    if (SignatureController *controller = retry->controller())
+    if (QObject *controller = retry->controller())
         QMetaObject::invokeMethod(controller, "signLocalDoc", Q_ARG(QUrl, retry->url()),
                                   Q_ARG(bool, removeSerial));
     emit creditFinished();

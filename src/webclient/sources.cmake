@@ -28,9 +28,10 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SlotSocketRequests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConexaoModel.cpp
 )
-# Notifications and credits.
+# Notifications and credits; the retry record of a signing after credits.
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OzmClientNotifications.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RetrySingleton.cpp
 )
 # Certificate choice of gateway sessions.
 list(APPEND SIGNER_VALMORINDE_SOURCES

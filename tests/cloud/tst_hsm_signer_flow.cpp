@@ -4,12 +4,12 @@
 
 #include "CertificadoModel.h"
 #include "ConfigKeys.h"
-#include "RetrySingleton.h"
 #include "SignatureController.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/TokenTransaction.h"
 #include "platform/Keychain.h"
 #include "signer_flows/HSMSignerFlow.h"
+#include "webclient/RetrySingleton.h"
 
 #include <QPointer>
 #include <QSignalSpy>

@@ -6,10 +6,10 @@
 #include "Wait.h"
 
 #include "ImportFlow.h"
-#include "OtpPageGate.h"
 #include "dao/SOCertificateDao.h"
 #include "platform/Keychain.h"
 #include "platform/NssIdentityStore.h"
+#include "signer_flows/OtpPageGate.h"
 #include "signer_flows/tokenizarBiometric.h"
 
 #include <QTest>

@@ -9,6 +9,7 @@
 #include "crypto/RSAEncryption.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/SOCertificateDao.h"
+#include "utils/Utils.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -332,7 +333,7 @@ void ImportA1Test::firstMasterKeyRegistersAndStores()
 
 void ImportA1Test::masterKeyChecker()
 {
-    ImportFlow::writeMasterKeyChecker(QStringLiteral("abc"));
+    Utils::writeMasterKeyChecker(QStringLiteral("abc"));
     const QString first = Config::getConfigValue(Config::PASSWORD_CHECKER).toString();
     const QString salt = Config::getConfigValue(Config::SALT).toString();
     QVERIFY(salt.size() >= 20 && salt.size() < 40);
@@ -343,14 +344,14 @@ void ImportA1Test::masterKeyChecker()
     QCOMPARE(plain.count(QLatin1Char(':')), 1);
     QVERIFY(Utils::checkerMatches(plain));
 
-    ImportFlow::writeMasterKeyChecker(QStringLiteral("abc"));
+    Utils::writeMasterKeyChecker(QStringLiteral("abc"));
     QVERIFY(Config::getConfigValue(Config::PASSWORD_CHECKER).toString() != first);
     QVERIFY(m_db.utils().validMasterKey(QStringLiteral("abc")));
 }
 
 void ImportA1Test::wrongMasterKeyOffersRetry()
 {
-    ImportFlow::writeMasterKeyChecker(QStringLiteral("certa"));
+    Utils::writeMasterKeyChecker(QStringLiteral("certa"));
     const TestIdentity identity(specFor(QStringLiteral("RETRY"), QByteArray::fromHex("2F01")));
     ImportFlow flow(m_choose.get(), m_model.get());
     loadP12(flow, writeP12(identity, QStringLiteral("retry.p12")));
@@ -397,7 +398,7 @@ void ImportA1Test::acceptedResetClearsPassword()
 
 void ImportA1Test::connectionKeepsPasswordInMemory()
 {
-    ImportFlow::writeMasterKeyChecker(QStringLiteral("mestra"));
+    Utils::writeMasterKeyChecker(QStringLiteral("mestra"));
     TestIdentity identity(specFor(QStringLiteral("CONECTADO"), QByteArray::fromHex("3A01")));
     outsideKeychainLists(identity);
     ImportFlow flow(m_choose.get(), m_model.get());
@@ -419,7 +420,7 @@ void ImportA1Test::connectionKeepsPasswordInMemory()
 
 void ImportA1Test::connectionOfImportedCertificateRefused()
 {
-    ImportFlow::writeMasterKeyChecker(QStringLiteral("mestra"));
+    Utils::writeMasterKeyChecker(QStringLiteral("mestra"));
     TestIdentity identity(specFor(QStringLiteral("JA IMPORTADO"), QByteArray::fromHex("3B01")));
     outsideKeychainLists(identity);
     const QString path = writeP12(identity, QStringLiteral("dup.p12"));

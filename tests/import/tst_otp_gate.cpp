@@ -2,8 +2,8 @@
 #include "LogCapture.h"
 
 #include "Config.h"
-#include "OtpPageGate.h"
 #include "platform/Keychain.h"
+#include "signer_flows/OtpPageGate.h"
 #include "signer_flows/tokenizarBiometric.h"
 
 #include <QSignalSpy>

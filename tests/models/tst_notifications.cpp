@@ -4,11 +4,11 @@
 
 #include "CertificadoModel.h"
 #include "Config.h"
-#include "SignatureController.h"
 #include "NotificationTimer.h"
-#include "RetrySingleton.h"
+#include "SignatureController.h"
 #include "utils/Utils.h"
 #include "webclient/OzmClient.h"
+#include "webclient/RetrySingleton.h"
 
 #include <QJsonArray>
 #include <QPointer>

@@ -8,8 +8,9 @@
 #include "ImportFlow.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
-#include "webclient/OzmClient.h"
 #include "signer_build_settings.h"
+#include "utils/Utils.h"
+#include "webclient/OzmClient.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -136,7 +137,7 @@ void OzmImportTest::a1FirstImportRegistersTheMasterKey()
 
 void OzmImportTest::a1LaterImportAsksForTheMasterKey()
 {
-    ImportFlow::writeMasterKeyChecker(masterKey);
+    Utils::writeMasterKeyChecker(masterKey);
     const QString path = writeP12(QByteArray::fromHex("0A0102"));
     f->utils().addPassword(p12Password);
     f->utils().addPassword(masterKey);
@@ -150,7 +151,7 @@ void OzmImportTest::a1LaterImportAsksForTheMasterKey()
 
 void OzmImportTest::a1WrongMasterKeyWarns()
 {
-    ImportFlow::writeMasterKeyChecker(masterKey);
+    Utils::writeMasterKeyChecker(masterKey);
     const QString path = writeP12(QByteArray::fromHex("0A0103"));
     f->utils().addPassword(p12Password);
     f->utils().addPassword("outra-chave");

@@ -8,9 +8,10 @@
 #include "Config.h"
 #include "HistoricoModel.h"
 #include "ImportFlow.h"
-#include "OtpPageGate.h"
 #include "crypto/RSAEncryption.h"
+#include "signer_flows/OtpPageGate.h"
 #include "signer_flows/tokenizarBiometric.h"
+#include "utils/Utils.h"
 #include "webclient/ConexaoModel.h"
 #include "webclient/OzmClient.h"
 
@@ -32,7 +33,7 @@ const QString kMaster = QStringLiteral("Senha-Mestra-OTP-3");
 
 void registerMasterPassword()
 {
-    ImportFlow::writeMasterKeyChecker(kMaster);
+    Utils::writeMasterKeyChecker(kMaster);
 }
 
 } // namespace

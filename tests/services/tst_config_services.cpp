@@ -2,11 +2,11 @@
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "LogCapture.h"
-#include "OtpPageGate.h"
-#include "signer_build_settings.h"
 #include "crypto/Totp.h"
 #include "dao/CertificateDAO.h"
 #include "dao/CertificateTransaction.h"
+#include "signer_build_settings.h"
+#include "signer_flows/OtpPageGate.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

@@ -4,7 +4,6 @@
 #include "SoftHsmToken.h"
 
 #include "CertificadoModel.h"
-#include "RetrySingleton.h"
 #include "SignatureController.h"
 #include "crypto/P11Core.h"
 #include "crypto/P11Module.h"
@@ -12,6 +11,7 @@
 #include "crypto/SmartCardReader.h"
 #include "signer_flows/A3SignerFlow.h"
 #include "utils/Clock.h"
+#include "webclient/RetrySingleton.h"
 
 #include <QDir>
 #include <QFileInfo>

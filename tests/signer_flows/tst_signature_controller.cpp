@@ -4,12 +4,12 @@
 #include "ScriptedKeychain.h"
 
 #include "CertificadoModel.h"
-#include "RetrySingleton.h"
 #include "SignatureController.h"
 #include "crypto/SignedContent.h"
 #include "signer_flows/ServerErrorText.h"
 #include "signer_flows/SignerFlow.h"
 #include "webclient/OzmClient.h"
+#include "webclient/RetrySingleton.h"
 #include "webclient/SignedReplyTexts.h"
 
 #include <QJsonArray>

@@ -1,0 +1,7 @@
+#include "webclient/RetrySingleton.h"
+
+RetrySingleton *RetrySingleton::getInstance()
+{
+    static RetrySingleton *instance = new RetrySingleton();
+    return instance;
+}
