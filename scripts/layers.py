@@ -18,6 +18,11 @@ RANK = {'platform': 0, 'crypto': 1, 'dao': 2, 'utils': 3, 'webclient': 3,
 # and the one warning wrapper through which the lower layers speak to the user.
 EVERYWHERE = {'Config.h', 'ConfigKeys.h', 'utils/Clock.h', 'utils/UserWarning.h',
               'utils/UtilsFactory.h'}
+# Sources of the dialog layer that sit at the top: the dialog interface takes
+# the certificate list model and the import flow by type, and these sources
+# fill that model or hand those objects to the screens.
+AT_TOP = {'utils/DesktopUtils.cpp', 'utils/DesktopUtilsPopups.cpp',
+          'utils/UtilsExpiring.cpp'}
 INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
 
 
@@ -43,12 +48,14 @@ def main():
                 source_folder, target_folder = folder(path), folder(target)
                 if source_folder != target_folder:
                     edges[source_folder, target_folder] += 1
-                if RANK[source_folder] < RANK[target_folder] and target not in EVERYWHERE:
+                if (RANK[source_folder] < RANK[target_folder] and target not in EVERYWHERE
+                        and path not in AT_TOP):
                     upward.append(f'{path} -> {target}')
     print('Includes between folders (from -> to: count):')
     for (source, target), count in sorted(edges.items(), key=lambda e: (RANK[e[0][0]], e[0])):
         mark = '  UP' if RANK[source] < RANK[target] else ''
         print(f'  {source:13} -> {target:13} {count:3}{mark}')
+    print('Dialog layer sources at the top: ' + ', '.join(sorted(AT_TOP)))
     print('Upward includes (besides settings, clock and dialog layer):')
     for line in sorted(upward):
         print('  ' + line)
