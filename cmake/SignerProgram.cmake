@@ -18,6 +18,22 @@ function(signer_base_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+#   signer_platform_library(<target> SOURCES ...)
+# The lowest layer, below the program split: it is compiled with only its own
+# folder on the include path and links no other part of the client, so an
+# include or a call that goes up a layer fails the build.
+function(signer_platform_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  set(visible ${PROJECT_BINARY_DIR}/layers/${target})
+  file(MAKE_DIRECTORY ${visible})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/platform ${visible}/platform SYMBOLIC)
+  target_include_directories(${target} PRIVATE ${visible})
+  target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Network qt6keychain PkgConfig::NSS)
+  target_compile_options(${target} PRIVATE -Wall -Wextra
+    -include ${PROJECT_SOURCE_DIR}/cmake/NoProgramMacro.h)
+endfunction()
+
 #   signer_common_library(<target> SOURCES ...)
 function(signer_common_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
