@@ -11,7 +11,7 @@
 #include "dao/KeychainCertificateSource.h"
 #include "dao/SOCertificateDao.h"
 #include "dao/SmartCardCertificateSource.h"
-#include "signer_flows/KeychainSigner.h"
+#include "dao/KeychainSigner.h"
 #include "webclient/SlotCertificateToken.h"
 
 #include <QFileInfo>
