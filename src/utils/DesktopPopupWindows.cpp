@@ -3,6 +3,18 @@
 #include <QQuickItem>
 #include <QQuickView>
 
+#include <utility>
+
+namespace {
+
+// Every tracked window is a live QQuickView whenever a caller asks for one.
+QQuickView *viewOf(const QPointer<QWindow> &window)
+{
+    return static_cast<QQuickView *>(window.data());
+}
+
+} // namespace
+
 DesktopPopupWindows::DesktopPopupWindows(QObject *parent)
     : QObject(parent)
 {
@@ -10,27 +22,29 @@ DesktopPopupWindows::DesktopPopupWindows(QObject *parent)
 
 DesktopPopupWindows::~DesktopPopupWindows()
 {
-    for (const auto &windows : std::as_const(m_windows)) {
-        for (const QPointer<QQuickView> &view : windows)
-            delete view.data();
+    const auto windows = std::exchange(m_windows, {});
+    for (const QList<QPointer<QWindow>> &kind : windows) {
+        for (const QPointer<QWindow> &window : kind)
+            delete window.data();
     }
 }
 
 void DesktopPopupWindows::add(Kind kind, QQuickView *view)
 {
     prune(kind);
-    m_windows[kind].append(view);
-    connect(view, &QWindow::visibleChanged, this, [this, view](bool visible) {
+    QWindow *window = view;
+    m_windows[kind].append(window);
+    connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
         if (!visible)
-            hidden(view);
+            hidden(window);
     });
 }
 
-void DesktopPopupWindows::hidden(QQuickView *view)
+void DesktopPopupWindows::hidden(QWindow *window)
 {
     for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
-        if (it->contains(view)) {
-            release(static_cast<Kind>(it.key()), view);
+        if (it->contains(window)) {
+            releaseWindow(static_cast<Kind>(it.key()), window);
             return;
         }
     }
@@ -39,29 +53,35 @@ void DesktopPopupWindows::hidden(QQuickView *view)
 QQuickView *DesktopPopupWindows::latest(Kind kind) const
 {
     prune(kind);
-    const QList<QPointer<QQuickView>> windows = m_windows.value(kind);
-    return windows.isEmpty() ? nullptr : windows.constLast().data();
+    const QList<QPointer<QWindow>> windows = m_windows.value(kind);
+    return windows.isEmpty() ? nullptr : viewOf(windows.constLast());
 }
 
 QQuickView *DesktopPopupWindows::find(Kind kind, QObject *source) const
 {
     prune(kind);
-    const QList<QPointer<QQuickView>> windows = m_windows.value(kind);
+    const QList<QPointer<QWindow>> windows = m_windows.value(kind);
     if (!source)
-        return windows.isEmpty() ? nullptr : windows.constLast().data();
-    for (const QPointer<QQuickView> &view : windows) {
-        if (view.data() == source || view->rootObject() == source)
-            return view.data();
+        return windows.isEmpty() ? nullptr : viewOf(windows.constLast());
+    for (const QPointer<QWindow> &window : windows) {
+        QQuickView *view = viewOf(window);
+        if (window.data() == source || view->rootObject() == source)
+            return view;
     }
     return nullptr;
 }
 
 void DesktopPopupWindows::release(Kind kind, QQuickView *view)
 {
-    if (!view)
+    releaseWindow(kind, view);
+}
+
+void DesktopPopupWindows::releaseWindow(Kind kind, QWindow *window)
+{
+    if (!window)
         return;
-    m_windows[kind].removeAll(QPointer<QQuickView>(view));
-    view->deleteLater();
+    m_windows[kind].removeAll(QPointer<QWindow>(window));
+    window->deleteLater();
 }
 
 int DesktopPopupWindows::count(Kind kind) const
@@ -74,5 +94,5 @@ void DesktopPopupWindows::prune(Kind kind) const
 {
     auto it = m_windows.find(kind);
     if (it != m_windows.end())
-        it->removeAll(QPointer<QQuickView>());
+        it->removeAll(QPointer<QWindow>());
 }

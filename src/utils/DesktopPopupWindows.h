@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QQuickView;
+class QWindow;
 
 // The open pop-up windows, by kind. Several windows of one kind may be open at
 // once; each one is released when it is hidden or when its own scene asks for
@@ -24,7 +25,8 @@ public:
         WebView,
         CertificateType,
         CertificateAuth,
-        CloudProvider
+        CloudProvider,
+        SaveSignature
     };
 
     explicit DesktopPopupWindows(QObject *parent = nullptr);
@@ -43,7 +45,12 @@ public:
 
 private:
     void prune(Kind kind) const;
-    void hidden(QQuickView *view);
+    // Takes the plain window: a view being destroyed is no longer a QQuickView
+    // when its window hides it.
+    void hidden(QWindow *window);
+    void releaseWindow(Kind kind, QWindow *window);
 
-    mutable QHash<int, QList<QPointer<QQuickView>>> m_windows;
+    // Views kept as their QWindow base, so a view's own destruction may still
+    // look itself up.
+    mutable QHash<int, QList<QPointer<QWindow>>> m_windows;
 };

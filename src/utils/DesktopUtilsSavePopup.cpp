@@ -2,6 +2,7 @@
 
 #if defined(SIGNER_EARLIER_BUILD)
 #include "utils/DesktopPopup.h"
+#include "utils/DesktopPopupWindows.h"
 
 #include <QDebug>
 #include <QQuickItem>
@@ -20,7 +21,8 @@ void DesktopUtils::saveFile(QByteArray content, QString)
         return;
     }
     // The pop-up only carries the system dialog, so its own window stays
-    // hidden; it goes once the dialog is answered.
+    // hidden; it goes once the dialog is answered, or with the dialog layer.
+    m_windows->add(DesktopPopupWindows::SaveSignature, view);
     m_pendingBySaveScene.insert(root, content);
     connect(root, &QObject::destroyed, this,
             [this, root] { m_pendingBySaveScene.remove(root); });
