@@ -175,7 +175,7 @@ private:
         m_engine->rootContext()->setContextProperty(QStringLiteral("updater"), m_updater.get());
     }
 
-    const StartupArguments& m_args;
+    const StartupArguments m_args; // a copy: callers may pass a temporary
     SingleInstance& m_instance;
     SQLiteConnector m_database = SQLiteConnector::getInstance();
     bool m_firstRun = false;

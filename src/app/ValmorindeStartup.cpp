@@ -237,7 +237,7 @@ private:
         SmartCardCertificateSource::install(nullptr);
     }
 
-    const StartupArguments& m_args;
+    const StartupArguments m_args; // a copy: callers may pass a temporary
     SingleInstance& m_instance;
     SQLiteConnector m_database = SQLiteConnector::getInstance();
     bool m_firstRun = false;
