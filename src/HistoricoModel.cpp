@@ -5,6 +5,7 @@
 #include "dao/SignatureTransaction.h"
 
 #include <QDebug>
+#include <QQmlApplicationEngine>
 #include <QStringList>
 
 #include <cstdlib>
@@ -29,7 +30,7 @@ HistoricoModel::HistoricoModel(QObject *parent)
 }
 
 HistoricoModel::HistoricoModel(QQmlApplicationEngine *engine)
-    : QAbstractListModel(nullptr)
+    : QAbstractListModel(engine)
     , m_engine(engine)
 {
     fillTypes();

@@ -30,6 +30,7 @@ public:
     Q_ENUM(HistoricoRole)
 
     explicit HistoricoModel(QObject *parent = nullptr);
+    // The engine owns the model then.
     explicit HistoricoModel(QQmlApplicationEngine *engine);
     ~HistoricoModel() override;
 
