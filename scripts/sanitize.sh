@@ -24,8 +24,12 @@ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
 # Tests may preload helpers into programs they start: the runtime need not
-# come first then.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:verify_asan_link_order=0:detect_stack_use_after_return=0}
+# come first then. Stacks are unwound the slow way: the system's Qt has no
+# frame pointers, and the leak suppressions name functions deep in it.
+# Chromium inside Qt WebEngine deletes some of its own objects through a base
+# of another size; ASan cannot suppress that by library, so that one check is
+# off.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:verify_asan_link_order=0:detect_stack_use_after_return=0:fast_unwind_on_malloc=0:new_delete_type_mismatch=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/sanitizer-leaks.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$BUILD_DIR"
