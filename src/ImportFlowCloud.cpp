@@ -44,7 +44,7 @@ void ImportFlow::importA1Certificate(QString file, bool certificateConnection)
 void ImportFlow::storeA1InKeychain(const QString &password)
 {
     // Stored, it would show in no list: refused before anything is kept.
-    if (!p12 || !SOCertificateDao::isListedKind(p12->cert)) {
+    if (!p12 || !SOCertificateDao::isListedKind(p12->cert.get())) {
         qInfo().noquote() << "Certificado recusado: não é ICP-Brasil";
         utils()->showWarningDialog(kNotIcpBrasilText, true, kImportTitle);
         return;

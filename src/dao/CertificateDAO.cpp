@@ -42,9 +42,9 @@ CertificateDAO::CertificateDAO(::certificate *cert, QString password)
 {
     if (!cert)
         return;
-    readX509(cert->cert);
-    pkey = X509Manager::getInstace()->pkey(cert->pkey, password);
-    privateKey = cert->pkey;
+    readX509(cert->cert.get());
+    pkey = X509Manager::getInstace()->pkey(cert->pkey.get(), password);
+    privateKey = cert->pkey.get();
     type = QStringLiteral("A1");
 }
 

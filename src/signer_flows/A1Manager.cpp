@@ -59,8 +59,7 @@ EVP_PKEY *A1Manager::loadPkey(QString password)
         emit wrongPassword();
         return nullptr;
     }
-    EVP_PKEY *key = unlocked->pkey;
-    unlocked->pkey = nullptr;
+    EVP_PKEY *key = unlocked->pkey.release();
     emit certificatePassword(password);
     return key;
 }

@@ -70,8 +70,8 @@ void A1SignerFlow::loadPrivateKey(QString pass)
         failWithoutDialog();
         return;
     }
-    cacheKey(unlocked->pkey);
-    setKey(unlocked->pkey);
+    cacheKey(unlocked->pkey.get());
+    setKey(unlocked->pkey.get());
     sign();
 }
 

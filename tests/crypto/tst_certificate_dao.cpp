@@ -108,7 +108,7 @@ void TestCertificateDAO::fromCertificateRecord()
 
     const CertificateDAO record(opened.get(), kPassword);
     QCOMPARE(record.type, QStringLiteral("A1"));
-    QCOMPARE(record.privateKey, opened->pkey);
+    QCOMPARE(record.privateKey, opened->pkey.get());
     QCOMPARE(record.serial, manager->serial(identity.cert()));
     QVERIFY(record.pkey.startsWith(QStringLiteral("-----BEGIN ENCRYPTED PRIVATE KEY-----")));
 
@@ -201,7 +201,7 @@ void TestCertificateDAO::emptyPasswordKey()
     QVERIFY(!record.pkey.isEmpty());
     std::unique_ptr<certificate> reread(manager->readX509(record.certificate, record.pkey, QString()));
     QVERIFY(reread);
-    QCOMPARE(EVP_PKEY_eq(reread->pkey, identity.key()), 1);
+    QCOMPARE(EVP_PKEY_eq(reread->pkey.get(), identity.key()), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCertificateDAO)

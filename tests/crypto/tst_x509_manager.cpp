@@ -93,8 +93,8 @@ void TestX509Manager::openP12()
     QVERIFY(record);
     QVERIFY(record->pkey);
     QVERIFY(record->cert);
-    QCOMPARE(X509_cmp(record->cert, identity.cert()), 0);
-    QCOMPARE(EVP_PKEY_eq(record->pkey, identity.key()), 1);
+    QCOMPARE(X509_cmp(record->cert.get(), identity.cert()), 0);
+    QCOMPARE(EVP_PKEY_eq(record->pkey.get(), identity.key()), 1);
     QVERIFY(recorder.warningMessages().isEmpty());
 }
 
@@ -171,8 +171,8 @@ void TestX509Manager::readX509RoundTrip()
 
     std::unique_ptr<certificate> record(manager->readX509(certPem, keyPem, kPassword));
     QVERIFY(record);
-    QCOMPARE(EVP_PKEY_eq(record->pkey, identity.key()), 1);
-    QCOMPARE(X509_cmp(record->cert, identity.cert()), 0);
+    QCOMPARE(EVP_PKEY_eq(record->pkey.get(), identity.key()), 1);
+    QCOMPARE(X509_cmp(record->cert.get(), identity.cert()), 0);
 
     EVP_PKEY *key = manager->read_pkey(keyPem, kPassword);
     QVERIFY(key);
