@@ -59,7 +59,7 @@ void readPkcs12(const QByteArray &bytes, const QString &password)
         certificate *record = X509Manager::getInstace()->openP12(path, password);
         if (record) {
             FUZZ_CHECK(record->pkey && record->cert);
-            readFields(record->cert);
+            readFields(record->cert.get());
             delete record;
         }
     } catch (const PasswordError &) {
