@@ -212,7 +212,14 @@ QString X509Manager::pem(X509 *cert)
     BioPtr bio = memoryBio();
     if (!cert || !bio || !PEM_write_bio_X509(bio.get(), cert))
         return QString();
-    return QString::fromLocal8Bit(bioBytes(bio.get()));
+    // A certificate with broken fields can decode yet write a text that no
+    // longer reads back: such a text is never handed out to be stored.
+    const QString text = QString::fromLocal8Bit(bioBytes(bio.get()));
+    X509 *again = read_pem(text);
+    if (!again)
+        return QString();
+    X509_free(again);
+    return text;
 }
 
 QString X509Manager::pkey(EVP_PKEY *key, const QString &password)
