@@ -30,9 +30,9 @@ public:
     bool load(const QString &module)
     {
         m_handle = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);
-        auto getList = m_handle
-            ? reinterpret_cast<CK_C_GetFunctionList>(dlsym(m_handle, "C_GetFunctionList"))
-            : nullptr;
+        auto getList =
+            m_handle ? reinterpret_cast<CK_C_GetFunctionList>(dlsym(m_handle, "C_GetFunctionList"))
+                     : nullptr;
         return getList && getList(&m_functions) == CKR_OK && initialize();
     }
 
@@ -42,7 +42,8 @@ public:
         for (CK_SLOT_ID slot : tokenSlots()) {
             CK_TOKEN_INFO info{};
             if (m_functions->C_GetTokenInfo(slot, &info) == CKR_OK
-                && QString::fromLatin1(reinterpret_cast<const char *>(info.label), 32).trimmed() == label)
+                && QString::fromLatin1(reinterpret_cast<const char *>(info.label), 32).trimmed()
+                       == label)
                 return slot;
         }
         return CK_SLOT_ID(-1);
@@ -53,7 +54,8 @@ public:
     {
         const CK_SLOT_ID slot = slotOf(label);
         if (slot == CK_SLOT_ID(-1)
-            || m_functions->C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &m_session) != CKR_OK)
+            || m_functions->C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &m_session)
+                   != CKR_OK)
             return false;
         QByteArray pinBytes = pin.toUtf8();
         const CK_RV login = m_functions->C_Login(m_session, CKU_USER,
@@ -72,15 +74,16 @@ public:
     // Raw PKCS#1 v1.5 signature over the SHA-256 DigestInfo of the digest.
     QByteArray sign(const QByteArray &digest)
     {
-        static const QByteArray prefix = QByteArray::fromHex("3031300d060960864801650304020105000420");
+        static const QByteArray prefix =
+            QByteArray::fromHex("3031300d060960864801650304020105000420");
         QByteArray info = prefix + digest;
         CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
         QByteArray signature(512, Qt::Uninitialized);
         CK_ULONG length = CK_ULONG(signature.size());
         if (m_functions->C_SignInit(m_session, &mechanism, m_key) != CKR_OK
             || m_functions->C_Sign(m_session, reinterpret_cast<CK_BYTE *>(info.data()),
-                                   CK_ULONG(info.size()), reinterpret_cast<CK_BYTE *>(signature.data()),
-                                   &length)
+                                   CK_ULONG(info.size()),
+                                   reinterpret_cast<CK_BYTE *>(signature.data()), &length)
                    != CKR_OK)
             return QByteArray();
         signature.truncate(qsizetype(length));
@@ -93,7 +96,8 @@ public:
         QList<QByteArray> found;
         for (CK_SLOT_ID slot : tokenSlots()) {
             CK_SESSION_HANDLE session = 0;
-            if (m_functions->C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &session) != CKR_OK)
+            if (m_functions->C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &session)
+                != CKR_OK)
                 continue;
             CK_OBJECT_CLASS certClass = CKO_CERTIFICATE;
             CK_ATTRIBUTE wanted[] = {{CKA_CLASS, &certClass, sizeof certClass}};
@@ -149,8 +153,9 @@ private:
             return QByteArray();
         QByteArray bytes(qsizetype(attribute.ulValueLen), Qt::Uninitialized);
         attribute.pValue = bytes.data();
-        return m_functions->C_GetAttributeValue(session, object, &attribute, 1) == CKR_OK ? bytes
-                                                                                         : QByteArray();
+        return m_functions->C_GetAttributeValue(session, object, &attribute, 1) == CKR_OK
+                   ? bytes
+                   : QByteArray();
     }
 
     void *m_handle = nullptr;

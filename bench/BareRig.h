@@ -41,15 +41,18 @@ public:
         KeychainCertificateSource::install(nullptr);
     }
 
-    static inline const QByteArray atr = QByteArray::fromHex("3B8F8001804F0CA000000306030001000000006A");
+    static inline const QByteArray atr =
+        QByteArray::fromHex("3B8F8001804F0CA000000306030001000000006A");
 
     static bool insideRig() { return VirtualCard::rigPort() != 0; }
 
     // Runs this program again, with the same arguments, inside the pcsc rig.
     static int runUnderRig(char **argv)
     {
-        const QByteArray program = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toLocal8Bit();
-        std::vector<char *> args{const_cast<char *>(SIGNER_BENCH_RUNNER), const_cast<char *>("pcsc"),
+        const QByteArray program =
+            QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toLocal8Bit();
+        std::vector<char *> args{const_cast<char *>(SIGNER_BENCH_RUNNER),
+                                 const_cast<char *>("pcsc"),
                                  const_cast<char *>(program.constData())};
         for (char **arg = argv + 1; *arg; ++arg)
             args.push_back(*arg);
@@ -66,7 +69,8 @@ public:
         m_database = std::make_unique<FreshDatabase>();
         m_module = QFileInfo(QStringLiteral(SIGNER_SOFTHSM2_MODULE)).canonicalFilePath();
         m_token = std::make_unique<SoftHsmToken>(m_module);
-        const QString made = m_token->create(m_identity, QStringLiteral("A3TEST"), QStringLiteral("582046"));
+        const QString made =
+            m_token->create(m_identity, QStringLiteral("A3TEST"), QStringLiteral("582046"));
         if (!made.isEmpty())
             return QStringLiteral("token: ") + made;
         const QString text = QString::fromLatin1(atr.toHex(' ').toUpper());
@@ -97,7 +101,8 @@ public:
     static int bareReaderLook()
     {
         SCARDCONTEXT context = 0;
-        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS)
+        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context)
+            != SCARD_S_SUCCESS)
             return -1;
         char names[4096];
         DWORD size = sizeof names;
@@ -106,7 +111,8 @@ public:
             std::vector<SCARD_READERSTATE> states;
             for (const char *name = names; *name; name += qstrlen(name) + 1)
                 states.push_back(SCARD_READERSTATE{name, nullptr, SCARD_STATE_UNAWARE, 0, 0, {}});
-            if (SCardGetStatusChange(context, 0, states.data(), DWORD(states.size())) == SCARD_S_SUCCESS) {
+            if (SCardGetStatusChange(context, 0, states.data(), DWORD(states.size()))
+                == SCARD_S_SUCCESS) {
                 for (const SCARD_READERSTATE &state : states)
                     cards += (state.dwEventState & SCARD_STATE_PRESENT) ? 1 : 0;
             }

@@ -53,12 +53,14 @@ inline QByteArray bareSign(EVP_PKEY_CTX *ctx, const QByteArray &digest)
 {
     size_t length = 0;
     if (EVP_PKEY_sign(ctx, nullptr, &length,
-                      reinterpret_cast<const unsigned char *>(digest.constData()), size_t(digest.size()))
+                      reinterpret_cast<const unsigned char *>(digest.constData()),
+                      size_t(digest.size()))
         <= 0)
         return QByteArray();
     QByteArray signature(qsizetype(length), Qt::Uninitialized);
     if (EVP_PKEY_sign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length,
-                      reinterpret_cast<const unsigned char *>(digest.constData()), size_t(digest.size()))
+                      reinterpret_cast<const unsigned char *>(digest.constData()),
+                      size_t(digest.size()))
         <= 0)
         return QByteArray();
     signature.truncate(qsizetype(length));

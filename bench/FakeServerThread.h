@@ -34,12 +34,12 @@ public:
     {
         using Result = decltype(work(std::declval<FakeSignatureServer &>()));
         if constexpr (std::is_void_v<Result>) {
-            QMetaObject::invokeMethod(m_server, [&] { work(*m_server); },
-                                      Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                m_server, [&] { work(*m_server); }, Qt::BlockingQueuedConnection);
         } else {
             Result result{};
-            QMetaObject::invokeMethod(m_server, [&] { result = work(*m_server); },
-                                      Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                m_server, [&] { result = work(*m_server); }, Qt::BlockingQueuedConnection);
             return result;
         }
     }

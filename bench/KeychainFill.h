@@ -15,7 +15,8 @@ inline QByteArray pkcs12Of(const TestIdentity &identity, const QByteArray &passw
                                 nullptr, 0, 0, 0, 0, 0);
     unsigned char *der = nullptr;
     const int length = p12 ? i2d_PKCS12(p12, &der) : -1;
-    const QByteArray bytes = length > 0 ? QByteArray(reinterpret_cast<char *>(der), length) : QByteArray();
+    const QByteArray bytes =
+        length > 0 ? QByteArray(reinterpret_cast<char *>(der), length) : QByteArray();
     OPENSSL_free(der);
     PKCS12_free(p12);
     return bytes;
@@ -31,8 +32,8 @@ inline int fillKeychain(int count)
         spec.commonName = QStringLiteral("TITULAR %1:52998224725").arg(i);
         spec.serial = QByteArray::fromHex("7E") + char(i >> 8) + char(i & 0xFF);
         const TestIdentity identity(spec);
-        const IdentityStore::ImportResult result
-            = IdentityStore::system().importPkcs12(pkcs12Of(identity, "senha"), QStringLiteral("senha"));
+        const IdentityStore::ImportResult result = IdentityStore::system().importPkcs12(
+            pkcs12Of(identity, "senha"), QStringLiteral("senha"));
         imported += result == IdentityStore::ImportResult::Imported ? 1 : 0;
     }
     return imported;

@@ -22,12 +22,17 @@ public:
         for (const char *folder : {"home", "runtime", "config", "data", "cache"})
             root.mkpath(QString::fromLatin1(folder));
         QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
         m_environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-        m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                             root.filePath(QStringLiteral("runtime")));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                             root.filePath(QStringLiteral("config")));
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                             root.filePath(QStringLiteral("data")));
+        m_environment.insert(QStringLiteral("XDG_CACHE_HOME"),
+                             root.filePath(QStringLiteral("cache")));
         if (!m_environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
             m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
@@ -72,8 +77,10 @@ public:
     QByteArray logText() const
     {
         QByteArray text;
-        const QDir logs(m_environment.value(QStringLiteral("HOME")) + QStringLiteral("/.signer-ozm/logs"));
-        for (const QString &name : logs.entryList({QStringLiteral("logFile.*.log")}, QDir::Files, QDir::Name)) {
+        const QDir logs(m_environment.value(QStringLiteral("HOME"))
+                        + QStringLiteral("/.signer-ozm/logs"));
+        for (const QString &name :
+             logs.entryList({QStringLiteral("logFile.*.log")}, QDir::Files, QDir::Name)) {
             QFile file(logs.filePath(name));
             if (file.open(QIODevice::ReadOnly))
                 text += file.readAll();

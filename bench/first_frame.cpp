@@ -74,6 +74,8 @@ int main(int argc, char **argv)
                           QStringLiteral("%1 starts to the first frame in %2 ms")
                               .arg(rounds)
                               .arg(Bench::ms(appNs), 0, 'f', 0),
-                          QStringLiteral("%1 bare Qt Quick windows in %2 ms").arg(rounds).arg(Bench::ms(bareNs), 0, 'f', 0),
+                          QStringLiteral("%1 bare Qt Quick windows in %2 ms")
+                              .arg(rounds)
+                              .arg(Bench::ms(bareNs), 0, 'f', 0),
                           double(appNs) / double(qMax<qint64>(bareNs, 1)), 1.5, false);
 }

@@ -40,7 +40,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(2, atoi(argv[1])) : 6;
     GatewayRig rig;
-    SlotSocket *session = rig.listening ? rig.authorize(rig.link("signature_session", 600)) : nullptr;
+    SlotSocket *session =
+        rig.listening ? rig.authorize(rig.link("signature_session", 600)) : nullptr;
     const QString token = session ? rig.token() : QString();
     if (token.isEmpty())
         return Bench::failed(kName, QStringLiteral("no authorised session with the fake gateway"));
@@ -53,7 +54,9 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         const QHash<QString, QString> hashes = randomHashes(digests);
         QJsonObject reply;
-        const auto request = [&] { requestNs += Bench::timed([&] { reply = rig.sign(token, hashes); }); };
+        const auto request = [&] {
+            requestNs += Bench::timed([&] { reply = rig.sign(token, hashes); });
+        };
         const auto bare = [&] {
             bareNs += Bench::timed([&] {
                 if (Bench::bareSignAll(key, digests).isEmpty())
@@ -68,12 +71,18 @@ int main(int argc, char **argv)
             request();
         }
         if (GatewayRig::statusOf(reply) != 910 || !rig.gateway.verifySignatures(reply, hashes, pem))
-            return Bench::failed(kName, QStringLiteral("round %1: the answer was not %2 good signatures: %3")
-                                            .arg(round).arg(kHashes)
-                                            .arg(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)).left(200)));
+            return Bench::failed(
+                kName,
+                QStringLiteral("round %1: the answer was not %2 good signatures: %3")
+                    .arg(round)
+                    .arg(kHashes)
+                    .arg(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))
+                             .left(200)));
     }
     return Bench::verdict(kName,
-                          QStringLiteral("%1 requests of %2 hashes in %3 ms").arg(rounds).arg(kHashes)
+                          QStringLiteral("%1 requests of %2 hashes in %3 ms")
+                              .arg(rounds)
+                              .arg(kHashes)
                               .arg(Bench::ms(requestNs), 0, 'f', 0),
                           QStringLiteral("bare EVP_PKEY_sign of the same digests in %1 ms")
                               .arg(Bench::ms(bareNs), 0, 'f', 0),

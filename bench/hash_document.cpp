@@ -96,7 +96,8 @@ QString bareDigest(const QString &path)
     unsigned int length = 0;
     if (got < 0 || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
         return QString();
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
 QString clientDigest(const QString &path)
@@ -112,8 +113,8 @@ QString clientDigest(const QString &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 size
-        = parseSize(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("1G"));
+    const qint64 size =
+        parseSize(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("1G"));
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/document.bin");
     if (size <= 0 || !dir.isValid() || !writeDocument(path, size))
@@ -142,17 +143,21 @@ int main(int argc, char **argv)
             client();
         }
         if (expected.isEmpty() || actual != expected)
-            return Bench::failed(kName, QStringLiteral("digests differ (client %1, bare %2)")
-                                            .arg(actual, expected));
+            return Bench::failed(
+                kName, QStringLiteral("digests differ (client %1, bare %2)").arg(actual, expected));
     }
     QFile::remove(path);
     const double growthMiB = double(growthKiB) / 1024.0;
     if (growthMiB >= 32.0)
-        return Bench::failed(kName, QStringLiteral("resident memory grew by %1 MiB").arg(growthMiB));
-    return Bench::verdict(kName,
-                          QStringLiteral("client %1 x %2 MiB in %3 ms, resident growth %4 MiB")
-                              .arg(kRounds).arg(size >> 20).arg(Bench::ms(clientNs), 0, 'f', 0)
-                              .arg(growthMiB, 0, 'f', 1),
-                          QStringLiteral("bare EVP loop in %1 ms").arg(Bench::ms(bareNs), 0, 'f', 0),
-                          double(bareNs) / double(qMax<qint64>(clientNs, 1)), 0.90, true);
+        return Bench::failed(kName,
+                             QStringLiteral("resident memory grew by %1 MiB").arg(growthMiB));
+    return Bench::verdict(
+        kName,
+        QStringLiteral("client %1 x %2 MiB in %3 ms, resident growth %4 MiB")
+            .arg(kRounds)
+            .arg(size >> 20)
+            .arg(Bench::ms(clientNs), 0, 'f', 0)
+            .arg(growthMiB, 0, 'f', 1),
+        QStringLiteral("bare EVP loop in %1 ms").arg(Bench::ms(bareNs), 0, 'f', 0),
+        double(bareNs) / double(qMax<qint64>(clientNs, 1)), 0.90, true);
 }

@@ -78,8 +78,8 @@ public:
         context->setContextProperty(QStringLiteral("certificadoModel"), &m_certificates);
         m_engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
         m_window = m_engine.rootObjects().isEmpty()
-            ? nullptr
-            : qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
+                       ? nullptr
+                       : qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
         if (!m_window)
             return false;
         m_window->show();
@@ -88,7 +88,8 @@ public:
 
     void open(const char *menuEntry)
     {
-        QMetaObject::invokeMethod(m_window->findChild<QObject *>(QLatin1String(menuEntry)), "activate");
+        QMetaObject::invokeMethod(m_window->findChild<QObject *>(QLatin1String(menuEntry)),
+                                  "activate");
         idle(1000); // the page settles before it is measured
     }
 
@@ -137,13 +138,17 @@ int main(int argc, char **argv)
     if (!g_qmlProblems.isEmpty())
         return Bench::failed(kName, QStringLiteral("QML warning: ") + g_qmlProblems.first());
     if (!refreshed || rows != identities + 1)
-        return Bench::failed(kName, QStringLiteral("the page listed %1 rows or did not refresh").arg(rows));
+        return Bench::failed(
+            kName, QStringLiteral("the page listed %1 rows or did not refresh").arg(rows));
     const double wallNs = double(seconds) * 1e9;
     const double pageShare = 100.0 * double(pageNs) / wallNs;
     const double defaultShare = 100.0 * double(defaultNs) / wallNs;
-    return Bench::verdict(kName,
-                          QStringLiteral("certificates page with %1 rows %2 % of a core over %3 s")
-                              .arg(rows).arg(pageShare, 0, 'f', 3).arg(seconds),
-                          QStringLiteral("default page %1 % of a core").arg(defaultShare, 0, 'f', 3),
-                          pageShare, 0.5, false, " % of a core");
+    return Bench::verdict(
+        kName,
+        QStringLiteral("certificates page with %1 rows %2 % of a core over %3 s")
+            .arg(rows)
+            .arg(pageShare, 0, 'f', 3)
+            .arg(seconds),
+        QStringLiteral("default page %1 % of a core").arg(defaultShare, 0, 'f', 3), pageShare, 0.5,
+        false, " % of a core");
 }

@@ -46,7 +46,10 @@ int main(int argc, char **argv)
         },
         [&] { bareNs += Bench::timed([&] { complete &= rig.bareReaderLook() == 1; }); },
         [&] { bareNs += Bench::timed([&] { complete &= rig.bareTokenListing() == 1; }); },
-        [&] { bareNs += Bench::timed([&] { complete &= Bench::bareKeychainListing(true) == identities; }); },
+        [&] {
+            bareNs +=
+                Bench::timed([&] { complete &= Bench::bareKeychainListing(true) == identities; });
+        },
     };
     for (int round = 0; round < rounds; ++round) {
         for (int phase = 0; phase < 4; ++phase)
@@ -55,7 +58,8 @@ int main(int argc, char **argv)
     if (!complete)
         return Bench::failed(kName, QStringLiteral("a listing missed certificates"));
     return Bench::verdict(kName,
-                          QStringLiteral("list model of %1 rows %2 ms").arg(identities + 1)
+                          QStringLiteral("list model of %1 rows %2 ms")
+                              .arg(identities + 1)
                               .arg(Bench::ms(listNs) / rounds, 0, 'f', 2),
                           QStringLiteral("bare PC/SC + PKCS#11 + NSS listing with parsing %1 ms")
                               .arg(Bench::ms(bareNs) / rounds, 0, 'f', 2),

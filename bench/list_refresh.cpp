@@ -42,7 +42,8 @@ int main(int argc, char **argv)
     model.stopTimer();
     const int rows = model.getLength();
     if (rows != identities + 1)
-        return Bench::failed(kName, QStringLiteral("%1 rows listed, %2 expected").arg(rows).arg(identities + 1));
+        return Bench::failed(
+            kName, QStringLiteral("%1 rows listed, %2 expected").arg(rows).arg(identities + 1));
 
     qint64 reloadNs = 0;
     qint64 readersNs = 0;
@@ -53,20 +54,28 @@ int main(int argc, char **argv)
         [&] { reloadNs += Bench::timed([&] { model.tokenVerificationSlot(); }); },
         [&] { readersNs += Bench::timed([&] { bareOk &= rig.bareReaderLook() == 1; }); },
         [&] { tokenNs += Bench::timed([&] { bareOk &= rig.bareTokenListing() == 1; }); },
-        [&] { keychainNs += Bench::timed([&] { bareOk &= Bench::bareKeychainListing(false) == identities; }); },
+        [&] {
+            keychainNs +=
+                Bench::timed([&] { bareOk &= Bench::bareKeychainListing(false) == identities; });
+        },
     };
     for (int round = 0; round < rounds; ++round) {
         for (int phase = 0; phase < 4; ++phase)
             phases[(round + phase) % 4]();
     }
     model.stopTimer();
-    std::printf("bare PC/SC look %.2f ms, bare token listing %.2f ms, bare keychain listing %.2f ms\n",
-                Bench::ms(readersNs) / rounds, Bench::ms(tokenNs) / rounds, Bench::ms(keychainNs) / rounds);
+    std::printf(
+        "bare PC/SC look %.2f ms, bare token listing %.2f ms, bare keychain listing %.2f ms\n",
+        Bench::ms(readersNs) / rounds, Bench::ms(tokenNs) / rounds, Bench::ms(keychainNs) / rounds);
     const qint64 bareNs = readersNs + tokenNs + keychainNs;
     if (!bareOk || model.getLength() != rows)
-        return Bench::failed(kName, QStringLiteral("a bare listing or the reload lost certificates"));
+        return Bench::failed(kName,
+                             QStringLiteral("a bare listing or the reload lost certificates"));
     return Bench::verdict(kName,
-                          QStringLiteral("reload of %1 rows %2 ms").arg(rows).arg(Bench::ms(reloadNs) / rounds, 0, 'f', 2),
-                          QStringLiteral("bare PC/SC + PKCS#11 + NSS listing %1 ms").arg(Bench::ms(bareNs) / rounds, 0, 'f', 2),
+                          QStringLiteral("reload of %1 rows %2 ms")
+                              .arg(rows)
+                              .arg(Bench::ms(reloadNs) / rounds, 0, 'f', 2),
+                          QStringLiteral("bare PC/SC + PKCS#11 + NSS listing %1 ms")
+                              .arg(Bench::ms(bareNs) / rounds, 0, 'f', 2),
                           double(reloadNs) / double(qMax<qint64>(bareNs, 1)), 1.0, false);
 }

@@ -48,7 +48,8 @@ QList<QByteArray> digestsOf(FakeServerThread &server, const QString &code)
     return server.call([code](FakeSignatureServer &fake) {
         QList<QByteArray> digests;
         for (const QJsonObject &hash : fake.transaction(code).hashes)
-            digests << QByteArray::fromBase64(hash.value(QStringLiteral("hash")).toString().toLatin1());
+            digests << QByteArray::fromBase64(
+                hash.value(QStringLiteral("hash")).toString().toLatin1());
         return digests;
     });
 }
@@ -94,11 +95,14 @@ int main(int argc, char **argv)
             digests = digestsOf(server, code);
         }
         if (trip < 0 || server.validSignatures(code) != kHashes)
-            return Bench::failed(kName, QStringLiteral("round %1 did not sign all hashes").arg(round));
+            return Bench::failed(kName,
+                                 QStringLiteral("round %1 did not sign all hashes").arg(round));
     }
     TokenManager::getInstance()->deleteToken(cert.serial);
     return Bench::verdict(kName,
-                          QStringLiteral("round trip %1 x %2 hashes in %3 ms").arg(rounds).arg(kHashes)
+                          QStringLiteral("round trip %1 x %2 hashes in %3 ms")
+                              .arg(rounds)
+                              .arg(kHashes)
                               .arg(Bench::ms(tripNs), 0, 'f', 0),
                           QStringLiteral("bare EVP_PKEY_sign of the same digests in %1 ms")
                               .arg(Bench::ms(bareNs), 0, 'f', 0),

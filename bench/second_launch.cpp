@@ -29,7 +29,8 @@ int main(int argc, char **argv)
     qint64 bareNs = 0;
     bool ok = true;
     const auto later = [&] {
-        const qint64 ns = rig.runToEnd(QStringLiteral(SIGNER_VALMORINDE_PATH), {QStringLiteral("-show")});
+        const qint64 ns =
+            rig.runToEnd(QStringLiteral(SIGNER_VALMORINDE_PATH), {QStringLiteral("-show")});
         ok &= ns >= 0;
         laterNs += ns;
     };
@@ -50,11 +51,13 @@ int main(int argc, char **argv)
     const bool handedOver = rig.waitForLog(primary, "Forwarded launch received", rounds);
     Bench::ProgramRig::stop(primary);
     if (!ok || !handedOver)
-        return Bench::failed(kName, QStringLiteral("a launch failed or did not reach the running instance"));
-    return Bench::verdict(kName,
-                          QStringLiteral("%1 later launches in %2 ms").arg(rounds).arg(Bench::ms(laterNs), 0, 'f', 0),
-                          QStringLiteral("%1 bare QGuiApplication starts in %2 ms")
-                              .arg(rounds)
-                              .arg(Bench::ms(bareNs), 0, 'f', 0),
-                          double(laterNs) / double(qMax<qint64>(bareNs, 1)), 1.5, false);
+        return Bench::failed(
+            kName, QStringLiteral("a launch failed or did not reach the running instance"));
+    return Bench::verdict(
+        kName,
+        QStringLiteral("%1 later launches in %2 ms").arg(rounds).arg(Bench::ms(laterNs), 0, 'f', 0),
+        QStringLiteral("%1 bare QGuiApplication starts in %2 ms")
+            .arg(rounds)
+            .arg(Bench::ms(bareNs), 0, 'f', 0),
+        double(laterNs) / double(qMax<qint64>(bareNs, 1)), 1.5, false);
 }

@@ -79,7 +79,10 @@ int main(int argc, char **argv)
             return Bench::failed(kName, QStringLiteral("the fake refused the flow's signatures"));
     }
     const int total = requests * perRequest;
-    return Bench::verdict(kName, QStringLiteral("flow %1 in %2 ms").arg(total).arg(Bench::ms(flowNs), 0, 'f', 0),
-                          QStringLiteral("bare EVP_PKEY_sign %1 in %2 ms").arg(total).arg(Bench::ms(bareNs), 0, 'f', 0),
-                          double(bareNs) / double(qMax<qint64>(flowNs, 1)), 0.95, true);
+    return Bench::verdict(
+        kName, QStringLiteral("flow %1 in %2 ms").arg(total).arg(Bench::ms(flowNs), 0, 'f', 0),
+        QStringLiteral("bare EVP_PKEY_sign %1 in %2 ms")
+            .arg(total)
+            .arg(Bench::ms(bareNs), 0, 'f', 0),
+        double(bareNs) / double(qMax<qint64>(flowNs, 1)), 0.95, true);
 }

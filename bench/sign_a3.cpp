@@ -113,7 +113,9 @@ int main(int argc, char **argv)
         const QList<QByteArray> digests = Bench::digestsOf(hashes);
         flow.retarget(code);
         QByteArray last;
-        const auto signFlow = [&] { flowNs += Bench::timed([&] { flow.phase1Finished(hashes, Status()); }); };
+        const auto signFlow = [&] {
+            flowNs += Bench::timed([&] { flow.phase1Finished(hashes, Status()); });
+        };
         const auto signBare = [&] {
             bareNs += Bench::timed([&] {
                 for (const QByteArray &digest : std::as_const(digests))
@@ -129,12 +131,14 @@ int main(int argc, char **argv)
         }
         if (last.isEmpty() || last != Bench::bareSign(check.get(), digests.last()))
             return Bench::failed(kName, QStringLiteral("the bare C_Sign gave a wrong signature"));
-        if (!Bench::waitFor(&flow, &SignerFlow::successfullySigned) || server.validSignatures(code) != perRequest)
+        if (!Bench::waitFor(&flow, &SignerFlow::successfullySigned)
+            || server.validSignatures(code) != perRequest)
             return Bench::failed(kName, QStringLiteral("the fake refused the flow's signatures"));
     }
     TokenManager::getInstance()->deleteToken(cert.serial);
     const int total = requests * perRequest;
-    return Bench::verdict(kName, QStringLiteral("flow %1 in %2 ms").arg(total).arg(Bench::ms(flowNs), 0, 'f', 0),
-                          QStringLiteral("bare C_Sign %1 in %2 ms").arg(total).arg(Bench::ms(bareNs), 0, 'f', 0),
-                          double(bareNs) / double(qMax<qint64>(flowNs, 1)), 0.95, true);
+    return Bench::verdict(
+        kName, QStringLiteral("flow %1 in %2 ms").arg(total).arg(Bench::ms(flowNs), 0, 'f', 0),
+        QStringLiteral("bare C_Sign %1 in %2 ms").arg(total).arg(Bench::ms(bareNs), 0, 'f', 0),
+        double(bareNs) / double(qMax<qint64>(flowNs, 1)), 0.95, true);
 }

@@ -1,10 +1,11 @@
-# Formats the C and C++ sources of src/, tests/ and bench/ in place with the
+# Formats the C and C++ sources of src/, tests/, bench/ and fuzz/ in place with the
 # repository's .clang-format. Run through the build: cmake --build build --target format
 #   cmake -DCLANG_FORMAT=<program> -DSOURCE_DIR=<repository> -P cmake/Format.cmake
 file(GLOB_RECURSE sources
   ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h
   ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.c
-  ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.h)
+  ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.h
+  ${SOURCE_DIR}/fuzz/*.cpp ${SOURCE_DIR}/fuzz/*.h)
 list(LENGTH sources count)
 message(STATUS "Formatting ${count} files")
 execute_process(COMMAND ${CLANG_FORMAT} -i --style=file ${sources}

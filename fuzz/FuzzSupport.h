@@ -10,7 +10,7 @@
 #define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);    \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);     \
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)
@@ -21,4 +21,4 @@ inline const QString configuredServer = QStringLiteral("https://assinador.valmor
 // Whether text could break or forge a log line: control, format, separator
 // or lone surrogate characters.
 bool breaksLogLine(const QString &text);
-}
+} // namespace FuzzSupport

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     FUZZ_CHECK(message.hasRequestId || message.requestId.isEmpty());
     FUZZ_CHECK(message.isRequest || message.request.isEmpty());
-    FUZZ_CHECK(message.hasRequestId == message.object.value(QLatin1String("request_id")).isString());
+    FUZZ_CHECK(message.hasRequestId
+               == message.object.value(QLatin1String("request_id")).isString());
 
     // What the session logs of a message: its id, its name and its status.
     checkLogLine(message.requestId);

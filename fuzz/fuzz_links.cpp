@@ -43,11 +43,12 @@ void checkAddress(const GatewayAddress &address, const QStringList &trusted)
         return;
     }
     FUZZ_CHECK(trusted.contains(address.host));
-    FUZZ_CHECK(address.server.toString(QUrl::FullyEncoded) == QStringLiteral("https://") + address.host);
+    FUZZ_CHECK(address.server.toString(QUrl::FullyEncoded)
+               == QStringLiteral("https://") + address.host);
     const QString name = readable(address.host);
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    const QString expected = dot < 0 ? name + QLatin1Char('v')
-                                     : name.left(dot) + QLatin1Char('v') + name.mid(dot);
+    const QString expected =
+        dot < 0 ? name + QLatin1Char('v') : name.left(dot) + QLatin1Char('v') + name.mid(dot);
     const QUrl dialled(address.gateway.toString(QUrl::FullyEncoded), QUrl::StrictMode);
     FUZZ_CHECK(dialled.scheme() == QLatin1String("wss") && dialled.port() == 443
                && dialled.userInfo().isEmpty() && dialled.path().isEmpty());
@@ -73,9 +74,9 @@ void checkLink(const QByteArray &word, Route route)
     }
     if (route == Route::Gateway) {
         const AuthorizeDao dao(QString::fromLatin1(word), QStringLiteral("code"));
-        for (const QString &value : {dao.ozm_url, dao.response_type, dao.client_id,
-                                     dao.code_challenge, dao.code_challenge_method,
-                                     dao.redirect_uri, dao.state, dao.login_hint, dao.company})
+        for (const QString &value :
+             {dao.ozm_url, dao.response_type, dao.client_id, dao.code_challenge,
+              dao.code_challenge_method, dao.redirect_uri, dao.state, dao.login_hint, dao.company})
             FUZZ_CHECK(!hasControlCharacters(value));
         FUZZ_CHECK(dao.lifetime >= AuthorizeDao::minimumLifetime);
         checkAddress(gatewayAddress(dao.ozm_url, trust()), trustedHosts);

@@ -18,9 +18,9 @@
 
 namespace {
 
-const QSet<QString> secretKeys{"access_token", "refresh_token", "id_token", "token", "code",
-                               "password", "code_verifier", "client_secret", "authorization",
-                               "otp_seed", "seed"};
+const QSet<QString> secretKeys{"access_token",  "refresh_token", "id_token",      "token",
+                               "code",          "password",      "code_verifier", "client_secret",
+                               "authorization", "otp_seed",      "seed"};
 
 // Every string of a value; those under a secret key go to secrets, the rest
 // (and every key) to visible.

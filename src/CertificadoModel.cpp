@@ -46,8 +46,7 @@ QList<CertificateDAO> orderedForDisplay(const QList<CertificateDAO> &certs)
 
 } // namespace
 
-CertificadoModel::CertificadoModel(QObject *parent)
-    : QAbstractListModel(parent)
+CertificadoModel::CertificadoModel(QObject *parent) : QAbstractListModel(parent)
 {
 #if !defined(SIGNER_EARLIER_BUILD)
     m_timer = new QTimer(this);
@@ -98,18 +97,14 @@ QVariant CertificadoModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> CertificadoModel::roleNames() const
 {
-    return {
-        {NameRole, "name"},
-        {IdentifierRole, "identifier"},
-        {IssuerRole, "issuer"},
-        {TypeRole, "type"},
-        {SerialRole, "serial"},
-        {ValidityRole, "validity"},
-        {ValidRole, "valid"},
+    return
+    {
+        {NameRole, "name"}, {IdentifierRole, "identifier"}, {IssuerRole, "issuer"},
+            {TypeRole, "type"}, {SerialRole, "serial"}, {ValidityRole, "validity"},
+            {ValidRole, "valid"},
 #if !defined(SIGNER_EARLIER_BUILD)
-        {PscRole, "psc"},
-        {CertificateConnection, "connection"},
-        {StatusDescriptionRole, "statusDescription"},
+            {PscRole, "psc"}, {CertificateConnection, "connection"},
+            {StatusDescriptionRole, "statusDescription"},
 #endif
     };
 }
@@ -144,8 +139,8 @@ void CertificadoModel::append(QString serial, QString name, QString identifier, 
     appendRow(row);
 }
 
-void CertificadoModel::set(int row, QString serial, QString name, QString identifier,
-                           QString type, QString issuer, QString validity, bool valid)
+void CertificadoModel::set(int row, QString serial, QString name, QString identifier, QString type,
+                           QString issuer, QString validity, bool valid)
 {
     if (row < 0 || row >= m_rows.size())
         return;
@@ -159,9 +154,9 @@ void CertificadoModel::set(int row, QString serial, QString name, QString identi
     replaced.valid = valid;
     m_rows[row] = replaced;
     const QModelIndex changed = index(row);
-    emit dataChanged(changed, changed,
-                     {IdentifierRole, NameRole, IssuerRole, TypeRole, SerialRole, ValidityRole,
-                      ValidRole});
+    emit dataChanged(
+        changed, changed,
+        {IdentifierRole, NameRole, IssuerRole, TypeRole, SerialRole, ValidityRole, ValidRole});
 }
 
 void CertificadoModel::remove(int row)

@@ -64,8 +64,8 @@ public:
     Q_INVOKABLE QVariantMap get(int row) const;
     Q_INVOKABLE void append(QString serial, QString name, QString identifier, QString type,
                             QString issuer, QString validity, bool valid);
-    Q_INVOKABLE void set(int row, QString serial, QString name, QString identifier,
-                         QString type, QString issuer, QString validity, bool valid);
+    Q_INVOKABLE void set(int row, QString serial, QString name, QString identifier, QString type,
+                         QString issuer, QString validity, bool valid);
     // Deletes the row's certificate from the table, then removes the row.
     Q_INVOKABLE void remove(int row);
 #if !defined(SIGNER_EARLIER_BUILD)

@@ -5,19 +5,19 @@
 
 #include <QDebug>
 
-Config* Config::getInstance()
+Config *Config::getInstance()
 {
     if (!instance.load())
         instance.store(new Config());
     return instance.load();
 }
 
-Config* Config::instanceIfCreated()
+Config *Config::instanceIfCreated()
 {
     return instance.load();
 }
 
-Config::UpdateOption Config::stringToEnum(const QString& option)
+Config::UpdateOption Config::stringToEnum(const QString &option)
 {
     if (option == "Automatic")
         return Automatic;
@@ -74,7 +74,7 @@ QString Config::politicaSenhaText() const
     return m_politicaSenhaText;
 }
 
-void Config::setPoliticaSenhaText(const QString& text)
+void Config::setPoliticaSenhaText(const QString &text)
 {
     m_politicaSenhaText = text;
     emit politicaSenhaTextChanged();
@@ -116,7 +116,7 @@ QString Config::historicoText() const
     return m_historicoText;
 }
 
-void Config::setHistoricoText(const QString& text)
+void Config::setHistoricoText(const QString &text)
 {
     m_historicoText = text;
     emit historicoTextChanged();
@@ -142,14 +142,14 @@ QString Config::host() const
 
 QString Config::defaultHost()
 {
-    for (const auto& row : DatabaseSchema::defaultRows()) {
+    for (const auto &row : DatabaseSchema::defaultRows()) {
         if (row.first == HOST)
             return row.second;
     }
     return {};
 }
 
-void Config::setHost(const QString& host)
+void Config::setHost(const QString &host)
 {
 #if !defined(SIGNER_EARLIER_BUILD)
     if (host.isEmpty()) {
@@ -167,7 +167,7 @@ QString Config::updateOption() const
     return m_updateOption;
 }
 
-void Config::setUpdateOption(const QString& option)
+void Config::setUpdateOption(const QString &option)
 {
     m_updateOption = option;
     persistUpdateOption();
@@ -180,13 +180,13 @@ QString Config::updateOptionText() const
     return m_updateOptionText;
 }
 
-void Config::setUpdateOptionText(const QString& text)
+void Config::setUpdateOptionText(const QString &text)
 {
     m_updateOptionText = text;
     emit updateOptionTextChanged();
 }
 
-void Config::defineUpdateOptionText(const QString& option)
+void Config::defineUpdateOptionText(const QString &option)
 {
     setUpdateOptionText(ConfigTexts::updateOption(stringToEnum(option)));
 }

@@ -29,10 +29,13 @@ class Config : public QObject, public ConfigKeys
                    politicaSenhaTextChanged)
     Q_PROPERTY(int politicaSenhaValue READ politicaSenhaValue WRITE setPoliticaSenhaValue NOTIFY
                    politicaSenhaValueChanged)
-    Q_PROPERTY(QString historicoText READ historicoText WRITE setHistoricoText NOTIFY historicoTextChanged)
-    Q_PROPERTY(int historicoValue READ historicoValue WRITE setHistoricoValue NOTIFY historicoValueChanged)
+    Q_PROPERTY(
+        QString historicoText READ historicoText WRITE setHistoricoText NOTIFY historicoTextChanged)
+    Q_PROPERTY(
+        int historicoValue READ historicoValue WRITE setHistoricoValue NOTIFY historicoValueChanged)
     Q_PROPERTY(QString host READ host WRITE setHost NOTIFY hostChanged)
-    Q_PROPERTY(QString updateOption READ updateOption WRITE setUpdateOption NOTIFY updateOptionChanged)
+    Q_PROPERTY(
+        QString updateOption READ updateOption WRITE setUpdateOption NOTIFY updateOptionChanged)
     Q_PROPERTY(QString updateOptionText READ updateOptionText WRITE setUpdateOptionText NOTIFY
                    updateOptionTextChanged)
 #if !defined(SIGNER_EARLIER_BUILD)
@@ -43,38 +46,38 @@ public:
     enum UpdateOption { Disabled = 0, Confirmation = 1, Automatic = 2 };
     Q_ENUM(UpdateOption)
 
-    static Config* getInstance();
+    static Config *getInstance();
     // The instance when getInstance() has already created it, else null; never
     // creates it. Safe from any thread (the log handler uses it).
-    static Config* instanceIfCreated();
+    static Config *instanceIfCreated();
 
-    static UpdateOption stringToEnum(const QString& option);
+    static UpdateOption stringToEnum(const QString &option);
     static QString enumToString(UpdateOption option);
 
     // Debug logging switch; read by the log handler from any thread.
     Q_INVOKABLE bool logDebug() const;
 
     QString politicaSenhaText() const;
-    void setPoliticaSenhaText(const QString& text);
+    void setPoliticaSenhaText(const QString &text);
     int politicaSenhaValue() const;
     void setPoliticaSenhaValue(int index);
     void definePoliticaSenhaValueFromDB(int minutes);
     int savePasswordDurationInMinutes() const;
 
     QString historicoText() const;
-    void setHistoricoText(const QString& text);
+    void setHistoricoText(const QString &text);
     int historicoValue() const;
     void setHistoricoValue(int value);
 
     QString host() const;
     // The server address a new database is seeded with.
     static QString defaultHost();
-    void setHost(const QString& host);
+    void setHost(const QString &host);
 
     QString updateOption() const;
-    void setUpdateOption(const QString& option);
+    void setUpdateOption(const QString &option);
     QString updateOptionText() const;
-    void setUpdateOptionText(const QString& text);
+    void setUpdateOptionText(const QString &text);
 
     Q_INVOKABLE void definePoliticaSenhaText(int value);
     Q_INVOKABLE void persistPasswordDurationValue();
@@ -96,9 +99,9 @@ private:
     friend class ConfigTestAccess;
 
     Config();
-    void defineUpdateOptionText(const QString& option);
+    void defineUpdateOptionText(const QString &option);
 
-    static inline std::atomic<Config*> instance{nullptr};
+    static inline std::atomic<Config *> instance{nullptr};
 
     QString m_politicaSenhaText;
     int m_politicaSenhaValue = 0;
@@ -113,9 +116,9 @@ private:
     // kept in the keychain.
 public:
     // Row access on the default connection.
-    static QVariant getConfigValue(const QString& key);
-    static bool deleteConfig(const QString& key);
-    static bool setConfigValue(const QString& key, const QString& value);
+    static QVariant getConfigValue(const QString &key);
+    static bool deleteConfig(const QString &key);
+    static bool setConfigValue(const QString &key, const QString &value);
 
 #if !defined(SIGNER_EARLIER_BUILD)
     // Start-up keeps keychain calls away until the window has drawn: set this
@@ -130,29 +133,29 @@ signals:
 #endif
 
 private:
-    static QVariant readTableValue(const QString& key);
-    static bool replaceRow(const QString& key, const QString& value);
-    static QVariant readKeychainValue(const QString& key);
-    static bool storeInKeychain(const QString& key, const QString& value);
-    static bool updateExistingRow(const QString& key, const QString& value);
-    static bool rowHolds(const QString& key, const QString& value);
+    static QVariant readTableValue(const QString &key);
+    static bool replaceRow(const QString &key, const QString &value);
+    static QVariant readKeychainValue(const QString &key);
+    static bool storeInKeychain(const QString &key, const QString &value);
+    static bool updateExistingRow(const QString &key, const QString &value);
+    static bool rowHolds(const QString &key, const QString &value);
 #if !defined(SIGNER_EARLIER_BUILD)
     static inline QStringList waitingKeychainRemovals;
 #endif
-    static void deleteTableRow(const QString& key);
-    static QString keychainFailureText(const QString& key, Keychain::Problem problem);
+    static void deleteTableRow(const QString &key);
+    static QString keychainFailureText(const QString &key, Keychain::Problem problem);
     // Keychain values are kept in memory and reach the keychain in the
     // background, so no setting ever waits for it.
     void watchKeychain();
-    void keychainValueArrived(const QString& key, const Keychain::Entry& entry);
-    void moveIntoKeychain(const QString& key, const QString& value);
+    void keychainValueArrived(const QString &key, const Keychain::Entry &entry);
+    void moveIntoKeychain(const QString &key, const QString &value);
 
-    KeychainValues* m_keychainValues = nullptr;
+    KeychainValues *m_keychainValues = nullptr;
 
     // ConfigFileName.cpp: the document whose signed PDF is awaited.
 public:
     // Base name of the document whose signed PDF is awaited.
-    static void setFileName(const QString& name);
+    static void setFileName(const QString &name);
     Q_INVOKABLE QString popFileName();
 
 #if !defined(SIGNER_EARLIER_BUILD)
@@ -164,16 +167,18 @@ public:
 
     // Shared run-time state set and read by other parts of the program.
     static inline QString pendingOtpSerial;
-    static inline OzmClient* redirectClient = nullptr;
-    static inline ConexaoModel* conexaoModel = nullptr;
+    static inline OzmClient *redirectClient = nullptr;
+    static inline ConexaoModel *conexaoModel = nullptr;
 
     // ConfigSettings.cpp: Valmorinde's other settings, read at start.
     Q_PROPERTY(QString tempoConexaoText READ tempoConexaoText WRITE setTempoConexaoText NOTIFY
                    tempoConexaoTextChanged)
     Q_PROPERTY(int tempoConexaoValue READ tempoConexaoValue WRITE setTempoConexaoValue NOTIFY
                    tempoConexaoValueChanged)
-    Q_PROPERTY(QString tempoOTPText READ tempoOTPText WRITE setTempoOTPText NOTIFY tempoOTPTextChanged)
-    Q_PROPERTY(int tempoOTPValue READ tempoOTPValue WRITE setTempoOTPValue NOTIFY tempoOTPValueChanged)
+    Q_PROPERTY(
+        QString tempoOTPText READ tempoOTPText WRITE setTempoOTPText NOTIFY tempoOTPTextChanged)
+    Q_PROPERTY(
+        int tempoOTPValue READ tempoOTPValue WRITE setTempoOTPValue NOTIFY tempoOTPValueChanged)
     Q_PROPERTY(QString otpEnable READ otpEnable WRITE setOtpEnable NOTIFY otpEnableChanged)
     Q_PROPERTY(QString signatureFolder READ signatureFolder WRITE setSignatureFolder NOTIFY
                    signatureFolderChanged)
@@ -181,30 +186,30 @@ public:
 
 public:
     QString tempoConexaoText() const;
-    void setTempoConexaoText(const QString& text);
+    void setTempoConexaoText(const QString &text);
     int tempoConexaoValue() const;
     void setTempoConexaoValue(int value);
     QString tempoOTPText() const;
-    void setTempoOTPText(const QString& text);
+    void setTempoOTPText(const QString &text);
     int tempoOTPValue() const;
     void setTempoOTPValue(int value);
     // Maps any input to a stored time code: 0, 1, 2, 4, 8 or 10.
     static int timeCode(int input);
 
     Q_INVOKABLE QString otpEnable() const;
-    Q_INVOKABLE void setOtpEnable(const QString& enable);
+    Q_INVOKABLE void setOtpEnable(const QString &enable);
 
     // The folder as a file URL text; see the .cpp for the fallback.
     Q_INVOKABLE QString signatureFolder();
-    void setSignatureFolder(const QString& folder);
+    void setSignatureFolder(const QString &folder);
 
     QString onboardingSavePoint() const;
-    Q_INVOKABLE void setOnboardingSavePoint(const QString& url);
+    Q_INVOKABLE void setOnboardingSavePoint(const QString &url);
 
     QString SOPass() const;
-    void setSOPass(const QString& value);
+    void setSOPass(const QString &value);
     QString machineId() const;
-    void setMachineId(const QString& id);
+    void setMachineId(const QString &id);
     Q_INVOKABLE void setLogDebug(bool enabled);
 
     Q_INVOKABLE void persistTempoConexaoValue();
@@ -229,7 +234,7 @@ signals:
 
 private:
     void loadFromTable();
-    static void warnUser(const QString& message);
+    static void warnUser(const QString &message);
 
     QString m_tempoConexaoText;
     int m_tempoConexaoValue = 0;
@@ -246,23 +251,25 @@ private:
     Q_PROPERTY(bool manualProxy READ manualProxy WRITE setManualProxy NOTIFY manualProxyChanged)
     Q_PROPERTY(QString proxyHost READ proxyHost WRITE setProxyHost NOTIFY proxyHostChanged)
     Q_PROPERTY(QString proxyPort READ proxyPort WRITE setProxyPort NOTIFY proxyPortChanged)
-    Q_PROPERTY(bool anonymousUser READ anonymousUser WRITE setAnonymousUser NOTIFY anonymousUserChanged)
-    Q_PROPERTY(QString proxyUsername READ proxyUsername WRITE setProxyUsername NOTIFY proxyUsernameChanged)
+    Q_PROPERTY(
+        bool anonymousUser READ anonymousUser WRITE setAnonymousUser NOTIFY anonymousUserChanged)
+    Q_PROPERTY(
+        QString proxyUsername READ proxyUsername WRITE setProxyUsername NOTIFY proxyUsernameChanged)
 
 public:
     bool manualProxy() const;
     void setManualProxy(bool manual);
     QString proxyHost() const;
-    void setProxyHost(const QString& host);
+    void setProxyHost(const QString &host);
     QString proxyPort() const;
-    void setProxyPort(const QString& port);
+    void setProxyPort(const QString &port);
     bool anonymousUser() const;
     void setAnonymousUser(bool anonymous);
     QString proxyUsername() const;
-    void setProxyUsername(const QString& username);
+    void setProxyUsername(const QString &username);
     QString proxyPassword() const;
-    void setProxyPassword(const QString& password);
-    Q_INVOKABLE void setProxyUsernameAndPassword(const QString& username, const QString& password);
+    void setProxyPassword(const QString &password);
+    Q_INVOKABLE void setProxyUsernameAndPassword(const QString &username, const QString &password);
 
     void persistManualProxy();
     void persistProxyHost();
@@ -288,7 +295,7 @@ private:
     void clearProxyCredentials();
     void loadProxyUsername();
     void loadProxyPassword();
-    void proxyPasswordArrived(const QString& password, Keychain::Problem problem);
+    void proxyPasswordArrived(const QString &password, Keychain::Problem problem);
 
     bool m_manualProxy = false;
     QString m_proxyHost;
@@ -300,13 +307,13 @@ private:
     // ConfigOtp.cpp: the one-time-password state and its rows.
 public:
     // One-time-password state: seed, creation time, lifetime, certificate, type, code.
-    void setTOTPInfos(const QString& seed, const QString& lifetime, const QString& certificate,
-                      const QString& type, const QString& code);
+    void setTOTPInfos(const QString &seed, const QString &lifetime, const QString &certificate,
+                      const QString &type, const QString &code);
     void persistTOTPInfos();
     // Names the gateway session of the one-time password; the rest stays.
-    void setTOTPCode(const QString& code);
-    void loadTOTPInfos(const QString& seed, const QString& created, const QString& lifetime,
-                       const QString& certificate, const QString& type, const QString& code);
+    void setTOTPCode(const QString &code);
+    void loadTOTPInfos(const QString &seed, const QString &created, const QString &lifetime,
+                       const QString &certificate, const QString &type, const QString &code);
     QString totpSeed() const;
     QString totpTimeCreated() const;
     QString totpLifetime() const;
@@ -344,7 +351,7 @@ public:
     // ConfigLogUpload.cpp
 public:
     // Uploads the log files of the last days, merged, with the support token.
-    void sendLogs(const QString& logsDir, int days, const QString& token);
+    void sendLogs(const QString &logsDir, int days, const QString &token);
 
     // ConfigServicesOtp.cpp: the one-time password as the page shows it.
 public:
@@ -370,7 +377,7 @@ public:
     // made on first use by gateFactory, with this object as its parent;
     // without a factory the page stays closed.
 public:
-    static inline std::function<OtpPageGate*(QObject* parent)> gateFactory;
+    static inline std::function<OtpPageGate *(QObject *parent)> gateFactory;
     Q_INVOKABLE void beginTokenBio();
     Q_INVOKABLE bool getAuthenticated();
     Q_INVOKABLE void startAuthentication();
@@ -382,7 +389,7 @@ public:
     Q_INVOKABLE bool isOtpPageLoading() const;
 
 private:
-    OtpPageGate* m_gate = nullptr;
+    OtpPageGate *m_gate = nullptr;
     bool m_authenticated = false;
     bool m_authenticating = false;
     bool m_otpPageLoading = false;
@@ -402,23 +409,23 @@ public:
     Q_INVOKABLE void openOnboarding();
 
 public slots:
-    void recievedOnboarding(const QString& url);
+    void recievedOnboarding(const QString &url);
     void recievedOnboardingClose();
     void closeApplication();
     void retry();
 
     // ConfigServicesMobile.cpp: mobile edition; kept, not used on the desktop.
 public:
-    void fetchAppIOSVersion(const QString& appId);
+    void fetchAppIOSVersion(const QString &appId);
     void startRetryNotificationIOS();
-    void setPushToken(const QString& token);
+    void setPushToken(const QString &token);
     QString pushToken() const;
     void handleOldConnections();
     // Whether a dotted version is newer than another; missing items count as 0.
-    static bool isNewerVersion(const QString& candidate, const QString& current);
+    static bool isNewerVersion(const QString &candidate, const QString &current);
 
 public slots:
-    void iOSVersionFinished(QNetworkReply* reply);
+    void iOSVersionFinished(QNetworkReply *reply);
     void openAppStoreIOS();
     void notificationIOSCallback();
     void startImportAndroid();

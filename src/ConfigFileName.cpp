@@ -1,7 +1,7 @@
 #include "Config.h"
 #include "webclient/PendingFileName.h"
 
-void Config::setFileName(const QString& name)
+void Config::setFileName(const QString &name)
 {
     PendingFileName::set(name);
 }

@@ -2,9 +2,9 @@
 
 namespace {
 
-ConfigKeys::Kept keptOf(const QString& name)
+ConfigKeys::Kept keptOf(const QString &name)
 {
-    for (const ConfigKeys::Key& key : ConfigKeys::allKeys()) {
+    for (const ConfigKeys::Key &key : ConfigKeys::allKeys()) {
         if (key.name == name)
             return key.kept;
     }
@@ -13,7 +13,7 @@ ConfigKeys::Kept keptOf(const QString& name)
 
 } // namespace
 
-const QList<ConfigKeys::Key>& ConfigKeys::allKeys()
+const QList<ConfigKeys::Key> &ConfigKeys::allKeys()
 {
 #define SIGNER_CONFIG_KEY_ROW(constant, name, seed, kept) Key{constant, Seed::seed, Kept::kept},
     static const QList<Key> keys{SIGNER_CONFIG_KEYS(SIGNER_CONFIG_KEY_ROW)};
@@ -21,12 +21,12 @@ const QList<ConfigKeys::Key>& ConfigKeys::allKeys()
     return keys;
 }
 
-bool ConfigKeys::isSecret(const QString& key)
+bool ConfigKeys::isSecret(const QString &key)
 {
     return keptOf(key) != Kept::Table;
 }
 
-bool ConfigKeys::isKeptInKeychain(const QString& key)
+bool ConfigKeys::isKeptInKeychain(const QString &key)
 {
     return keptOf(key) == Kept::Keychain;
 }

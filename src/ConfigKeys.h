@@ -46,7 +46,7 @@
 
 struct ConfigKeys
 {
-#define SIGNER_CONFIG_KEY_NAME(constant, name, seed, kept)                                          \
+#define SIGNER_CONFIG_KEY_NAME(constant, name, seed, kept)                                         \
     static inline const QString constant = QStringLiteral(name);
     SIGNER_CONFIG_KEYS(SIGNER_CONFIG_KEY_NAME)
 #undef SIGNER_CONFIG_KEY_NAME
@@ -56,7 +56,7 @@ struct ConfigKeys
     {
         enum Kind { None, Text, ServerHost, DocumentsFolder };
         Kind kind = None;
-        const char *value = ""; // of a Text seed
+        const char *value = "";      // of a Text seed
         bool inEarlierBuild = false; // signer-ozm seeds it too
 
         static constexpr Seed none() { return {}; }
@@ -74,9 +74,9 @@ struct ConfigKeys
     };
 
     // The rows of the table above, in its order.
-    static const QList<Key>& allKeys();
+    static const QList<Key> &allKeys();
     // Values of these keys never reach the log.
-    static bool isSecret(const QString& key);
+    static bool isSecret(const QString &key);
     // Values of these keys live in the keychain, never in the table.
-    static bool isKeptInKeychain(const QString& key);
+    static bool isKeptInKeychain(const QString &key);
 };

@@ -25,10 +25,11 @@ struct SelectedLogs
 SelectedLogs selectLogs(const QDir &folder, int days)
 {
     const QDate start = Clock::currentDate().addDays(-days);
-    const QStringList names = folder.entryList({QStringLiteral("logFile.*.log")}, QDir::Files,
-                                               QDir::Unsorted);
+    const QStringList names =
+        folder.entryList({QStringLiteral("logFile.*.log")}, QDir::Files, QDir::Unsorted);
     qDebug().noquote() << "Arquivos encontrados no diretório de logs: " + names.join(", ");
-    static const QRegularExpression pattern(QStringLiteral("logFile\\.(\\d{4}-\\d{2}-\\d{2})\\.log"));
+    static const QRegularExpression pattern(
+        QStringLiteral("logFile\\.(\\d{4}-\\d{2}-\\d{2})\\.log"));
     SelectedLogs selected;
     for (const QString &name : names) {
         qDebug().noquote() << "fileName: " + name;
@@ -48,8 +49,8 @@ SelectedLogs selectLogs(const QDir &folder, int days)
 // Merges the files into a private temporary file in the signer home.
 QTemporaryFile *mergeLogs(const QStringList &paths, QObject *parent)
 {
-    auto *merged = new QTemporaryFile(Utils::getSignerHome() + QStringLiteral("/merged_logs.XXXXXX"),
-                                      parent);
+    auto *merged =
+        new QTemporaryFile(Utils::getSignerHome() + QStringLiteral("/merged_logs.XXXXXX"), parent);
     if (!merged->open()) {
         qWarning().noquote() << "Erro ao criar o arquivo temporário de logs.";
         delete merged;
@@ -80,7 +81,7 @@ void showUploadResult(bool failed)
 
 } // namespace
 
-void Config::sendLogs(const QString& logsDir, int days, const QString& token)
+void Config::sendLogs(const QString &logsDir, int days, const QString &token)
 {
     qDebug().noquote() << "Iniciando o envio de logs, diretório: " + logsDir;
     if (hasControlCharacters(token)) {

@@ -7,13 +7,14 @@
 
 void Config::loadTOTPFromTable()
 {
-    loadTOTPInfos(getConfigValue(TOTP_SEED).toString(), getConfigValue(TOTP_TIME_CREATED).toString(),
-                  getConfigValue(TOTP_LIFETIME).toString(), getConfigValue(TOTP_CERTIFICATE).toString(),
-                  getConfigValue(TOTP_TYPE).toString(), getConfigValue(TOTP_CODE).toString());
+    loadTOTPInfos(
+        getConfigValue(TOTP_SEED).toString(), getConfigValue(TOTP_TIME_CREATED).toString(),
+        getConfigValue(TOTP_LIFETIME).toString(), getConfigValue(TOTP_CERTIFICATE).toString(),
+        getConfigValue(TOTP_TYPE).toString(), getConfigValue(TOTP_CODE).toString());
 }
 
-void Config::setTOTPInfos(const QString& seed, const QString& lifetime, const QString& certificate,
-                          const QString& type, const QString& code)
+void Config::setTOTPInfos(const QString &seed, const QString &lifetime, const QString &certificate,
+                          const QString &type, const QString &code)
 {
     m_totpSeed = seed;
     m_totpLifetime = lifetime;
@@ -27,7 +28,7 @@ void Config::setTOTPInfos(const QString& seed, const QString& lifetime, const QS
 void Config::persistTOTPInfos()
 {
     qInfo().noquote() << "Persistindo informações do TOTP";
-    for (const QString& key :
+    for (const QString &key :
          {TOTP_SEED, TOTP_TIME_CREATED, TOTP_LIFETIME, TOTP_CERTIFICATE, TOTP_CODE, TOTP_TYPE})
         deleteConfig(key);
     const bool seedKept = setConfigValue(TOTP_SEED, m_totpSeed);
@@ -40,15 +41,15 @@ void Config::persistTOTPInfos()
         warnUser(keychainFailureText(TOTP_SEED, Keychain::system().knownProblem()));
 }
 
-void Config::setTOTPCode(const QString& code)
+void Config::setTOTPCode(const QString &code)
 {
     m_totpCode = code;
     deleteConfig(TOTP_CODE);
     setConfigValue(TOTP_CODE, m_totpCode);
 }
 
-void Config::loadTOTPInfos(const QString& seed, const QString& created, const QString& lifetime,
-                           const QString& certificate, const QString& type, const QString& code)
+void Config::loadTOTPInfos(const QString &seed, const QString &created, const QString &lifetime,
+                           const QString &certificate, const QString &type, const QString &code)
 {
     qInfo().noquote() << "Carregando informações de OTP";
     m_totpSeed = seed;

@@ -33,7 +33,7 @@ QString Config::proxyHost() const
     return m_proxyHost;
 }
 
-void Config::setProxyHost(const QString& host)
+void Config::setProxyHost(const QString &host)
 {
     m_proxyHost = host;
     persistProxyHost();
@@ -46,7 +46,7 @@ QString Config::proxyPort() const
     return m_proxyPort;
 }
 
-void Config::setProxyPort(const QString& port)
+void Config::setProxyPort(const QString &port)
 {
     m_proxyPort = port.isEmpty() ? QStringLiteral("443") : port;
     persistProxyPort();
@@ -83,7 +83,7 @@ QString Config::proxyUsername() const
     return m_proxyUsername;
 }
 
-void Config::setProxyUsername(const QString& username)
+void Config::setProxyUsername(const QString &username)
 {
     m_proxyUsername = username;
     persistProxyUsername();
@@ -96,14 +96,14 @@ QString Config::proxyPassword() const
     return m_proxyPassword;
 }
 
-void Config::setProxyPassword(const QString& password)
+void Config::setProxyPassword(const QString &password)
 {
     m_proxyPassword = password;
     persistProxyPassword();
     setApplicationProxy();
 }
 
-void Config::setProxyUsernameAndPassword(const QString& username, const QString& password)
+void Config::setProxyUsernameAndPassword(const QString &username, const QString &password)
 {
     m_proxyUsername = username;
     m_proxyPassword = password;
@@ -131,7 +131,7 @@ void Config::loadProxyPassword()
     setApplicationProxy();
 }
 
-void Config::proxyPasswordArrived(const QString& password, Keychain::Problem problem)
+void Config::proxyPasswordArrived(const QString &password, Keychain::Problem problem)
 {
     if (problem == Keychain::Problem::Locked && m_anonymousUser)
         warnUser(QStringLiteral("Não foi possível ler a senha do proxy do chaveiro do sistema. ")

@@ -20,7 +20,7 @@ const QString kAppStoreLookup = QStringLiteral("https://itunes.apple.com/lookup"
 const QString kAppStorePage = QStringLiteral("https://apps.apple.com/br/search?term=Valmorinde");
 
 // The "version" of the first store result, or an empty text after logging why.
-QString storeVersion(const QByteArray& body)
+QString storeVersion(const QByteArray &body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject()) {
@@ -36,7 +36,8 @@ QString storeVersion(const QByteArray& body)
         qDebug().noquote() << "Results array is empty!";
         return {};
     }
-    const QJsonValue version = results.toArray().first().toObject().value(QStringLiteral("version"));
+    const QJsonValue version =
+        results.toArray().first().toObject().value(QStringLiteral("version"));
     if (!version.isString()) {
         qDebug().noquote() << "Version field not found!";
         return {};
@@ -46,7 +47,7 @@ QString storeVersion(const QByteArray& body)
 
 } // namespace
 
-bool Config::isNewerVersion(const QString& candidate, const QString& current)
+bool Config::isNewerVersion(const QString &candidate, const QString &current)
 {
     QStringList left = candidate.split(QLatin1Char('.'));
     QStringList right = current.split(QLatin1Char('.'));
@@ -63,21 +64,21 @@ bool Config::isNewerVersion(const QString& candidate, const QString& current)
     return false;
 }
 
-void Config::fetchAppIOSVersion(const QString& appId)
+void Config::fetchAppIOSVersion(const QString &appId)
 {
     QUrl url(kAppStoreLookup);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("id"), appId);
     url.setQuery(query);
-    auto* manager = new QNetworkAccessManager(this);
-    QNetworkReply* reply = manager->get(QNetworkRequest(url));
+    auto *manager = new QNetworkAccessManager(this);
+    QNetworkReply *reply = manager->get(QNetworkRequest(url));
     connect(reply, &QNetworkReply::finished, this, [this, reply, manager]() {
         iOSVersionFinished(reply);
         manager->deleteLater();
     });
 }
 
-void Config::iOSVersionFinished(QNetworkReply* reply)
+void Config::iOSVersionFinished(QNetworkReply *reply)
 {
     if (!reply)
         return;
@@ -113,7 +114,7 @@ void Config::startRetryNotificationIOS()
 
 void Config::notificationIOSCallback() {}
 
-void Config::setPushToken(const QString& token)
+void Config::setPushToken(const QString &token)
 {
     m_pushToken = token;
     qInfo().noquote() << "Push notification token: ";

@@ -11,7 +11,7 @@ namespace {
 const QString kCreatedFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // Creation time plus lifetime; invalid when either is unusable.
-QDateTime otpExpiry(const QString& created, const QString& lifetime)
+QDateTime otpExpiry(const QString &created, const QString &lifetime)
 {
     const QDateTime start = QDateTime::fromString(created, kCreatedFormat);
     bool ok = false;
@@ -42,8 +42,8 @@ QString Config::otpValue()
     const QString code = Totp().generateTOTP(m_totpSeed.toUtf8().toStdString());
     if (code.isEmpty())
         return {};
-    const QString kind = m_totpType == QLatin1String("HSM") ? QStringLiteral("1")
-                                                             : QStringLiteral("0");
+    const QString kind =
+        m_totpType == QLatin1String("HSM") ? QStringLiteral("1") : QStringLiteral("0");
     return kind + QLatin1Char(' ') + code.left(3) + QLatin1Char(' ') + code.mid(3, 5);
 }
 
@@ -63,9 +63,9 @@ QVariantMap Config::getTotpCertificateAssembled() const
     if (m_totpCertificate.isEmpty())
         return none;
     const QList<CertificateDAO> certificates = CertificateTransaction::getCertList();
-    for (const CertificateDAO& cert : certificates) {
-        const QString encoded = QString::fromLatin1(
-            cert.certificate.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+    for (const CertificateDAO &cert : certificates) {
+        const QString encoded =
+            QString::fromLatin1(cert.certificate.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
         if (encoded != m_totpCertificate)
             continue;
         return {{QStringLiteral("name"), cert.common_name},

@@ -17,7 +17,7 @@ QString productSite()
 }
 
 // Only pages of the product's own site over https are reopened.
-bool isProductPage(const QString& address)
+bool isProductPage(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
     const QString domain = QStringLiteral(SIGNER_PRODUCT_DOMAIN);
@@ -61,7 +61,7 @@ void Config::openOnboarding()
                                                "1recievedOnboardingClose()", true);
 }
 
-void Config::recievedOnboarding(const QString& url)
+void Config::recievedOnboarding(const QString &url)
 {
     qInfo().noquote() << "Recieved Onboarding url " + url;
 }

@@ -59,7 +59,7 @@ void Config::loadFromTable()
     }
 }
 
-void Config::warnUser(const QString& message)
+void Config::warnUser(const QString &message)
 {
     UtilsFactory::getUtils()->showWarningDialog(message, true, QString());
 }
@@ -69,7 +69,7 @@ QString Config::tempoConexaoText() const
     return m_tempoConexaoText;
 }
 
-void Config::setTempoConexaoText(const QString& text)
+void Config::setTempoConexaoText(const QString &text)
 {
     m_tempoConexaoText = text;
     emit tempoConexaoTextChanged();
@@ -83,7 +83,8 @@ int Config::tempoConexaoValue() const
 void Config::setTempoConexaoValue(int value)
 {
     m_tempoConexaoValue = timeCode(value);
-    setTempoConexaoText("A conexão de certificado durará " + ConfigTexts::timeAmount(m_tempoConexaoValue));
+    setTempoConexaoText("A conexão de certificado durará "
+                        + ConfigTexts::timeAmount(m_tempoConexaoValue));
     emit tempoConexaoValueChanged();
 }
 
@@ -92,7 +93,7 @@ QString Config::tempoOTPText() const
     return m_tempoOTPText;
 }
 
-void Config::setTempoOTPText(const QString& text)
+void Config::setTempoOTPText(const QString &text)
 {
     m_tempoOTPText = text;
     emit tempoOTPTextChanged();
@@ -121,7 +122,7 @@ QString Config::otpEnable() const
     return m_otpEnable;
 }
 
-void Config::setOtpEnable(const QString& enable)
+void Config::setOtpEnable(const QString &enable)
 {
     m_otpEnable = enable;
     persistOtpEnable();
@@ -138,7 +139,7 @@ QString Config::signatureFolder()
     return QUrl::fromLocalFile(folder).toString();
 }
 
-void Config::setSignatureFolder(const QString& folder)
+void Config::setSignatureFolder(const QString &folder)
 {
     m_signatureFolder = folder.isEmpty() ? documentsFolder() : folder;
     persistSignatureFolder();
@@ -150,7 +151,7 @@ QString Config::onboardingSavePoint() const
     return m_onboardingSavePoint;
 }
 
-void Config::setOnboardingSavePoint(const QString& url)
+void Config::setOnboardingSavePoint(const QString &url)
 {
     if (url == m_onboardingSavePoint)
         return;
@@ -163,7 +164,7 @@ QString Config::SOPass() const
     return m_SOPass;
 }
 
-void Config::setSOPass(const QString& value)
+void Config::setSOPass(const QString &value)
 {
     m_SOPass = value;
     persistSOPass();
@@ -175,7 +176,7 @@ QString Config::machineId() const
     return m_machineId;
 }
 
-void Config::setMachineId(const QString& id)
+void Config::setMachineId(const QString &id)
 {
     m_machineId = id;
     persistMachineId();

@@ -11,14 +11,14 @@
 
 #include <utility>
 
-QVariant Config::getConfigValue(const QString& key)
+QVariant Config::getConfigValue(const QString &key)
 {
     if (isKeptInKeychain(key))
         return readKeychainValue(key);
     return readTableValue(key);
 }
 
-bool Config::deleteConfig(const QString& key)
+bool Config::deleteConfig(const QString &key)
 {
     if (isKeptInKeychain(key)) {
         storeInKeychain(key, QString());
@@ -30,7 +30,7 @@ bool Config::deleteConfig(const QString& key)
     return query.exec();
 }
 
-bool Config::setConfigValue(const QString& key, const QString& value)
+bool Config::setConfigValue(const QString &key, const QString &value)
 {
 #if !defined(SIGNER_EARLIER_BUILD)
     if (isSecret(key))
@@ -43,7 +43,7 @@ bool Config::setConfigValue(const QString& key, const QString& value)
     return replaceRow(key, value);
 }
 
-QVariant Config::readTableValue(const QString& key)
+QVariant Config::readTableValue(const QString &key)
 {
     QSqlQuery query;
     query.prepare("SELECT configuration_value FROM configuration WHERE configuration_name = ?");
@@ -55,7 +55,7 @@ QVariant Config::readTableValue(const QString& key)
 
 // True when the key has exactly one row and it holds the value already (a
 // null text is stored as NULL).
-bool Config::rowHolds(const QString& key, const QString& value)
+bool Config::rowHolds(const QString &key, const QString &value)
 {
     QSqlQuery query;
     query.prepare("SELECT configuration_value FROM configuration WHERE configuration_name = ?");
@@ -71,7 +71,7 @@ bool Config::rowHolds(const QString& key, const QString& value)
 // The delete and the insert commit together, so a failed insert keeps the old
 // row. A row that holds the value already is left alone: rewriting it would
 // only cost a disk sync.
-bool Config::replaceRow(const QString& key, const QString& value)
+bool Config::replaceRow(const QString &key, const QString &value)
 {
     if (rowHolds(key, value))
         return true;
@@ -83,7 +83,8 @@ bool Config::replaceRow(const QString& key, const QString& value)
         return false;
     }
     QSqlQuery insert;
-    insert.prepare("INSERT INTO configuration (configuration_name, configuration_value) VALUES (?, ?)");
+    insert.prepare(
+        "INSERT INTO configuration (configuration_name, configuration_value) VALUES (?, ?)");
     insert.addBindValue(key);
     insert.addBindValue(value);
     if (!insert.exec()) {
@@ -95,7 +96,7 @@ bool Config::replaceRow(const QString& key, const QString& value)
     return !ownTransaction || db.commit();
 }
 
-bool Config::updateExistingRow(const QString& key, const QString& value)
+bool Config::updateExistingRow(const QString &key, const QString &value)
 {
     QSqlQuery query;
     query.prepare("UPDATE configuration SET configuration_value = ? WHERE configuration_name = ?");
@@ -115,9 +116,9 @@ QPointer<KeychainValues> currentKeychainValues;
 // cannot take it, it stays readable from the table, so nothing is lost.
 // Nothing here waits for the keychain: a value it has not given yet reads
 // as the table's (usually none) and arrives later (keychainValueArrived).
-QVariant Config::readKeychainValue(const QString& key)
+QVariant Config::readKeychainValue(const QString &key)
 {
-    KeychainValues* values = currentKeychainValues;
+    KeychainValues *values = currentKeychainValues;
     if (values && values->known(key)) {
         const QString value = values->value(key);
         return value.isEmpty() ? QVariant() : QVariant(value);
@@ -132,7 +133,7 @@ QVariant Config::readKeychainValue(const QString& key)
 // the table goes with it. A value the keychain took leaves no copy in the
 // table. False when it is known at once that the keychain cannot take the
 // value; a failure found later is shown to the user then.
-bool Config::storeInKeychain(const QString& key, const QString& value)
+bool Config::storeInKeychain(const QString &key, const QString &value)
 {
 #if !defined(SIGNER_EARLIER_BUILD)
     waitingKeychainRemovals.removeAll(key);
@@ -144,7 +145,7 @@ bool Config::storeInKeychain(const QString& key, const QString& value)
         return true;
     }
 #endif
-    KeychainValues* values = currentKeychainValues;
+    KeychainValues *values = currentKeychainValues;
     const bool unreachable = Keychain::system().knownProblem() != Keychain::Problem::None;
     if (value.isEmpty())
         deleteTableRow(key);
@@ -159,7 +160,7 @@ bool Config::storeInKeychain(const QString& key, const QString& value)
     return true;
 }
 
-void Config::deleteTableRow(const QString& key)
+void Config::deleteTableRow(const QString &key)
 {
     QSqlQuery query;
     query.prepare("DELETE FROM configuration WHERE configuration_name = ?");
@@ -167,7 +168,7 @@ void Config::deleteTableRow(const QString& key)
     query.exec();
 }
 
-QString Config::keychainFailureText(const QString& key, Keychain::Problem problem)
+QString Config::keychainFailureText(const QString &key, Keychain::Problem problem)
 {
     const bool otp = key == TOTP_SEED;
     return (otp ? QStringLiteral("Não foi possível guardar o OTP no chaveiro do sistema. ")
@@ -183,11 +184,10 @@ void Config::watchKeychain()
     m_keychainValues = new KeychainValues(Keychain::system(), this);
     currentKeychainValues = m_keychainValues;
     connect(m_keychainValues, &KeychainValues::fetched, this, &Config::keychainValueArrived);
-    connect(m_keychainValues, &KeychainValues::stored, this, [](const QString& key) {
-        deleteTableRow(key);
-    });
+    connect(m_keychainValues, &KeychainValues::stored, this,
+            [](const QString &key) { deleteTableRow(key); });
     connect(m_keychainValues, &KeychainValues::notStored, this,
-            [](const QString& key, Keychain::Problem problem) {
+            [](const QString &key, Keychain::Problem problem) {
                 qWarning().noquote() << "Config: the keychain could not keep " + key;
 #if !defined(SIGNER_EARLIER_BUILD)
                 warnUser(keychainFailureText(key, problem));
@@ -197,7 +197,7 @@ void Config::watchKeychain()
             });
 }
 
-void Config::keychainValueArrived(const QString& key, const Keychain::Entry& entry)
+void Config::keychainValueArrived(const QString &key, const Keychain::Entry &entry)
 {
     const QString inTable = readTableValue(key).toString();
     QString value = entry.value;
@@ -222,9 +222,9 @@ void Config::keychainValueArrived(const QString& key, const Keychain::Entry& ent
 #endif
 }
 
-void Config::moveIntoKeychain(const QString& key, const QString& value)
+void Config::moveIntoKeychain(const QString &key, const QString &value)
 {
-    Keychain::system().writeLater(key, value, this, [key](const Keychain::Entry& written) {
+    Keychain::system().writeLater(key, value, this, [key](const Keychain::Entry &written) {
         if (written.found()) {
             updateExistingRow(key, QString());
             qInfo().noquote() << "Config: moved " + key + " into the keychain";
@@ -240,7 +240,7 @@ void Config::startKeychainWork()
     if (!keychainWaitsForWindow)
         return;
     keychainWaitsForWindow = false;
-    for (const QString& key : std::exchange(waitingKeychainRemovals, {}))
+    for (const QString &key : std::exchange(waitingKeychainRemovals, {}))
         storeInKeychain(key, QString());
     loadTOTPFromTable();
     loadProxyPassword();

@@ -48,7 +48,7 @@ QString Config::getCardDriver() const
     try {
         QStringList drivers;
         const QDateTime now = Clock::currentDateTimeUtc();
-        for (const CertificateDAO& cert : SmartCardCertificateSource::certificates()) {
+        for (const CertificateDAO &cert : SmartCardCertificateSource::certificates()) {
             if (now < cert.validity)
                 drivers.append(cert.token_driver);
         }

@@ -7,7 +7,7 @@ namespace ConfigTexts {
 namespace {
 struct PasswordPolicy
 {
-    const char* text;
+    const char *text;
     int minutes;
 };
 

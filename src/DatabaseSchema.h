@@ -12,7 +12,7 @@ namespace DatabaseSchema {
 
 // Table names in creation order.
 QStringList tableNames();
-QString createStatement(const QString& table);
+QString createStatement(const QString &table);
 QList<QPair<QString, QString>> defaultRows();
 
 } // namespace DatabaseSchema

@@ -22,16 +22,14 @@ int shownLimit()
 
 } // namespace
 
-HistoricoModel::HistoricoModel(QObject *parent)
-    : QAbstractListModel(parent)
+HistoricoModel::HistoricoModel(QObject *parent) : QAbstractListModel(parent)
 {
     fillTypes();
     getHistoricoList();
 }
 
 HistoricoModel::HistoricoModel(QQmlApplicationEngine *engine)
-    : QAbstractListModel(engine)
-    , m_engine(engine)
+    : QAbstractListModel(engine), m_engine(engine)
 {
     fillTypes();
     getHistoricoList();
@@ -61,8 +59,8 @@ QVariant HistoricoModel::typeNameData(const Row &row) const
     // A saved file's company is its full path: the badge shows the file
     // name's first letter rather than the path's "/".
     const QString shown = row.company.startsWith(QLatin1Char('/'))
-            ? row.company.mid(row.company.lastIndexOf(QLatin1Char('/')) + 1)
-            : row.company;
+                              ? row.company.mid(row.company.lastIndexOf(QLatin1Char('/')) + 1)
+                              : row.company;
     return QString(shown.isEmpty() ? QChar(0) : shown.at(0));
 #endif
 }

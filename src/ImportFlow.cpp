@@ -46,12 +46,13 @@ QString fileUrlText(const QString &file)
     return QUrl::fromLocalFile(file).toString();
 }
 
-
 } // namespace
 
 ImportFlow::ImportFlow(CertificadoModel *chooseModel, CertificadoModel *certificateModel,
                        QObject *parent)
-    : QObject(parent), chooseModel(chooseModel), certificateModel(certificateModel),
+    : QObject(parent),
+      chooseModel(chooseModel),
+      certificateModel(certificateModel),
       client(new OzmClient(QString(), this))
 {
     instance = this;

@@ -39,7 +39,10 @@ public:
     static inline const QString vendorModule = QStringLiteral("libeTPkcs11.dylib");
 
     Q_INVOKABLE void importA3Certificate();
-    QList<CertificateDAO> candidates() const { return certificates; }
+    QList<CertificateDAO> candidates() const
+    {
+        return certificates;
+    }
     // The legal identifier as digits when it has the 11 of a CPF or the 14 of
     // a CNPJ (punctuation allowed); empty otherwise.
     static QString identifierDigits(const QString &typed);

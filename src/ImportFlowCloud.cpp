@@ -72,11 +72,10 @@ void ImportFlow::wrongMasterKey()
 void ImportFlow::resetPasswordDialog()
 {
     qInfo().noquote() << "Resetando senha mestra para importação de certificado";
-    utils()->showWarningDialog(
-        QStringLiteral("Reiniciar a senha mestra irá APAGAR os certificados "
-                       "salvos e será preciso "
-                       "importá-los novamente. Deseja continuar?"),
-        true, kImportTitle, this, "1resetPassword()", "1requestMasterKey()");
+    utils()->showWarningDialog(QStringLiteral("Reiniciar a senha mestra irá APAGAR os certificados "
+                                              "salvos e será preciso "
+                                              "importá-los novamente. Deseja continuar?"),
+                               true, kImportTitle, this, "1resetPassword()", "1requestMasterKey()");
 }
 
 void ImportFlow::resetPassword()
@@ -116,9 +115,9 @@ void ImportFlow::openChooseHSMConnection()
 void ImportFlow::importHsmCertificate(QString psc, bool certificateConnection,
                                       bool saveTokenForSign)
 {
-    qInfo().noquote() << "Iniciando importação/conexao de certificado HSM " +
-                             QString::fromLatin1(certificateConnection ? "true" : "false") + " - " +
-                             QString::fromLatin1(saveTokenForSign ? "true" : "false");
+    qInfo().noquote() << "Iniciando importação/conexao de certificado HSM "
+                             + QString::fromLatin1(certificateConnection ? "true" : "false") + " - "
+                             + QString::fromLatin1(saveTokenForSign ? "true" : "false");
     if (certificateConnection)
         utils()->showLoadingDialog(
             kConnectionTitle,
@@ -161,8 +160,8 @@ void ImportFlow::importHsmCertificateStep2(TokenResponse token)
 void ImportFlow::error(int httpCode, Status status)
 {
     utils()->closeLoadingDialog();
-    qWarning().noquote() << "Erro de importação de certificado. Código: " +
-                                QString::number(status.code);
+    qWarning().noquote() << "Erro de importação de certificado. Código: "
+                                + QString::number(status.code);
     constexpr auto context = ServerErrorText::Context::Import;
     if (!ServerErrorText::isKnown(context, status.code)) {
         qInfo().noquote() << ServerErrorText::unknownText(status.code);

@@ -24,8 +24,8 @@
 namespace {
 
 const QString importTitle = QStringLiteral("Importação");
-const QString noCardText
-    = QStringLiteral("Não há SmartCard conectado, por favor insira um SmartCard no computador.");
+const QString noCardText =
+    QStringLiteral("Não há SmartCard conectado, por favor insira um SmartCard no computador.");
 
 void warn(const QString &message)
 {
@@ -114,7 +114,8 @@ void ImportFlow::startA3Import()
     scan.init();
     const QStringList atrs = scan.getATRs();
     if (atrs.size() > 1) {
-        warn(QStringLiteral("Durante a importação manter apenas 1 SmartCard conectado ao computador."));
+        warn(QStringLiteral(
+            "Durante a importação manter apenas 1 SmartCard conectado ao computador."));
         return;
     }
     if (atrs.isEmpty()) {
@@ -125,9 +126,10 @@ void ImportFlow::startA3Import()
     binder.loadDefaults(Utils::getSignerHome() + QStringLiteral("/knowns_atr"));
     QStringList modules = binder.findLibs(atrs.first(), LINUX_OS);
     if (modules.isEmpty()) {
-        warn(QStringLiteral("Não foi encontrado uma biblioteca para seu smart card, por favor entre "
-                            "em contato com o suporte informando: \nATR = ")
-             + scan.getATRs().value(0));
+        warn(
+            QStringLiteral("Não foi encontrado uma biblioteca para seu smart card, por favor entre "
+                           "em contato com o suporte informando: \nATR = ")
+            + scan.getATRs().value(0));
         return;
     }
     qInfo().noquote() << "P11 lib finded:" << modules.first();
@@ -149,9 +151,9 @@ void ImportFlow::startA3Import()
         return;
     }
     reader = withCard.first();
-    UtilsFactory::getUtils()->askPasswordDialog(this, "1importA3CertificateStep2(QString)",
-                                                QStringLiteral("Informe a senha do seu smart card."),
-                                                importTitle);
+    UtilsFactory::getUtils()->askPasswordDialog(
+        this, "1importA3CertificateStep2(QString)",
+        QStringLiteral("Informe a senha do seu smart card."), importTitle);
 }
 
 void ImportFlow::newP11Core()
@@ -215,4 +217,3 @@ void ImportFlow::importA3CertificateStep3(int index, QString)
     UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("Certificado importado com sucesso"),
                                                 false, importTitle);
 }
-

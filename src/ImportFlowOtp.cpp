@@ -30,13 +30,14 @@ int ImportFlow::createOTP(QString serial)
     const CertificateDAO cert = CertificateTransaction::getCertBySerial(serial);
     if (cert.serial.isEmpty() || cert.certificate.isEmpty()) {
         qInfo() << "Certificado não encontrado para o OTP";
-        otpFailed(0, {0, QStringLiteral("NOT_FOUND"), QStringLiteral("Certificado não encontrado")});
+        otpFailed(0,
+                  {0, QStringLiteral("NOT_FOUND"), QStringLiteral("Certificado não encontrado")});
         return 100;
     }
     qInfo().noquote() << "Certificado recuperado: " + cert.common_name + " - " + cert.type;
     Config::pendingOtpSerial = cert.serial;
-    const QString psc = cert.type == QLatin1String("A1") ? QStringLiteral("VALMORINDE_SIGNER")
-                                                         : cert.psc.toUpper();
+    const QString psc =
+        cert.type == QLatin1String("A1") ? QStringLiteral("VALMORINDE_SIGNER") : cert.psc.toUpper();
     client->disconnect(this);
     connect(client, &OzmClient::error, this, &ImportFlow::otpFailed);
     client->oauthAuthorizeOTP(psc, cert.identifier, cert.certificate, kOtpLifetime,

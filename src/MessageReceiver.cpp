@@ -88,9 +88,9 @@ void MessageReceiver::requestLogs(const QUrl &url)
     m_pendingToken = request.token;
     m_pendingDays = request.days;
     UtilsFactory::getUtils()->showWarningDialog(
-        QStringLiteral("Enviar os logs dos últimos %1 dias para o suporte?").arg(request.days), false,
-        QStringLiteral("Envio de log"), this, "1confirmLogUpload()", "1rejectLogUpload()", true,
-        QStringLiteral("Ok"), QStringLiteral("Cancelar"));
+        QStringLiteral("Enviar os logs dos últimos %1 dias para o suporte?").arg(request.days),
+        false, QStringLiteral("Envio de log"), this, "1confirmLogUpload()", "1rejectLogUpload()",
+        true, QStringLiteral("Ok"), QStringLiteral("Cancelar"));
 }
 
 void MessageReceiver::confirmLogUpload()

@@ -17,7 +17,14 @@ class MessageReceiver : public QObject
     Q_OBJECT
 
 public:
-    enum class Route { None, LogRequest, Import, CloudImportRedirect, CloudSignerRedirect, Gateway };
+    enum class Route {
+        None,
+        LogRequest,
+        Import,
+        CloudImportRedirect,
+        CloudSignerRedirect,
+        Gateway
+    };
     Q_ENUM(Route)
 
     MessageReceiver(ConexaoModel *model, QObject *parent = nullptr);

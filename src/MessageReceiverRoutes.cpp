@@ -38,7 +38,7 @@ MessageReceiver::LogRequest MessageReceiver::logRequestOf(const QUrl &url)
     bool ok = false;
     request.days = queryItem(url, QStringLiteral("lastDays")).toInt(&ok);
     request.token = queryItem(url, QStringLiteral("token"));
-    request.valid = ok && request.days >= 1 && request.days <= maximumLogDays
-                    && !request.token.isEmpty();
+    request.valid =
+        ok && request.days >= 1 && request.days <= maximumLogDays && !request.token.isEmpty();
     return request;
 }

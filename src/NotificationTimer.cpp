@@ -5,9 +5,7 @@
 #include <QTimer>
 
 NotificationTimer::NotificationTimer(QString host, int intervalMs, QObject *parent)
-    : QObject(parent)
-    , m_client(new OzmClient(std::move(host), this))
-    , m_timer(new QTimer(this))
+    : QObject(parent), m_client(new OzmClient(std::move(host), this)), m_timer(new QTimer(this))
 {
     m_timer->setInterval(intervalMs);
     connect(m_timer, &QTimer::timeout, m_client, &OzmClient::getNotification);

@@ -16,7 +16,7 @@ constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDev
 constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnly | QFileDevice::ExeOwner;
 
 // The database holds settings and certificate records: only the user may read it.
-void createPrivateFile(const QString& path)
+void createPrivateFile(const QString &path)
 {
     QFile file(path);
     if (QFileInfo(path).isFile()) {
@@ -28,7 +28,7 @@ void createPrivateFile(const QString& path)
 }
 } // namespace
 
-SQLiteConnector& SQLiteConnector::getInstance()
+SQLiteConnector &SQLiteConnector::getInstance()
 {
     static SQLiteConnector instance;
     return instance;
@@ -59,13 +59,13 @@ bool SQLiteConnector::open()
     return true;
 }
 
-bool SQLiteConnector::fileExists(const QString& path)
+bool SQLiteConnector::fileExists(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() && info.isFile();
 }
 
-void SQLiteConnector::createDB(const QString& path)
+void SQLiteConnector::createDB(const QString &path)
 {
     if (!openConnection(path))
         return;
@@ -76,7 +76,7 @@ void SQLiteConnector::createDB(const QString& path)
     m_db.close();
 }
 
-bool SQLiteConnector::_open(const QString& path)
+bool SQLiteConnector::_open(const QString &path)
 {
     if (!openConnection(path))
         return false;
@@ -107,10 +107,11 @@ QString SQLiteConnector::openErrorMessage() const
     return m_openError;
 }
 
-bool SQLiteConnector::openConnection(const QString& path)
+bool SQLiteConnector::openConnection(const QString &path)
 {
     const QString name = QLatin1String(QSqlDatabase::defaultConnection);
-    if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).driverName() == "QSQLITE") {
+    if (QSqlDatabase::contains(name)
+        && QSqlDatabase::database(name, false).driverName() == "QSQLITE") {
         m_db = QSqlDatabase::database(name, false);
         m_db.close();
     } else {
@@ -145,7 +146,7 @@ QStringList SQLiteConnector::missingTables() const
     while (query.next())
         present.insert(query.value(0).toString());
     QStringList missing;
-    for (const QString& table : DatabaseSchema::tableNames()) {
+    for (const QString &table : DatabaseSchema::tableNames()) {
         if (!present.contains(table))
             missing << table;
     }
@@ -156,18 +157,20 @@ QStringList SQLiteConnector::missingTables() const
 
 // All missing tables, and the default settings with a new settings table, go
 // in one transaction so that a killed process never leaves half a schema.
-bool SQLiteConnector::createTables(const QStringList& tables)
+bool SQLiteConnector::createTables(const QStringList &tables)
 {
     if (tables.isEmpty())
         return true;
     if (!m_db.transaction()) {
-        qWarning().noquote() << "Database: cannot start the schema transaction:" << m_db.lastError().text();
+        qWarning().noquote() << "Database: cannot start the schema transaction:"
+                             << m_db.lastError().text();
         return false;
     }
     QSqlQuery query(m_db);
-    for (const QString& table : tables) {
+    for (const QString &table : tables) {
         if (!query.exec(DatabaseSchema::createStatement(table))) {
-            qWarning().noquote() << "Database: cannot create table" << table << "-" << query.lastError().text();
+            qWarning().noquote() << "Database: cannot create table" << table << "-"
+                                 << query.lastError().text();
             m_db.rollback();
             return false;
         }
@@ -188,8 +191,9 @@ bool SQLiteConnector::createTables(const QStringList& tables)
 bool SQLiteConnector::insertDefaultRows()
 {
     QSqlQuery query(m_db);
-    query.prepare("INSERT INTO configuration (configuration_name, configuration_value) VALUES (?, ?)");
-    for (const auto& [name, value] : DatabaseSchema::defaultRows()) {
+    query.prepare(
+        "INSERT INTO configuration (configuration_name, configuration_value) VALUES (?, ?)");
+    for (const auto &[name, value] : DatabaseSchema::defaultRows()) {
         query.bindValue(0, name);
         query.bindValue(1, value);
         if (!query.exec()) {

@@ -10,13 +10,13 @@
 class SQLiteConnector
 {
 public:
-    static SQLiteConnector& getInstance();
+    static SQLiteConnector &getInstance();
 
     // Opens the database, creating it when missing; true on the first run.
     bool open();
-    static bool fileExists(const QString& path);
-    void createDB(const QString& path);
-    bool _open(const QString& path);
+    static bool fileExists(const QString &path);
+    void createDB(const QString &path);
+    bool _open(const QString &path);
     void tableConnectionExists();
     void close();
 
@@ -27,9 +27,9 @@ public:
     static QString databasePath();
 
 private:
-    bool openConnection(const QString& path);
+    bool openConnection(const QString &path);
     QStringList missingTables() const;
-    bool createTables(const QStringList& tables);
+    bool createTables(const QStringList &tables);
     bool insertDefaultRows();
 
     QSqlDatabase m_db;

@@ -25,8 +25,8 @@ namespace {
 const QString localTitle = QStringLiteral("Assinatura Local");
 const QString noCertificateText = QStringLiteral(
     "Não há certificado para esse CPF/CNPJ. \n\n Antes de assinar importe o certificado.");
-const QString noFlowText
-    = QStringLiteral("Não é possível assinar com este certificado. Escolha outro certificado.");
+const QString noFlowText =
+    QStringLiteral("Não é possível assinar com este certificado. Escolha outro certificado.");
 
 Utils *utils()
 {
@@ -36,9 +36,7 @@ Utils *utils()
 } // namespace
 
 SignatureController::SignatureController(CertificadoModel *model, QObject *parent)
-    : SignatureControllerBase(parent)
-    , client(new OzmClient(QString(), this))
-    , model(model)
+    : SignatureControllerBase(parent), client(new OzmClient(QString(), this)), model(model)
 {
     connect(UtilsFactory::getUtils(), &Utils::loadingCancelled, this,
             &SignatureController::cancelWait);
@@ -114,16 +112,16 @@ void SignatureController::startLocalSignatureFlow(QString serial)
         soCertificate = true;
         certificate = CertificateTransaction::getCertBySerial(serial);
     } else {
-        certificate
-            = soCertificate ? CertificateDAO() : CertificateTransaction::getCertBySerial(serial);
+        certificate =
+            soCertificate ? CertificateDAO() : CertificateTransaction::getCertBySerial(serial);
     }
     if (certificate.serial.isEmpty()) {
         error(999,
               {999, QStringLiteral("Assinatura"), QStringLiteral("Erro ao recuperar certificado")});
         return;
     }
-    const QString psc = certificate.psc.isEmpty() ? QStringLiteral("VALMORINDE_SIGNER")
-                                                  : certificate.psc.toUpper();
+    const QString psc =
+        certificate.psc.isEmpty() ? QStringLiteral("VALMORINDE_SIGNER") : certificate.psc.toUpper();
     client->disconnect();
     connect(client, qOverload<QString>(&OzmClient::getClientTokenFinished), this,
             &SignatureController::receiveClientToken);
@@ -173,8 +171,8 @@ void SignatureController::receiveRegisteredLink(QString link)
 {
     qInfo() << "Link registrado recebido";
     qDebug().noquote() << "registered link: " + LogRedaction::url(QUrl(link));
-    const QString code
-        = QUrlQuery(QUrl(link)).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    const QString code =
+        QUrlQuery(QUrl(link)).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     signer = std::make_unique<Signer>(Signer{code, client->getHost(), localTitle});
     utils()->closeLoadingDialog();
     startSignerFlow(certificate.serial, true);
@@ -232,8 +230,8 @@ void SignatureController::urlSelected(QString url)
     model->removeAll();
     const QUrlQuery query{QUrl(url)};
     const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-    const QString identifier
-        = query.queryItemValue(QStringLiteral("identifier"), QUrl::FullyDecoded);
+    const QString identifier =
+        query.queryItemValue(QStringLiteral("identifier"), QUrl::FullyDecoded);
     const QString host = query.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
     const QString company = query.queryItemValue(QStringLiteral("company"), QUrl::FullyDecoded);
     if (code.isEmpty() || host.isEmpty() || company.isEmpty()) {

@@ -6,10 +6,7 @@
 
 #include <QFileInfo>
 
-SignatureControllerBase::SignatureControllerBase(QObject *parent)
-    : QObject(parent)
-{
-}
+SignatureControllerBase::SignatureControllerBase(QObject *parent) : QObject(parent) {}
 
 SignatureControllerBase::~SignatureControllerBase()
 {

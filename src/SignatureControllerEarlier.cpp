@@ -20,10 +20,11 @@ namespace {
 const QString localTitle = QStringLiteral("Assinatura Local");
 const QString noCertificateText = QStringLiteral(
     "Não há certificado para esse CPF/CNPJ. \n\n Antes de assinar importe o certificado.");
-const QString noFlowText
-    = QStringLiteral("Não é possível assinar com este certificado. Escolha outro certificado.");
-const QString untrustedServerText = QStringLiteral(
-    "Link de acesso recusado: o servidor indicado não é o servidor configurado nem um servidor confiável.");
+const QString noFlowText =
+    QStringLiteral("Não é possível assinar com este certificado. Escolha outro certificado.");
+const QString untrustedServerText =
+    QStringLiteral("Link de acesso recusado: o servidor indicado não é o servidor configurado nem "
+                   "um servidor confiável.");
 
 QObject *builtInFlow(const CertificateDAO &cert, const SignatureController::Signer &signer,
                      bool sync)
@@ -69,9 +70,7 @@ void SignatureController::setFlowFactory(FlowFactory factory)
 }
 
 SignatureController::SignatureController(CertificadoModel *model, QObject *parent)
-    : SignatureControllerBase(parent)
-    , client(new OzmClient(QString(), this))
-    , model(model)
+    : SignatureControllerBase(parent), client(new OzmClient(QString(), this)), model(model)
 {
 }
 
@@ -80,7 +79,8 @@ SignatureController::~SignatureController() = default;
 void SignatureController::signLocalDoc(QUrl fileUrl)
 {
     qDebug().noquote() << "Assinar arquivo: " + fileUrl.toString();
-    utils()->showLoadingDialog(QStringLiteral("Upload"), QStringLiteral("Fazendo upload do arquivo..."));
+    utils()->showLoadingDialog(QStringLiteral("Upload"),
+                               QStringLiteral("Fazendo upload do arquivo..."));
     documentUrl = fileUrl;
     savePending = false;
     accessToken.clear();
@@ -192,7 +192,8 @@ void SignatureController::startFlow(const QString &chosenSerial, bool sync)
     certificate = CertificateTransaction::getCertBySerial(chosenSerial);
     releaseFlow();
     if (certificate.serial.isEmpty()) {
-        error(999, {999, QStringLiteral("Assinatura"), QStringLiteral("Erro ao recuperar certificado")});
+        error(999,
+              {999, QStringLiteral("Assinatura"), QStringLiteral("Erro ao recuperar certificado")});
         return;
     }
     qInfo().noquote() << "Assinando com certificado " + certificate.type;
@@ -200,7 +201,8 @@ void SignatureController::startFlow(const QString &chosenSerial, bool sync)
     if (!created) {
         qInfo().noquote() << "Tipo de certificado sem fluxo de assinatura: " + certificate.type;
         utils()->closeLoadingDialog();
-        utils()->showWarningDialog(noFlowText, true, signer.company.isEmpty() ? localTitle : signer.company);
+        utils()->showWarningDialog(noFlowText, true,
+                                   signer.company.isEmpty() ? localTitle : signer.company);
         return;
     }
     flow = created;
@@ -219,8 +221,8 @@ void SignatureController::syncSignFinished(SignatureResponse signatureResponse)
 {
     utils()->loadingDialogUpdateText(QStringLiteral("Fazendo download da assinatura..."));
     qInfo().noquote() << "para fazer download do documento, transaction id: "
-                             + QString::number(signatureResponse.transaction) + " e code: "
-                             + LogRedaction::codeDigest(code);
+                             + QString::number(signatureResponse.transaction)
+                             + " e code: " + LogRedaction::codeDigest(code);
     releaseFlow();
     client->disconnect();
     connect(client, qOverload<QByteArray>(&OzmClient::downloadSignatureFinished), this,
@@ -265,4 +267,3 @@ void SignatureController::signerFailed()
 {
     releaseFlow();
 }
-

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-StartupArguments StartupArguments::parse(const QStringList& arguments)
+StartupArguments StartupArguments::parse(const QStringList &arguments)
 {
     StartupArguments result;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -15,7 +15,7 @@ StartupArguments StartupArguments::parse(const QStringList& arguments)
     return result;
 }
 
-QString linkForLog(const QString& link)
+QString linkForLog(const QString &link)
 {
     const QUrl url(link);
     if (!url.isValid() || url.scheme().isEmpty())

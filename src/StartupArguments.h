@@ -11,9 +11,9 @@ struct StartupArguments
     QString link;
     int count = 0; // arguments after the program name
 
-    static StartupArguments parse(const QStringList& arguments);
+    static StartupArguments parse(const QStringList &arguments);
 };
 
 // A link as it may appear in the log: scheme, host and path, never the query
 // or fragment, which carry codes and tokens.
-QString linkForLog(const QString& link);
+QString linkForLog(const QString &link);

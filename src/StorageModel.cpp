@@ -1,9 +1,10 @@
 #include "StorageModel.h"
 
 StorageModel::StorageModel(QObject *parent, QString externalPath, QString internalPath)
-    : QAbstractListModel(parent)
-    , m_rows{{QStringLiteral("🔗"), QStringLiteral("Armazenamento externo"), std::move(externalPath)},
-             {QStringLiteral("📁"), QStringLiteral("Armazenamento interno"), std::move(internalPath)}}
+    : QAbstractListModel(parent),
+      m_rows{
+          {QStringLiteral("🔗"), QStringLiteral("Armazenamento externo"), std::move(externalPath)},
+          {QStringLiteral("📁"), QStringLiteral("Armazenamento interno"), std::move(internalPath)}}
 {
 }
 

@@ -11,10 +11,11 @@
 
 namespace {
 
-const QString kQuestion = QStringLiteral("Há uma versão mais recente disponível, deseja atualizar agora?");
+const QString kQuestion =
+    QStringLiteral("Há uma versão mais recente disponível, deseja atualizar agora?");
 
 // Whether one piece of the tool's output says there is nothing to install.
-bool saysNoUpdate(const QByteArray& output)
+bool saysNoUpdate(const QByteArray &output)
 {
     return output.contains("There are currently no updates available")
            || output.contains("Cannot retrieve remote tree Updates.xml contains invalid content");
@@ -44,9 +45,11 @@ QString noUpdateText(int lastOutcome)
     case MaintenanceTool::Outcome::Finished:
         return QStringLiteral("Não há atualizações disponíveis.");
     case MaintenanceTool::Outcome::Missing:
-        return QStringLiteral("Esta instalação é atualizada pelo gerenciador de pacotes do sistema.");
+        return QStringLiteral(
+            "Esta instalação é atualizada pelo gerenciador de pacotes do sistema.");
     default:
-        return QStringLiteral("Não foi possível verificar se há atualizações. Tente novamente mais tarde.");
+        return QStringLiteral(
+            "Não foi possível verificar se há atualizações. Tente novamente mais tarde.");
     }
 }
 
@@ -54,7 +57,7 @@ QString noUpdateText(int lastOutcome)
 
 Updater::Updater() : Updater(MaintenanceTool::create()) {}
 
-Updater::Updater(MaintenanceTool* tool) : m_tool(tool) {}
+Updater::Updater(MaintenanceTool *tool) : m_tool(tool) {}
 
 Updater::~Updater() = default;
 
@@ -71,10 +74,10 @@ QStringList Updater::updateArguments(bool choose) const
 {
     const QString folder = m_tool->installationFolder();
 #if defined(SIGNER_EARLIER_BUILD)
-    const QString scripts = choose ? Utils::getSignerHome()
-                                   : qEnvironmentVariable("VALMORINDE_DRIVER_HOME", folder);
-    const QString script = choose ? QStringLiteral("/chooseUpdate.qs")
-                                  : QStringLiteral("/silentUpdate.qs");
+    const QString scripts =
+        choose ? Utils::getSignerHome() : qEnvironmentVariable("VALMORINDE_DRIVER_HOME", folder);
+    const QString script =
+        choose ? QStringLiteral("/chooseUpdate.qs") : QStringLiteral("/silentUpdate.qs");
     return {QStringLiteral("--updater"), QStringLiteral("--script"), scripts + script};
 #else
     Q_UNUSED(choose)
@@ -100,10 +103,10 @@ void Updater::updateOnStartUp()
         execUpdate(false);
 }
 
-bool Updater::available(QString& text)
+bool Updater::available(QString &text)
 {
-    const MaintenanceTool::CheckResult result = m_tool->run(
-        checkArguments(), m_checkTimeoutMs, [](const QByteArray& piece) {
+    const MaintenanceTool::CheckResult result =
+        m_tool->run(checkArguments(), m_checkTimeoutMs, [](const QByteArray &piece) {
             qDebug().noquote() << "Dados retornados" << QString::fromUtf8(piece);
             if (saysNoUpdate(piece))
                 qDebug().noquote() << "Não tem updates";
@@ -119,8 +122,8 @@ bool Updater::available(QString& text)
     }
     qDebug().noquote() << "process exited with code " + QString::number(result.exitCode);
     // Only a clean exit whose answer holds no "no update" text counts.
-    const bool update = result.exitCode == 0 && !result.output.trimmed().isEmpty()
-                        && !saysNoUpdate(result.output);
+    const bool update =
+        result.exitCode == 0 && !result.output.trimmed().isEmpty() && !saysNoUpdate(result.output);
     qDebug().noquote() << "Existem atualizações: " + QString(update ? "true" : "false");
     return update;
 }

@@ -19,12 +19,12 @@ public:
 
     Updater();
     // Takes the tool; tests pass one with their own folder.
-    explicit Updater(MaintenanceTool* tool);
+    explicit Updater(MaintenanceTool *tool);
     ~Updater() override;
 
     void updateOnStartUp();
     // Runs the check; the text receives the tool's output.
-    bool available(QString& text);
+    bool available(QString &text);
     bool execUpdate(bool choose);
     Q_INVOKABLE void updateNow();
     void restartAfterUpdate();

@@ -7,12 +7,12 @@ bool ProgramStartup::start()
     return m_steps->start();
 }
 
-QObject* ProgramStartup::mainWindow() const
+QObject *ProgramStartup::mainWindow() const
 {
     return m_steps->root();
 }
 
-QQmlApplicationEngine* ProgramStartup::engine() const
+QQmlApplicationEngine *ProgramStartup::engine() const
 {
     return m_steps->engine();
 }

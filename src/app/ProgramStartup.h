@@ -20,18 +20,18 @@ public:
     public:
         virtual ~Steps() = default;
         virtual bool start() = 0;
-        virtual QObject* root() const = 0;
-        virtual QQmlApplicationEngine* engine() const = 0;
+        virtual QObject *root() const = 0;
+        virtual QQmlApplicationEngine *engine() const = 0;
     };
 
-    ProgramStartup(const StartupArguments& args, SingleInstance& instance);
+    ProgramStartup(const StartupArguments &args, SingleInstance &instance);
     ~ProgramStartup();
 
     // False when the main window could not be loaded.
     bool start();
 
-    QObject* mainWindow() const;
-    QQmlApplicationEngine* engine() const;
+    QObject *mainWindow() const;
+    QQmlApplicationEngine *engine() const;
 
 private:
     std::unique_ptr<Steps> m_steps;

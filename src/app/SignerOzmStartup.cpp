@@ -33,7 +33,7 @@ namespace {
 class SignerOzmSteps : public ProgramStartup::Steps
 {
 public:
-    SignerOzmSteps(const StartupArguments& args, SingleInstance& instance)
+    SignerOzmSteps(const StartupArguments &args, SingleInstance &instance)
         : m_args(args), m_instance(instance)
     {
     }
@@ -56,8 +56,8 @@ public:
         return true;
     }
 
-    QObject* root() const override { return m_root; }
-    QQmlApplicationEngine* engine() const override { return m_engine.get(); }
+    QObject *root() const override { return m_root; }
+    QQmlApplicationEngine *engine() const override { return m_engine.get(); }
 
 private:
     // Pop-ups come and go while the main window may be hidden; only closing
@@ -74,7 +74,7 @@ private:
     void loadFonts()
     {
         qInfo() << "Loading text fonts";
-        for (const char* font : {":/fonts/fontello.ttf", ":/fonts/fontello_storage.ttf",
+        for (const char *font : {":/fonts/fontello.ttf", ":/fonts/fontello_storage.ttf",
                                  ":/fonts/AmpleSoft/AmpleSoft.otf"}) {
             if (QFile::exists(QString::fromLatin1(font)))
                 QFontDatabase::addApplicationFont(QString::fromLatin1(font));
@@ -97,15 +97,16 @@ private:
     void createModels()
     {
         qInfo() << "Starting models";
-        auto* history = new HistoricoModel(m_engine.get());
+        auto *history = new HistoricoModel(m_engine.get());
         m_history = history;
         // One reading of the certificates (one smart-card scan) fills both lists.
         const QList<CertificateDAO> certificates = CertificateTransaction::getCertList();
         m_certificates->loadFrom(certificates);
         m_filteredCertificates->loadFrom(certificates);
-        QQmlContext* context = m_engine->rootContext();
+        QQmlContext *context = m_engine->rootContext();
         context->setContextProperty(QStringLiteral("historicoModel"), history);
-        context->setContextProperty(QStringLiteral("certificadoFilteredModel"), m_filteredCertificates.get());
+        context->setContextProperty(QStringLiteral("certificadoFilteredModel"),
+                                    m_filteredCertificates.get());
         context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates.get());
         qInfo() << "Models loaded";
     }
@@ -118,11 +119,13 @@ private:
         m_importChoices = std::make_unique<CertificadoModel>();
         m_importFlow = std::make_unique<ImportFlow>(m_importChoices.get(), m_certificates.get());
         m_signatureController = std::make_unique<SignatureController>(m_filteredCertificates.get());
-        QObject::connect(m_signatureController.get(), SIGNAL(signatureToSave(QString, QString)), m_history,
-                         SLOT(signatureSave(QString, QString)));
-        QQmlContext* context = m_engine->rootContext();
-        context->setContextProperty(QStringLiteral("chooseCertToImportPopupModel"), m_importChoices.get());
-        context->setContextProperty(QStringLiteral("signatureController"), m_signatureController.get());
+        QObject::connect(m_signatureController.get(), SIGNAL(signatureToSave(QString, QString)),
+                         m_history, SLOT(signatureSave(QString, QString)));
+        QQmlContext *context = m_engine->rootContext();
+        context->setContextProperty(QStringLiteral("chooseCertToImportPopupModel"),
+                                    m_importChoices.get());
+        context->setContextProperty(QStringLiteral("signatureController"),
+                                    m_signatureController.get());
         context->setContextProperty(QStringLiteral("importFlow"), m_importFlow.get());
         context->setContextProperty(QStringLiteral("tokenManager"), TokenManager::getInstance());
     }
@@ -130,7 +133,8 @@ private:
     void reportStorageErrors()
     {
         if (!m_database.openErrorMessage().isEmpty())
-            m_utils->showWarningDialog(m_database.openErrorMessage(), true, QStringLiteral("Valmorinde"));
+            m_utils->showWarningDialog(m_database.openErrorMessage(), true,
+                                       QStringLiteral("Valmorinde"));
         StartupSteps::warnWhenSignerHomeIsReadOnly(m_utils);
     }
 
@@ -176,28 +180,28 @@ private:
     }
 
     const StartupArguments m_args; // a copy: callers may pass a temporary
-    SingleInstance& m_instance;
+    SingleInstance &m_instance;
     SQLiteConnector m_database = SQLiteConnector::getInstance();
     bool m_firstRun = false;
-    Config* m_config = nullptr;
+    Config *m_config = nullptr;
     // The lists outlive the engine, whose QML still refers to them while it goes.
     std::unique_ptr<CertificadoModel> m_certificates;
     std::unique_ptr<CertificadoModel> m_filteredCertificates;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     const QUrl m_mainUrl{QStringLiteral("qrc:/qml/main.qml")};
-    QObject* m_root = nullptr;
-    HistoricoModel* m_history = nullptr; // owned by the engine
-    Utils* m_utils = nullptr;
+    QObject *m_root = nullptr;
+    HistoricoModel *m_history = nullptr; // owned by the engine
+    Utils *m_utils = nullptr;
     std::unique_ptr<CertificadoModel> m_importChoices;
     std::unique_ptr<ImportFlow> m_importFlow;
     std::unique_ptr<SignatureController> m_signatureController;
-    MessageReceiver* m_router = nullptr; // owned by the main window
+    MessageReceiver *m_router = nullptr; // owned by the main window
     std::unique_ptr<Updater> m_updater;
 };
 
 } // namespace
 
-ProgramStartup::ProgramStartup(const StartupArguments& args, SingleInstance& instance)
+ProgramStartup::ProgramStartup(const StartupArguments &args, SingleInstance &instance)
     : m_steps(std::make_unique<SignerOzmSteps>(args, instance))
 {
 }

@@ -19,7 +19,7 @@ namespace StartupSteps {
 
 namespace {
 
-SignerHomeCheck& signerHomeCheck()
+SignerHomeCheck &signerHomeCheck()
 {
     static SignerHomeCheck check;
     return check;
@@ -38,7 +38,7 @@ void prepareLogging(bool logReportPath)
     signerHomeCheck().log();
 }
 
-void warnWhenSignerHomeIsReadOnly(Utils* utils)
+void warnWhenSignerHomeIsReadOnly(Utils *utils)
 {
     signerHomeCheck().warnUser(utils);
 }
@@ -46,7 +46,7 @@ void warnWhenSignerHomeIsReadOnly(Utils* utils)
 namespace {
 
 // Before the window exists the terminal and the log are the only ways to say it.
-int reportStartFailure(const QString& message, int exitCode)
+int reportStartFailure(const QString &message, int exitCode)
 {
     qCritical().noquote() << message;
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
@@ -55,10 +55,11 @@ int reportStartFailure(const QString& message, int exitCode)
 
 } // namespace
 
-std::optional<int> handOverToPrimary(SingleInstance& instance, const QStringList& arguments)
+std::optional<int> handOverToPrimary(SingleInstance &instance, const QStringList &arguments)
 {
     if (instance.hasFailed())
-        return reportStartFailure(QStringLiteral("Não foi possível iniciar: ") + instance.failure(), 2);
+        return reportStartFailure(QStringLiteral("Não foi possível iniciar: ") + instance.failure(),
+                                  2);
     if (!instance.isSecondary())
         return std::nullopt;
     const QByteArray message = arguments.join(QLatin1Char(' ')).toUtf8();
@@ -74,7 +75,7 @@ std::optional<int> handOverToPrimary(SingleInstance& instance, const QStringList
     return 0;
 }
 
-QObject* loadMainWindow(QQmlApplicationEngine& engine, const QUrl& mainUrl)
+QObject *loadMainWindow(QQmlApplicationEngine &engine, const QUrl &mainUrl)
 {
     engine.load(mainUrl);
     if (engine.rootObjects().isEmpty()) {
@@ -84,11 +85,11 @@ QObject* loadMainWindow(QQmlApplicationEngine& engine, const QUrl& mainUrl)
     return engine.rootObjects().constFirst();
 }
 
-void exitWhenMainWindowFails(QQmlApplicationEngine& engine, const QUrl& mainUrl, int exitCode)
+void exitWhenMainWindowFails(QQmlApplicationEngine &engine, const QUrl &mainUrl, int exitCode)
 {
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreated, QCoreApplication::instance(),
-        [mainUrl, exitCode](QObject* object, const QUrl& url) {
+        [mainUrl, exitCode](QObject *object, const QUrl &url) {
             if (!object && url == mainUrl) {
                 qCritical() << "Main window could not be created";
                 QCoreApplication::exit(exitCode);
@@ -97,37 +98,38 @@ void exitWhenMainWindowFails(QQmlApplicationEngine& engine, const QUrl& mainUrl,
         Qt::QueuedConnection);
 }
 
-void bringToFront(QObject* root)
+void bringToFront(QObject *root)
 {
-    if (auto* window = qobject_cast<QWindow*>(root)) {
+    if (auto *window = qobject_cast<QWindow *>(root)) {
         window->show();
         window->raise();
         window->requestActivate();
     }
 }
 
-void setTrayTooltip(QObject* root, const QString& tooltip)
+void setTrayTooltip(QObject *root, const QString &tooltip)
 {
-    if (QObject* tray = root->findChild<QObject*>(QStringLiteral("SystemTrayIcon")))
+    if (QObject *tray = root->findChild<QObject *>(QStringLiteral("SystemTrayIcon")))
         tray->setProperty("tooltip", tooltip);
 }
 
-void bringToFrontOnMessage(SingleInstance& instance, QObject* root)
+void bringToFrontOnMessage(SingleInstance &instance, QObject *root)
 {
-    QObject::connect(&instance, &SingleInstance::receivedMessage, root, [root](quint32, const QByteArray&) {
-        qInfo() << "Forwarded launch received";
-        qDebug() << "Received message, bringing window to foreground...";
-        bringToFront(root);
-    });
+    QObject::connect(&instance, &SingleInstance::receivedMessage, root,
+                     [root](quint32, const QByteArray &) {
+                         qInfo() << "Forwarded launch received";
+                         qDebug() << "Received message, bringing window to foreground...";
+                         bringToFront(root);
+                     });
 }
 
-int runGuarded(const std::function<int()>& run)
+int runGuarded(const std::function<int()> &run)
 {
     try {
         return run();
-    } catch (const std::runtime_error& e) {
+    } catch (const std::runtime_error &e) {
         qCritical() << "Runtime error:" << e.what();
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         qCritical() << "Error occurred:" << e.what();
     } catch (...) {
         qCritical() << "Unknown failure occurred. Possible memory corruption";
@@ -135,10 +137,11 @@ int runGuarded(const std::function<int()>& run)
     return 1;
 }
 
-int runSingleInstance(int& argc, char** argv, const QString& programKey,
-                      const std::function<std::unique_ptr<QApplication>()>& makeApplication)
+int runSingleInstance(int &argc, char **argv, const QString &programKey,
+                      const std::function<std::unique_ptr<QApplication>()> &makeApplication)
 {
-    const std::unique_ptr<SingleInstance> instance(SingleInstance::claim(programKey, Utils::getSignerHome()));
+    const std::unique_ptr<SingleInstance> instance(
+        SingleInstance::claim(programKey, Utils::getSignerHome()));
     if (instance->hasFailed() || instance->isSecondary()) {
         // The light application object is enough to hand the command line over.
         const QCoreApplication app(argc, argv);

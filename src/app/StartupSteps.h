@@ -24,29 +24,29 @@ namespace StartupSteps {
 void prepareLogging(bool logReportPath);
 // Once the dialog layer is up: tells the user when the signer home cannot be
 // written.
-void warnWhenSignerHomeIsReadOnly(Utils* utils);
+void warnWhenSignerHomeIsReadOnly(Utils *utils);
 
 // A later launch hands its command line to the running instance. Gives the exit
 // status when this process must end now: 0 after a hand-over, non-zero when the
 // hand-over failed or the instance could be neither primary nor secondary (both
 // reported on the standard error and in the log); nothing for the primary.
-std::optional<int> handOverToPrimary(SingleInstance& instance, const QStringList& arguments);
+std::optional<int> handOverToPrimary(SingleInstance &instance, const QStringList &arguments);
 
 // Loads the main window; its first root object, or null (logged) when it failed.
-QObject* loadMainWindow(QQmlApplicationEngine& engine, const QUrl& mainUrl);
+QObject *loadMainWindow(QQmlApplicationEngine &engine, const QUrl &mainUrl);
 
 // Ends the program with exitCode when the engine reports the main window
 // could not be created.
-void exitWhenMainWindowFails(QQmlApplicationEngine& engine, const QUrl& mainUrl, int exitCode);
+void exitWhenMainWindowFails(QQmlApplicationEngine &engine, const QUrl &mainUrl, int exitCode);
 
-void bringToFront(QObject* root);
-void setTrayTooltip(QObject* root, const QString& tooltip);
+void bringToFront(QObject *root);
+void setTrayTooltip(QObject *root, const QString &tooltip);
 // Every message from a later launch brings the window to the front.
-void bringToFrontOnMessage(SingleInstance& instance, QObject* root);
+void bringToFrontOnMessage(SingleInstance &instance, QObject *root);
 
 // Runs the primary instance; an exception that escapes it is logged and ends
 // the program with status 1.
-int runGuarded(const std::function<int()>& run);
+int runGuarded(const std::function<int()> &run);
 
 // The program as the one instance of programKey. A later launch hands its
 // command line to the running instance and ends before anything else is set
@@ -54,7 +54,7 @@ int runGuarded(const std::function<int()>& run);
 // object with makeApplication (the web engine and the rest come after the
 // check), listens for later launches and runs its start-up and event loop
 // guarded (runGuarded).
-int runSingleInstance(int& argc, char** argv, const QString& programKey,
-                      const std::function<std::unique_ptr<QApplication>()>& makeApplication);
+int runSingleInstance(int &argc, char **argv, const QString &programKey,
+                      const std::function<std::unique_ptr<QApplication>()> &makeApplication);
 
 } // namespace StartupSteps

@@ -42,7 +42,7 @@ namespace {
 class ValmorindeSteps : public ProgramStartup::Steps
 {
 public:
-    ValmorindeSteps(const StartupArguments& args, SingleInstance& instance)
+    ValmorindeSteps(const StartupArguments &args, SingleInstance &instance)
         : m_args(args), m_instance(instance)
     {
     }
@@ -65,8 +65,8 @@ public:
         return true;
     }
 
-    QObject* root() const override { return m_root; }
-    QQmlApplicationEngine* engine() const override { return m_engine.get(); }
+    QObject *root() const override { return m_root; }
+    QQmlApplicationEngine *engine() const override { return m_engine.get(); }
 
 private:
     void openDatabaseAndSettings()
@@ -82,7 +82,9 @@ private:
         KeychainSigner::install(m_keychainStore.get());
         m_smartCards = std::make_unique<SmartCardDiscovery>();
         SmartCardCertificateSource::install(m_smartCards.get());
-        Config::gateFactory = [](QObject* parent) -> OtpPageGate* { return new tokenizarBiometric(parent); };
+        Config::gateFactory = [](QObject *parent) -> OtpPageGate * {
+            return new tokenizarBiometric(parent);
+        };
     }
 
     // Both lists are filled once, from one reading of the certificates (one
@@ -102,10 +104,11 @@ private:
     void createEngine()
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        QQmlContext* context = m_engine->rootContext();
+        QQmlContext *context = m_engine->rootContext();
         context->setContextProperty(QStringLiteral("configModel"), m_config);
         context->setContextProperty(QStringLiteral("historicoModel"), m_history.get());
-        context->setContextProperty(QStringLiteral("certificadoFilteredModel"), m_filteredCertificates.get());
+        context->setContextProperty(QStringLiteral("certificadoFilteredModel"),
+                                    m_filteredCertificates.get());
         context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates.get());
     }
 
@@ -123,19 +126,22 @@ private:
 
     void createControllers()
     {
-        GatewayEnvironment::setChoiceFactory([](QObject* parent) { return new SlotCertificateToken(parent); });
+        GatewayEnvironment::setChoiceFactory(
+            [](QObject *parent) { return new SlotCertificateToken(parent); });
         m_conexaoModel = std::make_unique<ConexaoModel>(m_engine.get());
         Config::conexaoModel = m_conexaoModel.get();
         m_importChoices = std::make_unique<CertificadoModel>();
         m_importFlow = std::make_unique<ImportFlow>(m_importChoices.get(), m_certificates.get());
-        QQmlContext* context = m_engine->rootContext();
+        QQmlContext *context = m_engine->rootContext();
         context->setContextProperty(QStringLiteral("utils"), m_utils);
         m_signatureController = std::make_unique<SignatureController>(m_filteredCertificates.get());
         QObject::connect(m_utils, SIGNAL(signatureToSaveNew(QString, QString)), m_history.get(),
                          SLOT(signatureSave(QString, QString)));
-        context->setContextProperty(QStringLiteral("chooseCertToImportPopupModel"), m_importChoices.get());
+        context->setContextProperty(QStringLiteral("chooseCertToImportPopupModel"),
+                                    m_importChoices.get());
         context->setContextProperty(QStringLiteral("conexaoModel"), m_conexaoModel.get());
-        context->setContextProperty(QStringLiteral("signatureController"), m_signatureController.get());
+        context->setContextProperty(QStringLiteral("signatureController"),
+                                    m_signatureController.get());
         context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates.get());
         context->setContextProperty(QStringLiteral("importFlow"), m_importFlow.get());
         RetrySingleton::getInstance()->setController(m_signatureController.get());
@@ -144,7 +150,8 @@ private:
     void reportStorageErrors()
     {
         if (!m_database.openErrorMessage().isEmpty())
-            m_utils->showWarningDialog(m_database.openErrorMessage(), true, QStringLiteral("Valmorinde"));
+            m_utils->showWarningDialog(m_database.openErrorMessage(), true,
+                                       QStringLiteral("Valmorinde"));
         StartupSteps::warnWhenSignerHomeIsReadOnly(m_utils);
     }
 
@@ -152,7 +159,8 @@ private:
     {
         if (m_firstRun)
             QMetaObject::invokeMethod(m_root, "firstExecutionPreparation");
-        m_engine->rootContext()->setContextProperty(QStringLiteral("tokenManager"), TokenManager::getInstance());
+        m_engine->rootContext()->setContextProperty(QStringLiteral("tokenManager"),
+                                                    TokenManager::getInstance());
     }
 
     // The window comes to the front before a forwarded message is routed.
@@ -160,7 +168,8 @@ private:
     {
         StartupSteps::bringToFrontOnMessage(m_instance, m_root);
         if (!m_args.link.isEmpty())
-            qInfo().noquote() << "Url selected. Signature flow starting... " + linkForLog(m_args.link);
+            qInfo().noquote() << "Url selected. Signature flow starting... "
+                                     + linkForLog(m_args.link);
         m_messageReceiver = std::make_unique<MessageReceiver>(m_conexaoModel.get(), m_root);
         // The command-line link passes the same strict check as a forwarded one.
         if (!m_args.link.isEmpty()
@@ -190,15 +199,17 @@ private:
     // a second, the services after a few.
     void afterFirstFrame()
     {
-        auto* window = qobject_cast<QQuickWindow*>(m_root);
+        auto *window = qobject_cast<QQuickWindow *>(m_root);
         if (!window) {
             startDeferredServices(false);
             return;
         }
-        m_firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, m_engine.get(),
-                                        [this] { startDeferredServices(true); }, Qt::QueuedConnection);
+        m_firstFrame = QObject::connect(
+            window, &QQuickWindow::frameSwapped, m_engine.get(),
+            [this] { startDeferredServices(true); }, Qt::QueuedConnection);
         QTimer::singleShot(kWindowRestWaitMs, m_engine.get(), [this] { buildRestOfWindow(); });
-        QTimer::singleShot(kFirstFrameWaitMs, m_engine.get(), [this] { startDeferredServices(false); });
+        QTimer::singleShot(kFirstFrameWaitMs, m_engine.get(),
+                           [this] { startDeferredServices(false); });
     }
 
     // Once: main.qml loads what its first frame does not show; the tray, among
@@ -238,10 +249,10 @@ private:
     }
 
     const StartupArguments m_args; // a copy: callers may pass a temporary
-    SingleInstance& m_instance;
+    SingleInstance &m_instance;
     SQLiteConnector m_database = SQLiteConnector::getInstance();
     bool m_firstRun = false;
-    Config* m_config = nullptr;
+    Config *m_config = nullptr;
     std::unique_ptr<SOCertificateDao> m_keychainStore;
     std::unique_ptr<SmartCardDiscovery> m_smartCards;
     // The lists outlive the engine, whose QML still refers to them while it goes.
@@ -250,8 +261,8 @@ private:
     std::unique_ptr<CertificadoModel> m_filteredCertificates;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     const QUrl m_mainUrl{QStringLiteral("qrc:/qml/main.qml")};
-    QObject* m_root = nullptr;
-    Utils* m_utils = nullptr;
+    QObject *m_root = nullptr;
+    Utils *m_utils = nullptr;
     std::unique_ptr<ConexaoModel> m_conexaoModel;
     std::unique_ptr<CertificadoModel> m_importChoices;
     std::unique_ptr<ImportFlow> m_importFlow;
@@ -261,14 +272,14 @@ private:
     std::unique_ptr<NotificationTimer> m_notifications;
     static constexpr int kFirstFrameWaitMs = 10000;
     static constexpr int kWindowRestWaitMs = 1000;
-    static constexpr const char* kFirstFrameDrawn = "firstFrameDrawn";
+    static constexpr const char *kFirstFrameDrawn = "firstFrameDrawn";
     QMetaObject::Connection m_firstFrame;
     bool m_deferredStarted = false;
 };
 
 } // namespace
 
-ProgramStartup::ProgramStartup(const StartupArguments& args, SingleInstance& instance)
+ProgramStartup::ProgramStartup(const StartupArguments &args, SingleInstance &instance)
     : m_steps(std::make_unique<ValmorindeSteps>(args, instance))
 {
 }

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr const char* kProgramKey = "Valmorinde";
-constexpr const char* kFullProgram = "Valmorinde-app";
+constexpr const char *kProgramKey = "Valmorinde";
+constexpr const char *kFullProgram = "Valmorinde-app";
 // The running instance's limit (SingleInstance::maximumMessageBytes).
 constexpr std::size_t kMaximumMessageBytes = 64 * 1024;
 // Once sent, the link is the running instance's; one busy with its start
@@ -32,7 +32,7 @@ constexpr int kReceiptTimeoutMs = 5000;
 enum class HandOver { NotTried, Done, Failed };
 
 // The arguments joined by one blank, as QCoreApplication::arguments() gives them.
-std::string joinedArguments(int argc, char** argv)
+std::string joinedArguments(int argc, char **argv)
 {
     std::string message;
     for (int i = 0; i < argc; ++i) {
@@ -44,10 +44,12 @@ std::string joinedArguments(int argc, char** argv)
 }
 
 // Only a socket of this user inside a folder of this user alone (0700).
-bool isPrivateSocket(const std::string& folder)
+bool isPrivateSocket(const std::string &folder)
 {
-    struct stat dir {};
-    struct stat socket {};
+    struct stat dir
+    {};
+    struct stat socket
+    {};
     return lstat(folder.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode) && dir.st_uid == getuid()
            && (dir.st_mode & 077) == 0 && lstat((folder + "/socket").c_str(), &socket) == 0
            && S_ISSOCK(socket.st_mode) && socket.st_uid == getuid();
@@ -56,33 +58,35 @@ bool isPrivateSocket(const std::string& folder)
 // The running instance's socket: in the runtime folder, else in the signer home.
 std::string instanceSocket()
 {
-    const std::string folder = "/" + std::string(kProgramKey) + "-instance-" + std::to_string(getuid());
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const char* home = std::getenv("HOME");
-    for (const std::string& dir : {runtime && *runtime ? runtime + folder : std::string(),
-                                   home && *home ? home + std::string("/.signer-ozm") + folder : std::string()}) {
+    const std::string folder =
+        "/" + std::string(kProgramKey) + "-instance-" + std::to_string(getuid());
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char *home = std::getenv("HOME");
+    for (const std::string &dir :
+         {runtime && *runtime ? runtime + folder : std::string(),
+          home && *home ? home + std::string("/.signer-ozm") + folder : std::string()}) {
         if (!dir.empty() && isPrivateSocket(dir))
             return dir + "/socket";
     }
     return {};
 }
 
-int connectTo(const std::string& path)
+int connectTo(const std::string &path)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     if (path.size() >= sizeof(address.sun_path))
         return -1;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
         close(fd);
         return -1;
     }
     return fd;
 }
 
-bool sendAll(int fd, const std::string& bytes)
+bool sendAll(int fd, const std::string &bytes)
 {
     for (std::size_t sent = 0; sent < bytes.size();) {
         const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -97,14 +101,15 @@ bool sendAll(int fd, const std::string& bytes)
 
 bool receiptArrives(int fd)
 {
-    pollfd waiting {fd, POLLIN, 0};
+    pollfd waiting{fd, POLLIN, 0};
     char receipt = 0;
-    return poll(&waiting, 1, kReceiptTimeoutMs) == 1 && recv(fd, &receipt, 1, 0) == 1 && receipt == '\x01';
+    return poll(&waiting, 1, kReceiptTimeoutMs) == 1 && recv(fd, &receipt, 1, 0) == 1
+           && receipt == '\x01';
 }
 
 // Nothing is tried when no instance listens or the message is too long for it:
 // the full program then runs and reports whatever it must.
-HandOver handOver(const std::string& message)
+HandOver handOver(const std::string &message)
 {
     if (message.size() > kMaximumMessageBytes)
         return HandOver::NotTried;
@@ -112,8 +117,9 @@ HandOver handOver(const std::string& message)
     if (fd < 0)
         return HandOver::NotTried;
     const auto size = static_cast<std::uint32_t>(message.size());
-    const bool done = sendAll(fd, std::string(reinterpret_cast<const char*>(&size), sizeof(size)) + message)
-                      && receiptArrives(fd);
+    const bool done =
+        sendAll(fd, std::string(reinterpret_cast<const char *>(&size), sizeof(size)) + message)
+        && receiptArrives(fd);
     close(fd);
     return done ? HandOver::Done : HandOver::Failed;
 }
@@ -130,7 +136,7 @@ std::string fullProgramPath()
 
 } // namespace
 
-int main(int argc, char* argv[])
+int main(int argc, char *argv[])
 {
     switch (handOver(joinedArguments(argc, argv))) {
     case HandOver::Done:
@@ -144,6 +150,7 @@ int main(int argc, char* argv[])
     }
     const std::string program = fullProgramPath();
     execv(program.c_str(), argv);
-    std::fprintf(stderr, "Não foi possível iniciar %s: %s\n", program.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "Não foi possível iniciar %s: %s\n", program.c_str(),
+                 std::strerror(errno));
     return 1;
 }

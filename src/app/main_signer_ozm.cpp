@@ -8,16 +8,16 @@
 
 namespace {
 
-constexpr const char* kProgramKey = "signer-ozm";
+constexpr const char *kProgramKey = "signer-ozm";
 
 } // namespace
 
-int main(int argc, char* argv[])
+int main(int argc, char *argv[])
 {
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(screens);
     StartupSteps::prepareLogging(false);
-    return StartupSteps::runSingleInstance(argc, argv, QString::fromLatin1(kProgramKey), [&argc, argv] {
-        return std::make_unique<QApplication>(argc, argv);
-    });
+    return StartupSteps::runSingleInstance(
+        argc, argv, QString::fromLatin1(kProgramKey),
+        [&argc, argv] { return std::make_unique<QApplication>(argc, argv); });
 }

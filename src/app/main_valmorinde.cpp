@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kProgramKey = "Valmorinde";
+constexpr const char *kProgramKey = "Valmorinde";
 
 // What the web engine needs before the application object exists: contexts
 // shared between threads (set with the names below) and the OpenGL scene
@@ -34,18 +34,19 @@ void setApplicationNames()
 
 } // namespace
 
-int main(int argc, char* argv[])
+int main(int argc, char *argv[])
 {
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(screens);
     StartupSteps::prepareLogging(true);
     setApplicationNames();
-    return StartupSteps::runSingleInstance(argc, argv, QString::fromLatin1(kProgramKey), [&argc, argv] {
-        prepareForWebEngine();
-        auto app = std::make_unique<QApplication>(argc, argv);
-        app->setWindowIcon(QIcon(QStringLiteral(":images/icon.png")));
-        app->setQuitOnLastWindowClosed(false);
-        ScreenProbe::listenWhenAsked();
-        return app;
-    });
+    return StartupSteps::runSingleInstance(
+        argc, argv, QString::fromLatin1(kProgramKey), [&argc, argv] {
+            prepareForWebEngine();
+            auto app = std::make_unique<QApplication>(argc, argv);
+            app->setWindowIcon(QIcon(QStringLiteral(":images/icon.png")));
+            app->setQuitOnLastWindowClosed(false);
+            ScreenProbe::listenWhenAsked();
+            return app;
+        });
 }

@@ -59,7 +59,8 @@ int P11Core::tryLoad(const QString &fileName)
     if (!files.isEmpty())
         return loadLocated(files.first());
     unload();
-    qWarning().noquote() << "Driver library refused: not a file of the system's module folders: " + fileName;
+    qWarning().noquote() << "Driver library refused: not a file of the system's module folders: "
+                                + fileName;
     return -1;
 }
 

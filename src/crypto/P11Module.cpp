@@ -23,9 +23,7 @@ QHash<QString, P11Module *> &P11Module::loaded()
     return modules;
 }
 
-P11Module::P11Module(const QString &path, PKCS11_CTX *context) : m_path(path), m_context(context)
-{
-}
+P11Module::P11Module(const QString &path, PKCS11_CTX *context) : m_path(path), m_context(context) {}
 
 P11Module::~P11Module()
 {

@@ -10,9 +10,8 @@ namespace {
 QString atrText(const SCARD_READERSTATE &state)
 {
     const DWORD length = qMin<DWORD>(state.cbAtr, MAX_ATR_SIZE);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(state.rgbAtr), int(length))
-                                   .toHex(' ')
-                                   .toUpper());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(state.rgbAtr), int(length)).toHex(' ').toUpper());
 }
 
 bool skippedByName(const char *name)

@@ -73,7 +73,8 @@ void PcscContext::release()
     m_established = false;
     const LONG rv = SCardReleaseContext(m_context);
     if (rv != SCARD_S_SUCCESS)
-        qWarning().noquote() << "SCardReleaseContext: " + QString::fromLatin1(pcsc_stringify_error(rv));
+        qWarning().noquote() << "SCardReleaseContext: "
+                                    + QString::fromLatin1(pcsc_stringify_error(rv));
     m_context = 0;
 }
 

@@ -71,10 +71,11 @@ void initAES(const QString &password, const QString &salt, unsigned char *key, u
     const QByteArray saltBytes = salt.toUtf8();
     // Exactly 8 salt bytes are read; a shorter salt is padded with zeros.
     unsigned char saltBlock[kSaltSize] = {};
-    std::memcpy(saltBlock, saltBytes.constData(), size_t(qMin<qsizetype>(saltBytes.size(), kSaltSize)));
+    std::memcpy(saltBlock, saltBytes.constData(),
+                size_t(qMin<qsizetype>(saltBytes.size(), kSaltSize)));
     EVP_BytesToKey(EVP_aes_256_cbc(), EVP_sha1(), saltBlock,
-                   reinterpret_cast<const unsigned char *>(secret.constData()), int(password.size()),
-                   kRounds, key, iv);
+                   reinterpret_cast<const unsigned char *>(secret.constData()),
+                   int(password.size()), kRounds, key, iv);
     secret.fill('\0');
 }
 
@@ -121,7 +122,7 @@ int RSAEncryption::private_encrypt(const QString &base64Hash, EVP_PKEY *key, QSt
         || EVP_PKEY_sign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length,
                          reinterpret_cast<const unsigned char *>(digest.constData()),
                          size_t(digest.size()))
-            <= 0) {
+               <= 0) {
         printSignError();
         dropSigningContext();
         return 1;

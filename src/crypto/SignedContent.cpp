@@ -16,7 +16,8 @@ bool SignedContent::isCmsSignedData(const QByteArray &der)
         ERR_clear_error(); // a refused reply is not a library fault for later callers
         return false;
     }
-    const bool whole = cursor == reinterpret_cast<const unsigned char *>(der.constData()) + der.size();
+    const bool whole =
+        cursor == reinterpret_cast<const unsigned char *>(der.constData()) + der.size();
     const bool signedData = whole && OBJ_obj2nid(CMS_get0_type(cms.get())) == NID_pkcs7_signed;
     return signedData;
 }

@@ -48,7 +48,8 @@ bool SmartCardReader::refuseLogin(unsigned long code, const QString &detail)
     m_soLogged = false;
     m_userLogged = false;
     m_lastLoginError = code;
-    qWarning().noquote() << QStringLiteral("Login refused on slot %1: %2").arg(m_slotId).arg(detail);
+    qWarning().noquote()
+        << QStringLiteral("Login refused on slot %1: %2").arg(m_slotId).arg(detail);
     return false;
 }
 
@@ -62,7 +63,8 @@ void SmartCardReader::keepPin(const QString &pin)
 
 bool SmartCardReader::login(QString pin, bool securityOfficer)
 {
-    qDebug().noquote() << "smartcardReader login for SOUser: " + QString::number(securityOfficer ? 1 : 0);
+    qDebug().noquote() << "smartcardReader login for SOUser: "
+                              + QString::number(securityOfficer ? 1 : 0);
     PKCS11_SLOT *current = slot();
     if (!current || !current->token)
         return refuseLogin(CryptokiCodes::TokenNotPresent, QStringLiteral("no token in the slot"));

@@ -104,7 +104,7 @@ QString Totp::generateTOTP(const std::string &seed, qint64 unixSeconds)
 
     const int offset = mac[19] & 0x0f;
     const quint32 number = (quint32(mac[offset] & 0x7f) << 24) | (quint32(mac[offset + 1]) << 16)
-        | (quint32(mac[offset + 2]) << 8) | quint32(mac[offset + 3]);
+                           | (quint32(mac[offset + 2]) << 8) | quint32(mac[offset + 3]);
     OPENSSL_cleanse(mac, sizeof mac);
     return QString::number(number % 1000000).rightJustified(6, QLatin1Char('0'));
 }

@@ -165,7 +165,8 @@ certificate *X509Manager::openP12(const QString &path, const QString &password)
 certificate *X509Manager::readX509(const QString &certificatePem, const QString &keyPem,
                                    const QString &password)
 {
-    auto record = std::make_unique<certificate>(read_pkey(keyPem, password), read_pem(certificatePem));
+    auto record =
+        std::make_unique<certificate>(read_pkey(keyPem, password), read_pem(certificatePem));
     if (!record->pkey) {
 #if defined(SIGNER_EARLIER_BUILD)
         UserWarning::show(QStringLiteral("Senha inválida"), kNoticeTitle);
@@ -200,7 +201,8 @@ EVP_PKEY *X509Manager::read_pkey(const QString &keyPem, const QString &password)
     QByteArray pass = password.toLocal8Bit();
     BioPtr bio = readOnlyBio(bytes);
     // A non-null pass phrase: with none the library would prompt on the terminal.
-    EVP_PKEY *key = bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, pass.data()) : nullptr;
+    EVP_PKEY *key =
+        bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, pass.data()) : nullptr;
     if (!key)
         ERR_clear_error();
     pass.fill('\0');
@@ -227,8 +229,8 @@ QString X509Manager::pkey(EVP_PKEY *key, const QString &password)
     QByteArray pass = password.toLocal8Bit();
     BioPtr bio = memoryBio();
     const bool written = key && bio
-        && PEM_write_bio_PKCS8PrivateKey(bio.get(), key, EVP_aes_256_cbc(), nullptr, 0, nullptr,
-                                         pass.data());
+                         && PEM_write_bio_PKCS8PrivateKey(bio.get(), key, EVP_aes_256_cbc(),
+                                                          nullptr, 0, nullptr, pass.data());
     pass.fill('\0');
     if (!written) {
         ERR_clear_error();
@@ -300,10 +302,9 @@ QDateTime X509Manager::fromAsn1Time(const ASN1_TIME *time)
     } else {
         return QDateTime();
     }
-    const QString text = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year,
-                                           twoDigits(digits + at), twoDigits(digits + at + 2),
-                                           twoDigits(digits + at + 4), twoDigits(digits + at + 6),
-                                           twoDigits(digits + at + 8));
+    const QString text = QString::asprintf(
+        "%04d-%02d-%02d %02d:%02d:%02d", year, twoDigits(digits + at), twoDigits(digits + at + 2),
+        twoDigits(digits + at + 4), twoDigits(digits + at + 6), twoDigits(digits + at + 8));
     // Read as UTC directly: a local-time parse would lose instants in a DST gap.
     const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
     const QTime clock = QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss"));

@@ -36,9 +36,10 @@ bool CertificateTransaction::insertCertificate(const CertificateDAO &cert)
 {
     QSqlQuery query;
     if (Sql::run(query,
-                 QStringLiteral("INSERT INTO certificate (serial, certificate, identifier, common_name, "
-                                "validity, subject, type, issuer, warnexpiring, token_serial, "
-                                "token_driver, psc, pkey) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 QStringLiteral(
+                     "INSERT INTO certificate (serial, certificate, identifier, common_name, "
+                     "validity, subject, type, issuer, warnexpiring, token_serial, "
+                     "token_driver, psc, pkey) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {Sql::text(cert.serial), Sql::text(cert.certificate), Sql::text(cert.identifier),
                   Sql::text(cert.common_name), Sql::text(cert.getValiditAsString()),
                   Sql::text(cert.subject), Sql::text(cert.type), Sql::text(cert.issuer), 1,
@@ -48,9 +49,8 @@ bool CertificateTransaction::insertCertificate(const CertificateDAO &cert)
 
     const QSqlError error = query.lastError();
     qDebug().noquote() << error.text() << error.nativeErrorCode();
-    const QString message = Sql::isDuplicate(error)
-                                ? QStringLiteral("Certificado já importado")
-                                : unexpected(error);
+    const QString message =
+        Sql::isDuplicate(error) ? QStringLiteral("Certificado já importado") : unexpected(error);
     UserWarning::show(message, QStringLiteral("Importação"));
     return false;
 }
@@ -93,7 +93,8 @@ CertificateDAO CertificateTransaction::findInTable(const QString &serial)
 #if defined(SIGNER_EARLIER_BUILD)
     const QString statement = QStringLiteral("SELECT * FROM certificate WHERE serial = ?");
 #else
-    const QString statement = QStringLiteral("SELECT * FROM certificate WHERE serial = ? COLLATE NOCASE");
+    const QString statement =
+        QStringLiteral("SELECT * FROM certificate WHERE serial = ? COLLATE NOCASE");
 #endif
     QSqlQuery query;
     if (!Sql::run(query, statement, {Sql::text(serial)})) {

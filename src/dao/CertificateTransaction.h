@@ -32,7 +32,8 @@ public:
     static inline const QString PSC = QStringLiteral("psc");
 
     static inline const QString DATE_STRING = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
-    static inline const QString DATE_STRING_FOR_VISUALIZATION = QStringLiteral("dd/MM/yyyy hh:mm:ss");
+    static inline const QString DATE_STRING_FOR_VISUALIZATION =
+        QStringLiteral("dd/MM/yyyy hh:mm:ss");
 
     static bool insertCertificate(const CertificateDAO &cert);
     static bool removeBySerial(const QString &serial);

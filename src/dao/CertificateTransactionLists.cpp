@@ -60,7 +60,8 @@ QList<CertificateDAO> assemble(const QString &condition, const QVariantList &val
     if (!connected.certificate.isEmpty() && accept(connected))
         list.append(connected);
     qInfo().noquote() << "Database certs:" + serials(list);
-    const QList<CertificateDAO> keychain = filtered(KeychainCertificateSource::certificates(), accept);
+    const QList<CertificateDAO> keychain =
+        filtered(KeychainCertificateSource::certificates(), accept);
     list.append(keychain);
     qInfo().noquote() << "SO certs:" + serials(keychain);
     list.append(filtered(SmartCardCertificateSource::certificates(), accept));
@@ -75,7 +76,8 @@ QList<CertificateDAO> assemble(const QString &condition, const QVariantList &val
 QList<CertificateDAO> withoutStatus(const QList<CertificateDAO> &certs)
 {
 #if !defined(SIGNER_EARLIER_BUILD)
-    return filtered(certs, [](const CertificateDAO &cert) { return cert.statusDescription.isEmpty(); });
+    return filtered(certs,
+                    [](const CertificateDAO &cert) { return cert.statusDescription.isEmpty(); });
 #else
     return certs;
 #endif
@@ -93,7 +95,8 @@ QList<CertificateDAO> CertificateTransaction::getValidCertList()
     return withoutStatus(assemble(QStringLiteral(" WHERE validity > ?"), {Sql::nowUtc()}, isValid));
 }
 
-QList<CertificateDAO> CertificateTransaction::getValidCertListByIdentifier(const QString &identifier)
+QList<CertificateDAO>
+CertificateTransaction::getValidCertListByIdentifier(const QString &identifier)
 {
     return assemble(QStringLiteral(" WHERE identifier = ? AND validity > ?"),
                     {Sql::text(identifier), Sql::nowUtc()}, [&](const CertificateDAO &cert) {

@@ -6,10 +6,10 @@
 #include <QDebug>
 
 ConnectionDAO::ConnectionDAO(QDateTime validity, QString code, QString access_token)
-    : created(Clock::currentDateTime())
-    , validity(std::move(validity))
-    , code(std::move(code))
-    , access_token(std::move(access_token))
+    : created(Clock::currentDateTime()),
+      validity(std::move(validity)),
+      code(std::move(code)),
+      access_token(std::move(access_token))
 {
 }
 

@@ -42,9 +42,10 @@ void ConnectionExpiryTimer::start()
     // A damaged setting must not keep a certificate connected for ever.
     if (seconds <= 0)
         seconds = kDefaultSeconds;
-    qInfo().noquote() << QStringLiteral(
-                             "Iniciando contador para expiracao de certificado conectado, tempo total: ")
-                             + QString::number(seconds) + QStringLiteral(" segundos");
+    qInfo().noquote()
+        << QStringLiteral(
+               "Iniciando contador para expiracao de certificado conectado, tempo total: ")
+               + QString::number(seconds) + QStringLiteral(" segundos");
     const qint64 interval = std::min(qint64(seconds) * 1000, kLongestIntervalMs);
     timer()->start(int(interval));
 }
@@ -63,7 +64,8 @@ void ConnectionExpiryTimer::replace()
 
 void ConnectionExpiryTimer::expire()
 {
-    qInfo().noquote() << QStringLiteral("Acabou o tempo de conexao, removendo certificado conectado");
+    qInfo().noquote() << QStringLiteral(
+        "Acabou o tempo de conexao, removendo certificado conectado");
     CertificateTransaction::cleanConnectionCertificate();
 }
 

@@ -38,9 +38,10 @@ bool ConnectionTransaction::insertConnection(const ConnectionDAO &connection)
 QString ConnectionTransaction::getValidConnection(const QString &code)
 {
     QSqlQuery query;
-    if (!Sql::run(query,
-                  QStringLiteral("SELECT access_token FROM connection WHERE code = ? AND validity > ?"),
-                  {Sql::text(code), Sql::nowUtc()})) {
+    if (!Sql::run(
+            query,
+            QStringLiteral("SELECT access_token FROM connection WHERE code = ? AND validity > ?"),
+            {Sql::text(code), Sql::nowUtc()})) {
         qDebug().noquote() << query.lastError().text();
         return QStringLiteral("");
     }
@@ -50,22 +51,24 @@ QString ConnectionTransaction::getValidConnection(const QString &code)
 bool ConnectionTransaction::invalidateConnection(const QString &code)
 {
     return Sql::runWrite(QStringLiteral("DELETE FROM connection WHERE code = ?"), {Sql::text(code)},
-                    QStringLiteral("Erro ao remover conexão: "));
+                         QStringLiteral("Erro ao remover conexão: "));
 }
 
 bool ConnectionTransaction::updateAccessToken(const QString &code, const QString &accessToken)
 {
     return Sql::runWrite(QStringLiteral("UPDATE connection SET access_token = ? WHERE code = ?"),
-                    {digest(accessToken), Sql::text(code)},
-                    QStringLiteral("Erro ao atualizar conexão: "));
+                         {digest(accessToken), Sql::text(code)},
+                         QStringLiteral("Erro ao atualizar conexão: "));
 }
 
 QList<ConnectionDAO> ConnectionTransaction::getAllConnections()
 {
     QList<ConnectionDAO> list;
     QSqlQuery query;
-    if (!Sql::run(query, QStringLiteral("SELECT created, validity, code, access_token FROM connection"))) {
-        qDebug().noquote() << QStringLiteral("Erro ao executar a query:") << query.lastError().text();
+    if (!Sql::run(query,
+                  QStringLiteral("SELECT created, validity, code, access_token FROM connection"))) {
+        qDebug().noquote() << QStringLiteral("Erro ao executar a query:")
+                           << query.lastError().text();
         return list;
     }
     while (query.next()) {
@@ -82,7 +85,7 @@ QList<ConnectionDAO> ConnectionTransaction::getAllConnections()
 bool ConnectionTransaction::invalidateAllConnections()
 {
     return Sql::runWrite(QStringLiteral("DELETE FROM connection"), {},
-                    QStringLiteral("Erro ao remover conexões: "));
+                         QStringLiteral("Erro ao remover conexões: "));
 }
 
 bool ConnectionTransaction::hasValidConnections()

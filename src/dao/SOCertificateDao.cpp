@@ -72,7 +72,8 @@ QList<CertificateDAO> SOCertificateDao::findSOCertificates()
     QHash<QByteArray, std::optional<CertificateDAO>> listed;
     for (const QByteArray &der : m_store->identities()) {
         const auto known = m_listed.constFind(der);
-        const std::optional<CertificateDAO> parsed = known != m_listed.cend() ? *known : listedRecord(der);
+        const std::optional<CertificateDAO> parsed =
+            known != m_listed.cend() ? *known : listedRecord(der);
         listed.insert(der, parsed);
         if (!parsed)
             continue;
@@ -121,7 +122,8 @@ QString SOCertificateDao::SOSign(const QString &base64Hash, const QString &seria
     qInfo().noquote() << "Sign hash " + base64Hash << "with SO certificate by serial " + serial;
     const QByteArray der = certificateBySerial(serial);
     QByteArray signature;
-    const IdentityStore::SignResult result = der.isEmpty()
+    const IdentityStore::SignResult result =
+        der.isEmpty()
             ? IdentityStore::SignResult::NoKey
             : m_store->signDigest(der, QByteArray::fromBase64(base64Hash.toUtf8()), &signature);
     switch (result) {
@@ -132,8 +134,8 @@ QString SOCertificateDao::SOSign(const QString &base64Hash, const QString &seria
         qInfo() << "Signature not possible";
         return QString();
     case IdentityStore::SignResult::Failed:
-        UtilsFactory::getUtils()->showWarningDialog(
-                kSignatureFailedText, true, QStringLiteral("Assinatura Local"));
+        UtilsFactory::getUtils()->showWarningDialog(kSignatureFailedText, true,
+                                                    QStringLiteral("Assinatura Local"));
         return QString();
     case IdentityStore::SignResult::Signed:
         break;

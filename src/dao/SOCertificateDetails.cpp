@@ -41,7 +41,7 @@ QString alternativeIdentifier(X509 *cert)
 {
     QString identifier;
     const GeneralNamesPtr names(static_cast<GENERAL_NAMES *>(
-            X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)));
+        X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)));
     for (int i = 0; i < sk_GENERAL_NAME_num(names.get()); ++i) {
         const GENERAL_NAME *name = sk_GENERAL_NAME_value(names.get(), i);
         if (name->type != GEN_OTHERNAME)

@@ -45,7 +45,8 @@ bool SignatureTransaction::removeOldest()
         return true;
 
     QSqlQuery remove;
-    return run(remove, QStringLiteral("DELETE FROM signature WHERE id = (SELECT id FROM signature ORDER BY ")
+    return run(remove, QStringLiteral(
+                           "DELETE FROM signature WHERE id = (SELECT id FROM signature ORDER BY ")
                            + kDateKey + QStringLiteral(" ASC, id ASC LIMIT 1)"));
 }
 
@@ -54,7 +55,8 @@ QList<SignatureDAO> SignatureTransaction::getSignatureList(int n)
     QList<SignatureDAO> list;
     QSqlQuery query;
     if (run(query,
-            QStringLiteral("SELECT id, file_type, company, details, sign_date FROM signature ORDER BY ")
+            QStringLiteral(
+                "SELECT id, file_type, company, details, sign_date FROM signature ORDER BY ")
                 + kDateKey + QStringLiteral(" DESC, id DESC LIMIT ?"),
             {n})) {
         while (query.next()) {

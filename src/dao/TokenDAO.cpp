@@ -6,10 +6,10 @@
 #include <QDebug>
 
 TokenDAO::TokenDAO(QString serial, QString access_token, QDateTime validity)
-    : created(Clock::currentDateTime())
-    , validity(std::move(validity))
-    , serial(std::move(serial))
-    , access_token(std::move(access_token))
+    : created(Clock::currentDateTime()),
+      validity(std::move(validity)),
+      serial(std::move(serial)),
+      access_token(std::move(access_token))
 {
 }
 

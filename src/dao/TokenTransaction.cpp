@@ -14,7 +14,8 @@ namespace {
 void forgetKeychainEntry(const QString &serial)
 {
     if (!Keychain::system().remove(TokenTransaction::keychainKey(serial)))
-        qDebug().noquote() << QStringLiteral("Keychain did not remove the provider token of ") + serial;
+        qDebug().noquote() << QStringLiteral("Keychain did not remove the provider token of ")
+                                  + serial;
 }
 
 } // namespace
@@ -27,11 +28,12 @@ QString TokenTransaction::keychainKey(const QString &serial)
 bool TokenTransaction::insertToken(const TokenDAO &token)
 {
     QSqlQuery query;
-    if (!Sql::run(query,
-                  QStringLiteral("INSERT OR REPLACE INTO token (created, validity, serial, access_token) "
-                                 "VALUES (?, ?, ?, ?)"),
-                  {token.getCreatedAsString(), token.getValidityAsString(), Sql::text(token.serial),
-                   QStringLiteral("")})) {
+    if (!Sql::run(
+            query,
+            QStringLiteral("INSERT OR REPLACE INTO token (created, validity, serial, access_token) "
+                           "VALUES (?, ?, ?, ?)"),
+            {token.getCreatedAsString(), token.getValidityAsString(), Sql::text(token.serial),
+             QStringLiteral("")})) {
         const QSqlError error = query.lastError();
         qDebug().noquote() << error.text() << error.nativeErrorCode();
         UserWarning::show(QStringLiteral("Erro inesperado: ") + error.text(),
@@ -43,8 +45,10 @@ bool TokenTransaction::insertToken(const TokenDAO &token)
 
     // Without the keychain the token is kept nowhere, so its row goes too.
     QSqlQuery remove;
-    Sql::run(remove, QStringLiteral("DELETE FROM token WHERE serial = ?"), {Sql::text(token.serial)});
-    qDebug().noquote() << QStringLiteral("Keychain did not keep the provider token of ") + token.serial;
+    Sql::run(remove, QStringLiteral("DELETE FROM token WHERE serial = ?"),
+             {Sql::text(token.serial)});
+    qDebug().noquote() << QStringLiteral("Keychain did not keep the provider token of ")
+                              + token.serial;
     UserWarning::show(QStringLiteral("Erro inesperado: o chaveiro do sistema não guardou o token"),
                       QStringLiteral("Importação"));
     return false;
@@ -64,7 +68,8 @@ QString TokenTransaction::getValidToken(const QString &serial)
 bool TokenTransaction::isValidRow(const QString &serial)
 {
     QSqlQuery query;
-    if (!Sql::run(query, QStringLiteral("SELECT serial FROM token WHERE serial = ? AND validity > ?"),
+    if (!Sql::run(query,
+                  QStringLiteral("SELECT serial FROM token WHERE serial = ? AND validity > ?"),
                   {Sql::text(serial), Sql::nowUtc()})) {
         qDebug().noquote() << query.lastError().text();
         return false;
@@ -78,14 +83,15 @@ QString TokenTransaction::takeClearTextToken(const QString &serial)
 {
     QSqlQuery query;
     if (!Sql::run(query,
-                  QStringLiteral("SELECT access_token FROM token WHERE serial = ? AND access_token <> ''"),
+                  QStringLiteral(
+                      "SELECT access_token FROM token WHERE serial = ? AND access_token <> ''"),
                   {Sql::text(serial)})
         || !query.next())
         return QString();
     const QString token = query.value(0).toString();
     if (!Keychain::system().write(keychainKey(serial), token)) {
-        qDebug().noquote() << QStringLiteral("Keychain unavailable; the provider token of ") + serial
-                                  + QStringLiteral(" stays in the table");
+        qDebug().noquote() << QStringLiteral("Keychain unavailable; the provider token of ")
+                                  + serial + QStringLiteral(" stays in the table");
         return token;
     }
     QSqlQuery blank;
@@ -98,7 +104,7 @@ QString TokenTransaction::takeClearTextToken(const QString &serial)
 bool TokenTransaction::invalidateToken(const QString &serial)
 {
     if (!Sql::runWrite(QStringLiteral("DELETE FROM token WHERE serial = ?"), {Sql::text(serial)},
-                  QStringLiteral("Erro ao remover token: ")))
+                       QStringLiteral("Erro ao remover token: ")))
         return false;
     forgetKeychainEntry(serial);
     return true;
@@ -112,7 +118,8 @@ bool TokenTransaction::invalidateAllTokens()
         while (select.next())
             serials.append(select.value(0).toString());
     }
-    if (!Sql::runWrite(QStringLiteral("DELETE FROM token"), {}, QStringLiteral("Erro ao remover tokens: ")))
+    if (!Sql::runWrite(QStringLiteral("DELETE FROM token"), {},
+                       QStringLiteral("Erro ao remover tokens: ")))
         return false;
     for (const QString &serial : serials)
         forgetKeychainEntry(serial);
@@ -122,7 +129,8 @@ bool TokenTransaction::invalidateAllTokens()
 bool TokenTransaction::hasValidTokens()
 {
     QSqlQuery query;
-    if (!Sql::run(query, QStringLiteral("SELECT COUNT(*) FROM token WHERE validity > ?"), {Sql::nowUtc()})
+    if (!Sql::run(query, QStringLiteral("SELECT COUNT(*) FROM token WHERE validity > ?"),
+                  {Sql::nowUtc()})
         || !query.next()) {
         qDebug().noquote() << query.lastError().text();
         return false;

@@ -28,8 +28,7 @@ public:
     // Signs a SHA-256 digest with the key of the identity whose certificate
     // has these DER bytes: RSA PKCS#1 v1.5 over the digest's DigestInfo.
     virtual SignResult signDigest(const QByteArray &certificateDer, const QByteArray &sha256,
-                                  QByteArray *signature)
-            = 0;
+                                  QByteArray *signature) = 0;
 
     // Adds the certificate and key of a PKCS#12 file. Importing the same file
     // again leaves one copy. A wrong password adds nothing.

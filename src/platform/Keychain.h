@@ -30,22 +30,22 @@ public:
 
     // An answer of a later call. A write answers Found when the value was
     // stored; a removal answers Absent when the entry is gone.
-    using Answer = std::function<void(const Entry&)>;
+    using Answer = std::function<void(const Entry &)>;
 
     virtual ~Keychain() = default;
 
-    virtual Entry read(const QString& key) = 0;
+    virtual Entry read(const QString &key) = 0;
     // Stores the value, replacing an existing one.
-    virtual bool write(const QString& key, const QString& value) = 0;
+    virtual bool write(const QString &key, const QString &value) = 0;
     // True when the entry is gone afterwards (removed or never there).
-    virtual bool remove(const QString& key) = 0;
+    virtual bool remove(const QString &key) = 0;
     // Stores only when the key has no entry yet; true when an entry exists afterwards.
-    virtual bool writeIfAbsent(const QString& key, const QString& value) = 0;
+    virtual bool writeIfAbsent(const QString &key, const QString &value) = 0;
 
-    virtual void readLater(const QString& key, QObject* context, Answer answer) = 0;
-    virtual void writeLater(const QString& key, const QString& value, QObject* context,
+    virtual void readLater(const QString &key, QObject *context, Answer answer) = 0;
+    virtual void writeLater(const QString &key, const QString &value, QObject *context,
                             Answer answer) = 0;
-    virtual void removeLater(const QString& key, QObject* context, Answer answer) = 0;
+    virtual void removeLater(const QString &key, QObject *context, Answer answer) = 0;
     // Problem::NoService when it is already known, without asking anyone,
     // that no keychain can answer; else Problem::None.
     virtual Problem knownProblem() const = 0;
@@ -54,5 +54,5 @@ public:
     static QString problemText(Problem problem);
 
     // The keychain of this platform, shared by the whole program.
-    static Keychain& system();
+    static Keychain &system();
 };

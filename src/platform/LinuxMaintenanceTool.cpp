@@ -19,14 +19,14 @@ QString defaultFolder()
 
 } // namespace
 
-MaintenanceTool* MaintenanceTool::create()
+MaintenanceTool *MaintenanceTool::create()
 {
     return new LinuxMaintenanceTool();
 }
 
 LinuxMaintenanceTool::LinuxMaintenanceTool() : m_folder(defaultFolder()) {}
 
-LinuxMaintenanceTool::LinuxMaintenanceTool(const QString& installationFolder)
+LinuxMaintenanceTool::LinuxMaintenanceTool(const QString &installationFolder)
     : m_folder(installationFolder)
 {
 }
@@ -47,9 +47,8 @@ bool LinuxMaintenanceTool::toolPresent() const
     return QDir::isAbsolutePath(m_folder) && info.isFile() && info.isExecutable();
 }
 
-MaintenanceTool::CheckResult LinuxMaintenanceTool::run(const QStringList& arguments,
-                                                       int timeoutMs,
-                                                       const OutputReader& reader)
+MaintenanceTool::CheckResult LinuxMaintenanceTool::run(const QStringList &arguments, int timeoutMs,
+                                                       const OutputReader &reader)
 {
     CheckResult result;
     if (!toolPresent()) {
@@ -87,12 +86,12 @@ MaintenanceTool::CheckResult LinuxMaintenanceTool::run(const QStringList& argume
             reader(rest);
     }
     result.exitCode = process.exitCode();
-    result.outcome = process.exitStatus() == QProcess::NormalExit ? Outcome::Finished
-                                                                  : Outcome::Crashed;
+    result.outcome =
+        process.exitStatus() == QProcess::NormalExit ? Outcome::Finished : Outcome::Crashed;
     return result;
 }
 
-bool LinuxMaintenanceTool::startDetached(const QStringList& arguments)
+bool LinuxMaintenanceTool::startDetached(const QStringList &arguments)
 {
     if (!toolPresent()) {
         qWarning().noquote() << "Maintenance tool not found: " + programPath();

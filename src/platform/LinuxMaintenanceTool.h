@@ -9,12 +9,12 @@ class LinuxMaintenanceTool : public MaintenanceTool
 public:
     LinuxMaintenanceTool();
     // Tests name the folder that holds their tool.
-    explicit LinuxMaintenanceTool(const QString& installationFolder);
+    explicit LinuxMaintenanceTool(const QString &installationFolder);
 
     QString installationFolder() const override;
-    CheckResult run(const QStringList& arguments, int timeoutMs,
-                    const OutputReader& reader) override;
-    bool startDetached(const QStringList& arguments) override;
+    CheckResult run(const QStringList &arguments, int timeoutMs,
+                    const OutputReader &reader) override;
+    bool startDetached(const QStringList &arguments) override;
 
     QString programPath() const;
 

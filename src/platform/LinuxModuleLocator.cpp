@@ -24,7 +24,8 @@ bool isPlainName(const QString &name)
 
 QStringList fileNamesFor(const QString &name)
 {
-    return {name, QStringLiteral("lib") + name + QStringLiteral(".so"), name + QStringLiteral(".so")};
+    return {name, QStringLiteral("lib") + name + QStringLiteral(".so"),
+            name + QStringLiteral(".so")};
 }
 
 void appendUnique(QStringList &list, const QString &item)

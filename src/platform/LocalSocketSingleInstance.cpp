@@ -20,7 +20,8 @@ namespace {
 
 bool peerIsSameUser(qintptr descriptor)
 {
-    struct ucred cred {};
+    struct ucred cred
+    {};
     socklen_t len = sizeof(cred);
     if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return false;
@@ -28,11 +29,13 @@ bool peerIsSameUser(qintptr descriptor)
 }
 
 // A private folder: created 0700 and refused when another user owns it.
-bool preparePrivateDir(const QString& path)
+bool preparePrivateDir(const QString &path)
 {
     QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    struct stat st {};
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    struct stat st
+    {};
     if (lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     return st.st_uid == getuid() && (st.st_mode & 077) == 0;
@@ -40,7 +43,7 @@ bool preparePrivateDir(const QString& path)
 
 // A lock left by a process that is gone, in a folder where it cannot be
 // removed (read-only), holds nothing.
-bool heldByRunningProcess(const QLockFile& lock)
+bool heldByRunningProcess(const QLockFile &lock)
 {
     qint64 pid = 0;
     QString host;
@@ -52,13 +55,13 @@ bool heldByRunningProcess(const QLockFile& lock)
 
 } // namespace
 
-SingleInstance* SingleInstance::create(const QString& programKey, const QString& homeDir,
-                                       QObject* parent)
+SingleInstance *SingleInstance::create(const QString &programKey, const QString &homeDir,
+                                       QObject *parent)
 {
     return new LocalSocketSingleInstance(programKey, homeDir, {}, parent);
 }
 
-SingleInstance* SingleInstance::claim(const QString& programKey, const QString& homeDir)
+SingleInstance *SingleInstance::claim(const QString &programKey, const QString &homeDir)
 {
     return new LocalSocketSingleInstance(programKey, homeDir, {}, nullptr,
                                          LocalSocketSingleInstance::Start::Deferred);
@@ -72,9 +75,9 @@ QString LocalSocketSingleInstance::defaultRuntimeDir()
     return {};
 }
 
-LocalSocketSingleInstance::LocalSocketSingleInstance(const QString& programKey,
-                                                     const QString& homeDir,
-                                                     const QString& runtimeDir, QObject* parent,
+LocalSocketSingleInstance::LocalSocketSingleInstance(const QString &programKey,
+                                                     const QString &homeDir,
+                                                     const QString &runtimeDir, QObject *parent,
                                                      Start start)
     : SingleInstance(parent)
 {
@@ -95,19 +98,20 @@ void LocalSocketSingleInstance::listen()
     if (!m_primary || m_listening)
         return;
     m_listening = true;
-    for (Place& place : m_places)
+    for (Place &place : m_places)
         startServer(place);
     m_socketPath = m_places.front().dir + QStringLiteral("/socket");
 }
 
 // A folder that cannot be kept private, or whose lock cannot be written, is
 // skipped; one lock held by another process makes this launch secondary.
-void LocalSocketSingleInstance::takeLocks(const QStringList& dirs)
+void LocalSocketSingleInstance::takeLocks(const QStringList &dirs)
 {
     QStringList problems;
-    for (const QString& dir : dirs) {
+    for (const QString &dir : dirs) {
         if (!preparePrivateDir(dir)) {
-            problems << QStringLiteral("a pasta %1 não pôde ser criada só para este usuário").arg(dir);
+            problems
+                << QStringLiteral("a pasta %1 não pôde ser criada só para este usuário").arg(dir);
             continue;
         }
         auto lock = std::make_unique<QLockFile>(dir + QStringLiteral("/lock"));
@@ -130,7 +134,7 @@ void LocalSocketSingleInstance::takeLocks(const QStringList& dirs)
 
 LocalSocketSingleInstance::~LocalSocketSingleInstance()
 {
-    for (Place& place : m_places) {
+    for (Place &place : m_places) {
         if (place.server) {
             place.server->close();
             QLocalServer::removeServer(place.dir + QStringLiteral("/socket"));
@@ -138,11 +142,11 @@ LocalSocketSingleInstance::~LocalSocketSingleInstance()
     }
 }
 
-void LocalSocketSingleInstance::startServer(Place& place)
+void LocalSocketSingleInstance::startServer(Place &place)
 {
     const QString path = place.dir + QStringLiteral("/socket");
     QLocalServer::removeServer(path);
-    auto* server = new QLocalServer(this);
+    auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(path)) {
         qCritical("Single instance server could not listen: %s", qPrintable(server->errorString()));
@@ -150,12 +154,13 @@ void LocalSocketSingleInstance::startServer(Place& place)
         return;
     }
     place.server = server;
-    connect(server, &QLocalServer::newConnection, this, [this, server] { acceptConnection(server); });
+    connect(server, &QLocalServer::newConnection, this,
+            [this, server] { acceptConnection(server); });
 }
 
-void LocalSocketSingleInstance::acceptConnection(QLocalServer* server)
+void LocalSocketSingleInstance::acceptConnection(QLocalServer *server)
 {
-    while (QLocalSocket* socket = server->nextPendingConnection()) {
+    while (QLocalSocket *socket = server->nextPendingConnection()) {
         if (!peerIsSameUser(socket->socketDescriptor())) {
             qWarning("Single instance: refused a connection from another user");
             socket->abort();
@@ -169,12 +174,12 @@ void LocalSocketSingleInstance::acceptConnection(QLocalServer* server)
     }
 }
 
-void LocalSocketSingleInstance::readMessage(QLocalSocket* socket)
+void LocalSocketSingleInstance::readMessage(QLocalSocket *socket)
 {
     if (socket->bytesAvailable() < static_cast<qint64>(sizeof(quint32)))
         return;
     quint32 size = 0;
-    socket->peek(reinterpret_cast<char*>(&size), sizeof(size));
+    socket->peek(reinterpret_cast<char *>(&size), sizeof(size));
     if (size > maximumMessageBytes) {
         qInfo("Mensagem de outra instância recusada: %u bytes, acima do limite de %lld", size,
               maximumMessageBytes);
@@ -190,7 +195,7 @@ void LocalSocketSingleInstance::readMessage(QLocalSocket* socket)
     Q_EMIT receivedMessage(m_nextInstanceId++, message);
 }
 
-bool LocalSocketSingleInstance::sendMessage(const QByteArray& message, int timeoutMs)
+bool LocalSocketSingleInstance::sendMessage(const QByteArray &message, int timeoutMs)
 {
     if (m_primary || m_socketPath.isEmpty() || message.size() > maximumMessageBytes)
         return false;
@@ -206,11 +211,12 @@ bool LocalSocketSingleInstance::sendMessage(const QByteArray& message, int timeo
         QThread::msleep(20);
     }
     const quint32 size = static_cast<quint32>(message.size());
-    socket.write(reinterpret_cast<const char*>(&size), sizeof(size));
+    socket.write(reinterpret_cast<const char *>(&size), sizeof(size));
     socket.write(message);
     if (!socket.waitForBytesWritten(static_cast<int>(qMax<qint64>(1, deadline.remainingTime()))))
         return false;
-    const bool acknowledged = socket.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+    const bool acknowledged =
+        socket.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
     socket.disconnectFromServer();
     return acknowledged;
 }

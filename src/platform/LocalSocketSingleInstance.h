@@ -26,14 +26,14 @@ public:
     // runtimeDir: the first folder; empty means the user's runtime folder when
     // there is one. homeDir: the second folder, always tried. With
     // Start::Deferred the primary listens from listen() on.
-    LocalSocketSingleInstance(const QString& programKey, const QString& homeDir,
-                              const QString& runtimeDir = {}, QObject* parent = nullptr,
+    LocalSocketSingleInstance(const QString &programKey, const QString &homeDir,
+                              const QString &runtimeDir = {}, QObject *parent = nullptr,
                               Start start = Start::Listening);
     ~LocalSocketSingleInstance() override;
 
     bool isPrimary() const override { return m_primary; }
     QString failure() const override { return m_failure; }
-    bool sendMessage(const QByteArray& message, int timeoutMs) override;
+    bool sendMessage(const QByteArray &message, int timeoutMs) override;
     void listen() override;
 
     // The socket the primary listens on first, or the one a secondary sends to.
@@ -45,13 +45,13 @@ private:
     {
         QString dir;
         std::unique_ptr<QLockFile> lock;
-        QLocalServer* server = nullptr;
+        QLocalServer *server = nullptr;
     };
 
-    void takeLocks(const QStringList& dirs);
-    void startServer(Place& place);
-    void acceptConnection(QLocalServer* server);
-    void readMessage(QLocalSocket* socket);
+    void takeLocks(const QStringList &dirs);
+    void startServer(Place &place);
+    void acceptConnection(QLocalServer *server);
+    void readMessage(QLocalSocket *socket);
 
     std::vector<Place> m_places;
     QString m_socketPath;

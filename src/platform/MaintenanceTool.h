@@ -21,18 +21,18 @@ public:
     };
 
     // Called with each piece of standard output as it arrives.
-    using OutputReader = std::function<void(const QByteArray& piece)>;
+    using OutputReader = std::function<void(const QByteArray &piece)>;
 
     virtual ~MaintenanceTool() = default;
 
     virtual QString installationFolder() const = 0;
     // Runs the tool and waits for it at most timeoutMs; a tool still running
     // then is stopped.
-    virtual CheckResult run(const QStringList& arguments, int timeoutMs,
-                            const OutputReader& reader) = 0;
+    virtual CheckResult run(const QStringList &arguments, int timeoutMs,
+                            const OutputReader &reader) = 0;
     // Starts the tool without following it; false when it could not start.
-    virtual bool startDetached(const QStringList& arguments) = 0;
+    virtual bool startDetached(const QStringList &arguments) = 0;
 
     // The platform's tool.
-    static MaintenanceTool* create();
+    static MaintenanceTool *create();
 };

@@ -127,8 +127,8 @@ bool ensureFolder(const QString &path)
         return true;
     if (!QDir().mkpath(path))
         return false;
-    return QFile::setPermissions(
-            path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                           | QFileDevice::ExeOwner);
 }
 
 } // namespace
@@ -228,9 +228,9 @@ QByteArray NssIdentityStore::databaseStamp()
         stamp += ' ';
         if (::stat(path.constData(), &info) != 0)
             continue;
-        for (const qint64 value : {qint64(info.st_size), qint64(info.st_ino), qint64(info.st_mtim.tv_sec),
-                                   qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec),
-                                   qint64(info.st_ctim.tv_nsec)})
+        for (const qint64 value : {qint64(info.st_size), qint64(info.st_ino),
+                                   qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec),
+                                   qint64(info.st_ctim.tv_sec), qint64(info.st_ctim.tv_nsec)})
             stamp += QByteArray::number(value) + ':';
     }
     return stamp;

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-Keychain& Keychain::system()
+Keychain &Keychain::system()
 {
     static SecretServiceKeychain keychain;
     return keychain;
@@ -32,10 +32,7 @@ QString Keychain::problemText(Problem problem)
     return {};
 }
 
-SecretServiceKeychain::SecretServiceKeychain(const QString& service)
-    : m_service(service)
-{
-}
+SecretServiceKeychain::SecretServiceKeychain(const QString &service) : m_service(service) {}
 
 // The Secret Service lives on the session bus: with neither an address nor
 // the user's bus socket there is none, and asking would only start a search
@@ -50,12 +47,12 @@ Keychain::Problem SecretServiceKeychain::knownProblem() const
     return Problem::NoService;
 }
 
-void SecretServiceKeychain::logNoService(const QString& key)
+void SecretServiceKeychain::logNoService(const QString &key)
 {
     qInfo() << "Keychain: no session bus, the Secret Service is not asked for" << key;
 }
 
-bool SecretServiceKeychain::runToEnd(QKeychain::Job& job) const
+bool SecretServiceKeychain::runToEnd(QKeychain::Job &job) const
 {
     job.setInsecureFallback(false);
     QEventLoop loop;
@@ -73,7 +70,7 @@ bool SecretServiceKeychain::runToEnd(QKeychain::Job& job) const
     return finished;
 }
 
-void SecretServiceKeychain::startLater(QKeychain::Job* job, QObject* context, Reading reading,
+void SecretServiceKeychain::startLater(QKeychain::Job *job, QObject *context, Reading reading,
                                        Answer answer) const
 {
     const Problem known = knownProblem();
@@ -81,13 +78,16 @@ void SecretServiceKeychain::startLater(QKeychain::Job* job, QObject* context, Re
         logNoService(job->key());
         delete job;
         QMetaObject::invokeMethod(
-            context, [answer, known] { answer({Status::Unavailable, {}, known}); },
+            context,
+            [answer, known] {
+                answer({Status::Unavailable, {}, known});
+            },
             Qt::QueuedConnection);
         return;
     }
     job->setInsecureFallback(false);
     auto answered = std::make_shared<bool>(false);
-    auto* timer = new QTimer(context);
+    auto *timer = new QTimer(context);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, context, [answered, answer, timer, key = job->key()] {
         timer->deleteLater();
@@ -99,7 +99,7 @@ void SecretServiceKeychain::startLater(QKeychain::Job* job, QObject* context, Re
     });
     QPointer<QTimer> guard(timer);
     QObject::connect(job, &QKeychain::Job::finished, context,
-                     [answered, answer, reading, guard](QKeychain::Job* done) {
+                     [answered, answer, reading, guard](QKeychain::Job *done) {
                          if (guard)
                              guard->deleteLater();
                          if (*answered)
@@ -111,7 +111,7 @@ void SecretServiceKeychain::startLater(QKeychain::Job* job, QObject* context, Re
     job->start();
 }
 
-Keychain::Problem SecretServiceKeychain::problemOf(const QKeychain::Job& job)
+Keychain::Problem SecretServiceKeychain::problemOf(const QKeychain::Job &job)
 {
     switch (job.error()) {
     case QKeychain::NoError:
@@ -130,18 +130,18 @@ Keychain::Problem SecretServiceKeychain::problemOf(const QKeychain::Job& job)
     return Problem::NoService;
 }
 
-Keychain::Entry SecretServiceKeychain::readingOf(const QKeychain::Job& job)
+Keychain::Entry SecretServiceKeychain::readingOf(const QKeychain::Job &job)
 {
     if (job.error() == QKeychain::EntryNotFound)
         return {Status::Absent, {}, Problem::None};
     const Problem problem = problemOf(job);
     if (problem != Problem::None)
         return {Status::Unavailable, {}, problem};
-    return {Status::Found, static_cast<const QKeychain::ReadPasswordJob&>(job).textData(),
+    return {Status::Found, static_cast<const QKeychain::ReadPasswordJob &>(job).textData(),
             Problem::None};
 }
 
-Keychain::Entry SecretServiceKeychain::writingOf(const QKeychain::Job& job)
+Keychain::Entry SecretServiceKeychain::writingOf(const QKeychain::Job &job)
 {
     const Problem problem = problemOf(job);
     if (problem != Problem::None)
@@ -149,7 +149,7 @@ Keychain::Entry SecretServiceKeychain::writingOf(const QKeychain::Job& job)
     return {Status::Found, {}, Problem::None};
 }
 
-Keychain::Entry SecretServiceKeychain::removalOf(const QKeychain::Job& job)
+Keychain::Entry SecretServiceKeychain::removalOf(const QKeychain::Job &job)
 {
     const Problem problem = problemOf(job);
     if (problem != Problem::None)
@@ -159,43 +159,43 @@ Keychain::Entry SecretServiceKeychain::removalOf(const QKeychain::Job& job)
 
 // Jobs delete themselves once finished, so a job that outlives a time-out is
 // never left dangling.
-Keychain::Entry SecretServiceKeychain::read(const QString& key)
+Keychain::Entry SecretServiceKeychain::read(const QString &key)
 {
     if (knownProblem() != Problem::None) {
         logNoService(key);
         return {Status::Unavailable, {}, knownProblem()};
     }
-    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
     if (!runToEnd(*job))
         return {Status::Unavailable, {}, Problem::Locked};
     return readingOf(*job);
 }
 
-bool SecretServiceKeychain::write(const QString& key, const QString& value)
+bool SecretServiceKeychain::write(const QString &key, const QString &value)
 {
     if (knownProblem() != Problem::None) {
         logNoService(key);
         return false;
     }
-    auto* job = new QKeychain::WritePasswordJob(m_service);
+    auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key);
     job->setTextData(value);
     return runToEnd(*job) && writingOf(*job).found();
 }
 
-bool SecretServiceKeychain::remove(const QString& key)
+bool SecretServiceKeychain::remove(const QString &key)
 {
     if (knownProblem() != Problem::None) {
         logNoService(key);
         return false;
     }
-    auto* job = new QKeychain::DeletePasswordJob(m_service);
+    auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(key);
     return runToEnd(*job) && removalOf(*job).status == Status::Absent;
 }
 
-bool SecretServiceKeychain::writeIfAbsent(const QString& key, const QString& value)
+bool SecretServiceKeychain::writeIfAbsent(const QString &key, const QString &value)
 {
     const Entry existing = read(key);
     if (existing.status == Status::Unavailable)
@@ -203,25 +203,25 @@ bool SecretServiceKeychain::writeIfAbsent(const QString& key, const QString& val
     return existing.found() || write(key, value);
 }
 
-void SecretServiceKeychain::readLater(const QString& key, QObject* context, Answer answer)
+void SecretServiceKeychain::readLater(const QString &key, QObject *context, Answer answer)
 {
-    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
     startLater(job, context, readingOf, std::move(answer));
 }
 
-void SecretServiceKeychain::writeLater(const QString& key, const QString& value, QObject* context,
+void SecretServiceKeychain::writeLater(const QString &key, const QString &value, QObject *context,
                                        Answer answer)
 {
-    auto* job = new QKeychain::WritePasswordJob(m_service);
+    auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key);
     job->setTextData(value);
     startLater(job, context, writingOf, std::move(answer));
 }
 
-void SecretServiceKeychain::removeLater(const QString& key, QObject* context, Answer answer)
+void SecretServiceKeychain::removeLater(const QString &key, QObject *context, Answer answer)
 {
-    auto* job = new QKeychain::DeletePasswordJob(m_service);
+    auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(key);
     startLater(job, context, removalOf, std::move(answer));
 }

@@ -12,17 +12,17 @@ class Job;
 class SecretServiceKeychain : public Keychain
 {
 public:
-    explicit SecretServiceKeychain(const QString& service = QStringLiteral("Valmorinde"));
+    explicit SecretServiceKeychain(const QString &service = QStringLiteral("Valmorinde"));
 
-    Entry read(const QString& key) override;
-    bool write(const QString& key, const QString& value) override;
-    bool remove(const QString& key) override;
-    bool writeIfAbsent(const QString& key, const QString& value) override;
+    Entry read(const QString &key) override;
+    bool write(const QString &key, const QString &value) override;
+    bool remove(const QString &key) override;
+    bool writeIfAbsent(const QString &key, const QString &value) override;
 
-    void readLater(const QString& key, QObject* context, Answer answer) override;
-    void writeLater(const QString& key, const QString& value, QObject* context,
+    void readLater(const QString &key, QObject *context, Answer answer) override;
+    void writeLater(const QString &key, const QString &value, QObject *context,
                     Answer answer) override;
-    void removeLater(const QString& key, QObject* context, Answer answer) override;
+    void removeLater(const QString &key, QObject *context, Answer answer) override;
     Problem knownProblem() const override;
 
     // How long a call waits for the Secret Service (a locked keyring waits
@@ -30,18 +30,18 @@ public:
     void setAnswerTimeout(int milliseconds) { m_answerTimeoutMs = milliseconds; }
 
 private:
-    using Reading = std::function<Entry(const QKeychain::Job&)>;
+    using Reading = std::function<Entry(const QKeychain::Job &)>;
 
     // Runs the job to its end in a local event loop; false on time-out.
-    bool runToEnd(QKeychain::Job& job) const;
+    bool runToEnd(QKeychain::Job &job) const;
     // Starts the job; its reading goes to the answer once it ends, or a
     // Locked failure does once the time-out passes first.
-    void startLater(QKeychain::Job* job, QObject* context, Reading reading, Answer answer) const;
-    static void logNoService(const QString& key);
-    static Problem problemOf(const QKeychain::Job& job);
-    static Entry readingOf(const QKeychain::Job& job);
-    static Entry writingOf(const QKeychain::Job& job);
-    static Entry removalOf(const QKeychain::Job& job);
+    void startLater(QKeychain::Job *job, QObject *context, Reading reading, Answer answer) const;
+    static void logNoService(const QString &key);
+    static Problem problemOf(const QKeychain::Job &job);
+    static Entry readingOf(const QKeychain::Job &job);
+    static Entry writingOf(const QKeychain::Job &job);
+    static Entry removalOf(const QKeychain::Job &job);
 
     QString m_service;
     int m_answerTimeoutMs = 60000;

@@ -25,7 +25,7 @@ public:
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
 
     // Sends one message to the primary; false when it did not arrive in time.
-    virtual bool sendMessage(const QByteArray& message, int timeoutMs) = 0;
+    virtual bool sendMessage(const QByteArray &message, int timeoutMs) = 0;
 
     // The primary starts receiving messages; needs the application object.
     // Does nothing in a secondary or after the first call.
@@ -34,12 +34,12 @@ public:
     // The platform's implementation, keyed by the program's name. homeDir is the
     // program's private folder: it holds the lock, so two launches that share
     // it never both become primary. The primary listens at once.
-    static SingleInstance* create(const QString& programKey, const QString& homeDir,
-                                  QObject* parent = nullptr);
+    static SingleInstance *create(const QString &programKey, const QString &homeDir,
+                                  QObject *parent = nullptr);
     // The same decision taken before any application object exists, so a later
     // launch can hand over and end without setting anything else up; the
     // primary calls listen() once its application object exists.
-    static SingleInstance* claim(const QString& programKey, const QString& homeDir);
+    static SingleInstance *claim(const QString &programKey, const QString &homeDir);
 
 Q_SIGNALS:
     void receivedMessage(quint32 instanceId, QByteArray message);

@@ -55,10 +55,10 @@ void A3Manager::authenticate()
     openModule();
     findTokenCertificate();
     if (m_pin.isEmpty()) {
-        UtilsFactory::getUtils()->askPasswordDialog(
-            this, "1loadPassword(QString)",
-            QStringLiteral("Digite a senha do token : ") + m_reader->getSmartCard()->getLabel(),
-            m_title);
+        UtilsFactory::getUtils()->askPasswordDialog(this, "1loadPassword(QString)",
+                                                    QStringLiteral("Digite a senha do token : ")
+                                                        + m_reader->getSmartCard()->getLabel(),
+                                                    m_title);
     } else {
         loadPassword(m_pin);
     }
@@ -78,8 +78,8 @@ void A3Manager::loadPassword(QString pin)
         UtilsFactory::getUtils()->showWarningDialog(
             QStringLiteral("Não foi possível recuperar o certificado, verifique se a "
                            "leitora/smartcard está conectado ao dispositivo."),
-            true, QStringLiteral("Erro ao recuperar certificado"), nullptr, nullptr, nullptr,
-            true, QStringLiteral("Ok"), QStringLiteral("Cancelar"));
+            true, QStringLiteral("Erro ao recuperar certificado"), nullptr, nullptr, nullptr, true,
+            QStringLiteral("Ok"), QStringLiteral("Cancelar"));
         return;
     }
     // One login per answer: every refused attempt counts against the token.

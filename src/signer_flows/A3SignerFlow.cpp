@@ -31,8 +31,8 @@ bool tokenPresent(const QString &modulePath, unsigned long slotId, const QString
 
 const QString A3SignerFlow::cardNotFoundText = QStringLiteral(
     "SmartCard não encontrado, verifique se o mesmo se encontra inserido no computador.");
-const QString A3SignerFlow::certificateNotFoundText
-    = QStringLiteral("Certificado não encontrado no token.");
+const QString A3SignerFlow::certificateNotFoundText =
+    QStringLiteral("Certificado não encontrado no token.");
 
 A3SignerFlow::A3SignerFlow(QString code, QString host, QString company, bool sync, QObject *parent)
     : DeviceSignerFlow(std::move(code), std::move(host), std::move(company), sync, parent)
@@ -165,8 +165,8 @@ void A3SignerFlow::loadP11Cert()
 
 void A3SignerFlow::askPin()
 {
-    UtilsFactory::getUtils()->askPasswordDialog(this, "1loadPrivateKey(QString)",
-                                                QStringLiteral("Digite a senha do token."), company);
+    UtilsFactory::getUtils()->askPasswordDialog(
+        this, "1loadPrivateKey(QString)", QStringLiteral("Digite a senha do token."), company);
 }
 
 #if !defined(SIGNER_EARLIER_BUILD)

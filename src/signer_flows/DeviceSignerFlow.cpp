@@ -59,8 +59,8 @@ void DeviceSignerFlow::phase1Finished(QList<Hash> hashes, Status)
 #if defined(SIGNER_EARLIER_BUILD)
         const bool signedOk = signWithKey(rsa, hash, signatures);
 #else
-        const bool signedOk = keychainMode ? signWithKeychain(hash, signatures)
-                                           : signWithKey(rsa, hash, signatures);
+        const bool signedOk =
+            keychainMode ? signWithKeychain(hash, signatures) : signWithKey(rsa, hash, signatures);
 #endif
         if (!signedOk)
             return;

@@ -24,7 +24,8 @@ int passwordMinutes()
 
 } // namespace
 
-HSMSignerFlow::HSMSignerFlow(QString code, QString host, QString company, bool sync, QObject *parent)
+HSMSignerFlow::HSMSignerFlow(QString code, QString host, QString company, bool sync,
+                             QObject *parent)
     : SignerFlow(std::move(code), std::move(host), std::move(company), sync, parent)
 {
 }
@@ -48,7 +49,8 @@ void HSMSignerFlow::startFlow(CertificateDAO chosen, bool flag)
         return;
     }
     if (certificate.connection) {
-        const QString connected = CertificateTransaction::getConnectionCertificateToken().access_token;
+        const QString connected =
+            CertificateTransaction::getConnectionCertificateToken().access_token;
         if (!connected.isEmpty()) {
             sign(connected, !startFlag);
             return;

@@ -14,7 +14,8 @@ class HSMSignerFlow : public SignerFlow
     Q_OBJECT
 
 public:
-    HSMSignerFlow(QString code, QString host, QString company, bool sync, QObject *parent = nullptr);
+    HSMSignerFlow(QString code, QString host, QString company, bool sync,
+                  QObject *parent = nullptr);
 
 public slots:
     void startFlow(CertificateDAO certificate, bool startFlag) override;

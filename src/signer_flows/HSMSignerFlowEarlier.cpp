@@ -26,7 +26,8 @@ int passwordMinutes()
 
 } // namespace
 
-HSMSignerFlow::HSMSignerFlow(QString code, QString host, QString company, bool sync, QObject *parent)
+HSMSignerFlow::HSMSignerFlow(QString code, QString host, QString company, bool sync,
+                             QObject *parent)
     : SignerFlow(std::move(code), std::move(host), std::move(company), sync, parent)
 {
 }

@@ -19,11 +19,11 @@ constexpr auto errorContext = ServerErrorText::Context::DeviceSigning;
 } // namespace
 
 SignerFlow::SignerFlow(QString code, QString host, QString company, bool sync, QObject *parent)
-    : QObject(parent)
-    , code(std::move(code))
-    , company(std::move(company))
-    , client(new OzmClient(host))
-    , sync(sync)
+    : QObject(parent),
+      code(std::move(code)),
+      company(std::move(company)),
+      client(new OzmClient(host)),
+      sync(sync)
 {
     connect(client, &OzmClient::error, this, &SignerFlow::error);
     connect(UtilsFactory::getUtils(), &Utils::loadingCancelled, this, &SignerFlow::cancelWait);

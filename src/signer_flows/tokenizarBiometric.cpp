@@ -83,9 +83,9 @@ bool tokenizarBiometric::keychainOpensGate(const QString &edition)
 
 void tokenizarBiometric::requestPassword()
 {
-    const QString edition = (editionOverride.isEmpty() ? Config::getInstance()->getSystemEdition()
-                                                       : editionOverride)
-                                .toLower();
+    const QString edition =
+        (editionOverride.isEmpty() ? Config::getInstance()->getSystemEdition() : editionOverride)
+            .toLower();
     if (keychainOpensGate(edition) && openWithKeychainSecret()) {
         authenticated = true;
         return;
@@ -155,10 +155,6 @@ void tokenizarBiometric::emitFinishedAuthentication()
     emit finishedAuthentication();
 }
 
-void tokenizarBiometric::loadPrivateKey(QString)
-{
-}
+void tokenizarBiometric::loadPrivateKey(QString) {}
 
-void tokenizarBiometric::startFlow(CertificateDAO, bool)
-{
-}
+void tokenizarBiometric::startFlow(CertificateDAO, bool) {}

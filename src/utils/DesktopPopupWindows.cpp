@@ -15,10 +15,7 @@ QQuickView *viewOf(const QPointer<QWindow> &window)
 
 } // namespace
 
-DesktopPopupWindows::DesktopPopupWindows(QObject *parent)
-    : QObject(parent)
-{
-}
+DesktopPopupWindows::DesktopPopupWindows(QObject *parent) : QObject(parent) {}
 
 DesktopPopupWindows::~DesktopPopupWindows()
 {

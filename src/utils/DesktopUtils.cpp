@@ -34,8 +34,7 @@ DesktopPopup::Setup fixed(const char *scene, int width, int height, Window windo
 } // namespace
 
 DesktopUtils::DesktopUtils(QObject *parent)
-    : Utils(parent)
-    , m_windows(new DesktopPopupWindows(this))
+    : Utils(parent), m_windows(new DesktopPopupWindows(this))
 {
     // The pop-up scenes and the program's screens live in the core library's resources.
     Q_INIT_RESOURCE(resources);
@@ -88,8 +87,8 @@ void DesktopUtils::passwordDialog(QObject *receiver, const char *slot, QString i
 void DesktopUtils::showLoadingDialog(QString title, QString text)
 {
     QQuickView *view = DesktopPopup::create(fixed("Loading.qml", 300, 180, Window::Plain));
-    DesktopPopup::setRootProperties(view, {{QStringLiteral("popupTitle"), title},
-                                           {QStringLiteral("popupText"), text}});
+    DesktopPopup::setRootProperties(
+        view, {{QStringLiteral("popupTitle"), title}, {QStringLiteral("popupText"), text}});
     DesktopPopup::connectAnswer(view->rootObject(), "2cancel()", this, "1cancelLoadingDialog()");
     m_windows->add(Kind::Loading, view);
     DesktopPopup::show(view);
@@ -116,7 +115,7 @@ void DesktopUtils::showCertificadosDialog(QObject *receiver, const char *slot, Q
 {
     DesktopPopup::Setup setup = fixed("ChooseCert.qml", 400, 280, choiceWindow);
     setup.contextProperties.insert(QStringLiteral("certificadoFilteredModel"),
-                                  QVariant::fromValue(static_cast<QObject *>(model)));
+                                   QVariant::fromValue(static_cast<QObject *>(model)));
     QQuickView *view = DesktopPopup::create(setup);
     DesktopPopup::setRootProperties(view, {{QStringLiteral("popupTitle"), title}});
     QQuickItem *root = view->rootObject();
@@ -131,10 +130,9 @@ void DesktopUtils::showCertificadosDialog(QObject *receiver, const char *slot, Q
 
 void DesktopUtils::showExpiringWarningDialog(QString message, QString serial)
 {
-    QQuickView *view =
-        DesktopPopup::create(fixed("ExpiringWarning.qml", 300, 200, choiceWindow));
-    DesktopPopup::setRootProperties(view, {{QStringLiteral("popupMessage"), message},
-                                           {QStringLiteral("popupSerial"), serial}});
+    QQuickView *view = DesktopPopup::create(fixed("ExpiringWarning.qml", 300, 200, choiceWindow));
+    DesktopPopup::setRootProperties(
+        view, {{QStringLiteral("popupMessage"), message}, {QStringLiteral("popupSerial"), serial}});
     QQuickItem *root = view->rootObject();
     DesktopPopup::connectAnswer(root, "2send(QString, bool)", this,
                                 "1expiringWarningClosed(QString, bool)");
@@ -144,14 +142,14 @@ void DesktopUtils::showExpiringWarningDialog(QString message, QString serial)
 }
 
 #if defined(SIGNER_EARLIER_BUILD)
-void DesktopUtils::showWarningDialog(QString message, bool error, QString title,
-                                     QObject *receiver, const char *slot)
+void DesktopUtils::showWarningDialog(QString message, bool error, QString title, QObject *receiver,
+                                     const char *slot)
 {
-    QQuickView *view = openWarning("Warning.qml", {{QStringLiteral("message"), message},
-                                                   {QStringLiteral("popupError"), error},
-                                                   {QStringLiteral("popupTitle"), title},
-                                                   {QStringLiteral("popupVisibleButtonReject"),
-                                                    receiver != nullptr}});
+    QQuickView *view = openWarning(
+        "Warning.qml", {{QStringLiteral("message"), message},
+                        {QStringLiteral("popupError"), error},
+                        {QStringLiteral("popupTitle"), title},
+                        {QStringLiteral("popupVisibleButtonReject"), receiver != nullptr}});
     DesktopPopup::connectAnswer(view->rootObject(), "2confirm()", receiver, slot);
     DesktopPopup::show(view);
 }

@@ -4,8 +4,8 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QVariantMap>
 #include <QString>
+#include <QVariantMap>
 
 class DesktopPopupWindows;
 class QQuickView;
@@ -30,8 +30,8 @@ public:
 #if defined(SIGNER_EARLIER_BUILD)
     void passwordDialog(QObject *receiver, const char *slot, QString infoText, bool confirm,
                         QString title, bool biometryAvailable) override;
-    void showWarningDialog(QString message, bool error, QString title,
-                           QObject *receiver = nullptr, const char *slot = nullptr) override;
+    void showWarningDialog(QString message, bool error, QString title, QObject *receiver = nullptr,
+                           const char *slot = nullptr) override;
     void showLoadingDialog(QString title, QString text) override;
     void loadingDialogUpdateText(QString text) override;
     void closeLoadingDialog() override;
@@ -57,9 +57,9 @@ public:
                            QString title) override;
     void passwordDialog(QObject *receiver, const char *slot, QString infoText, bool confirm,
                         QString title, bool biometryAvailable) override;
-    void showWarningDialog(QString message, bool error, QString title,
-                           QObject *receiver = nullptr, const char *acceptSlot = nullptr,
-                           const char *rejectSlot = nullptr, bool visibleButtonReject = true,
+    void showWarningDialog(QString message, bool error, QString title, QObject *receiver = nullptr,
+                           const char *acceptSlot = nullptr, const char *rejectSlot = nullptr,
+                           bool visibleButtonReject = true,
                            QString acceptText = QStringLiteral("Ok"),
                            QString rejectText = QStringLiteral("Cancelar")) override;
     void showWrongPasswordDialog(QString message, bool error, QString title, QObject *receiver,

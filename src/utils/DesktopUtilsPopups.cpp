@@ -23,8 +23,8 @@ QObject *objectOf(ImportFlow *importFlow)
 
 } // namespace
 
-void DesktopUtils::createPasswordDialog(QObject *receiver, const char *slot, QString infoText,
-                                        bool, QString title)
+void DesktopUtils::createPasswordDialog(QObject *receiver, const char *slot, QString infoText, bool,
+                                        QString title)
 {
     passwordDialog(receiver, slot, infoText, true, title, false);
 }
@@ -35,10 +35,10 @@ void DesktopUtils::askPasswordDialog(QObject *receiver, const char *slot, QStrin
     passwordDialog(receiver, slot, infoText, false, title, false);
 }
 
-void DesktopUtils::showWarningDialog(QString message, bool error, QString title,
-                                     QObject *receiver, const char *acceptSlot,
-                                     const char *rejectSlot, bool visibleButtonReject,
-                                     QString acceptText, QString rejectText)
+void DesktopUtils::showWarningDialog(QString message, bool error, QString title, QObject *receiver,
+                                     const char *acceptSlot, const char *rejectSlot,
+                                     bool visibleButtonReject, QString acceptText,
+                                     QString rejectText)
 {
     QVariantMap properties{{QStringLiteral("message"), message},
                            {QStringLiteral("popupError"), error},
@@ -83,9 +83,8 @@ void DesktopUtils::showChooseCertAuth(QVector<QString> namesCerts, QObject *rece
     setup.minimum = setup.maximum = QSize(350, 200);
     setup.window = Window::HideOnClose;
     QQuickView *view = DesktopPopup::create(setup);
-    DesktopPopup::setRootProperties(
-        view, {{QStringLiteral("_title"), QStringLiteral("Conexão")},
-               {QStringLiteral("infoText"), infoText}});
+    DesktopPopup::setRootProperties(view, {{QStringLiteral("_title"), QStringLiteral("Conexão")},
+                                           {QStringLiteral("infoText"), infoText}});
     QQuickItem *root = view->rootObject();
     if (root)
         QMetaObject::invokeMethod(root, "readValues",
@@ -97,15 +96,13 @@ void DesktopUtils::showChooseCertAuth(QVector<QString> namesCerts, QObject *rece
     DesktopPopup::show(view);
 }
 
-void DesktopUtils::openImportChoice(const QString &scene, int height, QObject *importFlow,
-                                    int kind)
+void DesktopUtils::openImportChoice(const QString &scene, int height, QObject *importFlow, int kind)
 {
     DesktopPopup::Setup setup;
     setup.scene = QStringLiteral("qrc:/qml/desktopPopups/") + scene;
     setup.minimum = setup.maximum = QSize(300, height);
     setup.window = Window::HideOnClose;
-    setup.contextProperties.insert(QStringLiteral("importFlow"),
-                                  QVariant::fromValue(importFlow));
+    setup.contextProperties.insert(QStringLiteral("importFlow"), QVariant::fromValue(importFlow));
     QQuickView *view = DesktopPopup::create(setup);
     DesktopPopup::connectAnswer(view->rootObject(), "2close()", view, "1close()");
     m_windows->add(static_cast<Kind>(kind), view);
@@ -137,8 +134,8 @@ void DesktopUtils::webViewAuthorize(QString url, QObject *receiver, const char *
         QStringLiteral("configModel"),
         QVariant::fromValue(static_cast<QObject *>(Config::getInstance())));
     QQuickView *view = DesktopPopup::create(setup);
-    DesktopPopup::setRootProperties(view, {{QStringLiteral("url"), url},
-                                           {QStringLiteral("onboarding"), onboarding}});
+    DesktopPopup::setRootProperties(
+        view, {{QStringLiteral("url"), url}, {QStringLiteral("onboarding"), onboarding}});
     const char *closing = "2closing(QQuickCloseEvent*)";
     if (doneSlot && qstrcmp(doneSlot, oauthDoneSlot) == 0)
         DesktopPopup::connectAnswer(view, closing, this, "1closingLoadingDialog()");

@@ -31,8 +31,8 @@ QString DesktopUtils::withSuffix(const QString &fileName, const QString &suffix)
 bool DesktopUtils::writeSigned(const QString &path, const QByteArray &content)
 {
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly)
-                         && file.write(content) == content.size() && file.commit();
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
     if (written)
         return true;
     const QString reason = file.errorString();

@@ -24,8 +24,7 @@ void DesktopUtils::saveFile(QByteArray content, QString)
     // hidden; it goes once the dialog is answered, or with the dialog layer.
     m_windows->add(DesktopPopupWindows::SaveSignature, view);
     m_pendingBySaveScene.insert(root, content);
-    connect(root, &QObject::destroyed, this,
-            [this, root] { m_pendingBySaveScene.remove(root); });
+    connect(root, &QObject::destroyed, this, [this, root] { m_pendingBySaveScene.remove(root); });
     DesktopPopup::setRootProperties(
         view, {{QStringLiteral("sufix"), QStringLiteral(".p7m")},
                {QStringLiteral("dialogTitle"), QStringLiteral("Salvar a assinatura .p7m")}});

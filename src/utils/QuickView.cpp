@@ -2,10 +2,7 @@
 
 #include <QEvent>
 
-QuickView::QuickView(QWindow *parent)
-    : QQuickView(parent)
-{
-}
+QuickView::QuickView(QWindow *parent) : QQuickView(parent) {}
 
 bool QuickView::event(QEvent *event)
 {

@@ -125,8 +125,7 @@ QObject *follow(QObject *object, const QJsonArray &path)
         if (!object)
             return nullptr;
         const QString name = step.toString();
-        object = name == QLatin1String("@page") ? currentPage(object)
-                                                : findNamed(object, name);
+        object = name == QLatin1String("@page") ? currentPage(object) : findNamed(object, name);
     }
     return object;
 }

@@ -18,7 +18,8 @@ enum class Access { Private, Tightened, StillOpen };
 // Only a folder this user owns is changed; a missing one is left alone.
 Access makePrivate(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)
         || (st.st_mode & 077) == 0)
         return Access::Private;
@@ -57,10 +58,12 @@ void SignerHomeCheck::log() const
     for (const QString &folder : m_tightened)
         qInfo().noquote() << QStringLiteral("Pasta %1 restrita ao usuário (0700)").arg(folder);
     for (const QString &folder : m_stillOpen)
-        qCritical().noquote()
-            << QStringLiteral("Pasta %1 acessível a outros usuários e não pôde ser restrita").arg(folder);
+        qCritical().noquote() << QStringLiteral(
+                                     "Pasta %1 acessível a outros usuários e não pôde ser restrita")
+                                     .arg(folder);
     if (!m_writable)
-        qCritical().noquote() << QStringLiteral("Pasta %1 não permite gravação: nada será salvo").arg(m_home);
+        qCritical().noquote()
+            << QStringLiteral("Pasta %1 não permite gravação: nada será salvo").arg(m_home);
 }
 
 bool SignerHomeCheck::warnUser(Utils *utils) const
@@ -74,8 +77,9 @@ bool SignerHomeCheck::warnUser(Utils *utils) const
 
 QString SignerHomeCheck::readOnlyMessage(const QString &home)
 {
-    return QStringLiteral("Não é possível gravar na pasta %1. Configurações, certificados, histórico "
-                          "de assinaturas e registros não serão salvos até que a pasta permita "
-                          "gravação.")
+    return QStringLiteral(
+               "Não é possível gravar na pasta %1. Configurações, certificados, histórico "
+               "de assinaturas e registros não serão salvos até que a pasta permita "
+               "gravação.")
         .arg(home);
 }

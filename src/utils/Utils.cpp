@@ -5,14 +5,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QWindow>
 #include <QVariant>
 #include <QVariantMap>
+#include <QWindow>
 
-Utils::Utils(QObject *parent)
-    : QObject(parent)
-{
-}
+Utils::Utils(QObject *parent) : QObject(parent) {}
 
 Utils::~Utils() = default;
 
@@ -60,8 +57,7 @@ QObject *Utils::findWindowObject(const char *objectName) const
     return root->findChild<QObject *>(QString::fromLatin1(objectName));
 }
 
-void Utils::connectAnswer(QObject *dialog, const char *signal, QObject *receiver,
-                          const char *slot)
+void Utils::connectAnswer(QObject *dialog, const char *signal, QObject *receiver, const char *slot)
 {
     if (!receiver || !slot)
         return;
@@ -84,8 +80,7 @@ void Utils::createPasswordDialog(QObject *receiver, const char *slot, QString in
     passwordDialog(receiver, slot, infoText, true, title, biometryAvailable);
 }
 
-void Utils::askPasswordDialog(QObject *receiver, const char *slot, QString infoText,
-                              QString title)
+void Utils::askPasswordDialog(QObject *receiver, const char *slot, QString infoText, QString title)
 {
     passwordDialog(receiver, slot, infoText, false, title, false);
 }
@@ -144,9 +139,9 @@ void Utils::showWarningDialog(QString message, bool error, QString title, QObjec
     invoke(dialog, "open");
 }
 
-void Utils::showWrongPasswordDialog(QString message, bool error, QString title,
-                                    QObject *receiver, const char *confirmSlot,
-                                    const char *rejectSlot, const char *tryAgainSlot)
+void Utils::showWrongPasswordDialog(QString message, bool error, QString title, QObject *receiver,
+                                    const char *confirmSlot, const char *rejectSlot,
+                                    const char *tryAgainSlot)
 {
     Q_UNUSED(rejectSlot)
     QObject *dialog = findWindowObject("WrongPassword");
@@ -162,8 +157,7 @@ void Utils::showWrongPasswordDialog(QString message, bool error, QString title,
     invoke(dialog, "open");
 }
 
-void Utils::showChooseCertAuth(QVector<QString> namesCerts, QObject *receiverObj,
-                               QString infoText)
+void Utils::showChooseCertAuth(QVector<QString> namesCerts, QObject *receiverObj, QString infoText)
 {
     QObject *dialog = findWindowObject("ChooseCertAuthorizeDialog");
     if (!dialog)

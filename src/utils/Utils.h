@@ -39,8 +39,8 @@ public:
                                       bool biometryAvailable, QString title);
     virtual void askPasswordDialog(QObject *receiver, const char *slot, QString infoText,
                                    QString title);
-    virtual void passwordDialog(QObject *receiver, const char *slot, QString infoText,
-                                bool confirm, QString title, bool biometryAvailable);
+    virtual void passwordDialog(QObject *receiver, const char *slot, QString infoText, bool confirm,
+                                QString title, bool biometryAvailable);
     virtual void showWarningDialog(QString message, bool error, QString title,
                                    QObject *receiver = nullptr, const char *slot = nullptr);
     virtual void showLoadingDialog(QString title, QString text);
@@ -60,8 +60,8 @@ public:
                                       bool biometryAvailable, QString title);
     virtual void askPasswordDialog(QObject *receiver, const char *slot, QString infoText,
                                    QString title);
-    virtual void passwordDialog(QObject *receiver, const char *slot, QString infoText,
-                                bool confirm, QString title, bool biometryAvailable);
+    virtual void passwordDialog(QObject *receiver, const char *slot, QString infoText, bool confirm,
+                                QString title, bool biometryAvailable);
     virtual void showWarningDialog(QString message, bool error, QString title,
                                    QObject *receiver = nullptr, const char *acceptSlot = nullptr,
                                    const char *rejectSlot = nullptr,
@@ -72,8 +72,7 @@ public:
                                          QObject *receiver, const char *confirmSlot,
                                          const char *rejectSlot, const char *tryAgainSlot);
     // infoText replaces the dialog's default question when not empty.
-    Q_INVOKABLE virtual void showChooseCertAuth(QVector<QString> namesCerts,
-                                                QObject *receiverObj,
+    Q_INVOKABLE virtual void showChooseCertAuth(QVector<QString> namesCerts, QObject *receiverObj,
                                                 QString infoText = QString());
     virtual void showLoadingDialog(QString title, QString text);
     virtual void loadingDialogUpdateText(QString text);
@@ -132,9 +131,15 @@ public:
     void showNextExpiringWarning();
     void checkExpireSoon();
     void setEngine(QQmlApplicationEngine *engine);
-    QQmlApplicationEngine *engine() const { return m_engine; }
+    QQmlApplicationEngine *engine() const
+    {
+        return m_engine;
+    }
 
-    static bool runningOnDesktop() { return true; }
+    static bool runningOnDesktop()
+    {
+        return true;
+    }
 
     // Text of the warning about a certificate whose validity (shown form,
     // "dd/MM/yyyy hh:mm:ss") ends soon, counted in whole days from now.

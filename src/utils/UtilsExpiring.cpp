@@ -40,11 +40,12 @@ void Utils::showNextExpiringWarning()
         return;
     const QVariantMap first = m_expiringQueue->get(0);
     const QString serial = first.value(QStringLiteral("serial")).toString();
-    showExpiringWarningDialog(expiringWarningMessage(first.value(QStringLiteral("type")).toString(),
-                                                     first.value(QStringLiteral("name")).toString(),
-                                                     first.value(QStringLiteral("validity")).toString(),
-                                                     Clock::currentDateTime()),
-                              serial);
+    showExpiringWarningDialog(
+        expiringWarningMessage(first.value(QStringLiteral("type")).toString(),
+                               first.value(QStringLiteral("name")).toString(),
+                               first.value(QStringLiteral("validity")).toString(),
+                               Clock::currentDateTime()),
+        serial);
     m_expiringQueue->popOnlyFromMemory(0);
 }
 

@@ -20,8 +20,8 @@
 
 namespace {
 
-const QFileDevice::Permissions kOwnerOnlyDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                               | QFileDevice::ExeOwner;
+const QFileDevice::Permissions kOwnerOnlyDir =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 const QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 void makePrivateDir(const QString &path)
@@ -169,8 +169,7 @@ void Utils::logOutput(QtMsgType type, const QMessageLogContext &context, const Q
     if (droppedByDebugSetting(type, context, message))
         return;
     const QString line = QLatin1Char('[')
-                         + Clock::currentDateTime().toString(
-                             QStringLiteral("yyyy.MM.dd hh:mm:ss"))
+                         + Clock::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"))
                          + QStringLiteral("] ") + levelText(type) + message;
     appendLine(line);
     if (type == QtFatalMsg)

@@ -1,6 +1,6 @@
-#include "utils/Utils.h"
-#include "crypto/RSAEncryption.h"
 #include "Config.h"
+#include "crypto/RSAEncryption.h"
+#include "utils/Utils.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -40,8 +40,8 @@ QString Utils::getComponentsVersion()
     QString candidate;
     QString result;
     const QDomElement root = document.documentElement();
-    for (QDomElement package = root.firstChildElement(QStringLiteral("Package"));
-         !package.isNull(); package = package.nextSiblingElement(QStringLiteral("Package"))) {
+    for (QDomElement package = root.firstChildElement(QStringLiteral("Package")); !package.isNull();
+         package = package.nextSiblingElement(QStringLiteral("Package"))) {
         for (QDomElement item = package.firstChildElement(); !item.isNull();
              item = item.nextSiblingElement()) {
             if (item.tagName() == QLatin1String("Title")) {
@@ -64,7 +64,8 @@ bool Utils::validMasterKey(QString password)
     if (checker.isEmpty())
         return false;
     RSAEncryption rsa;
-    return checkerMatches(rsa.dencrypt_with_password(QByteArray::fromBase64(checker.toLatin1()), password, salt));
+    return checkerMatches(
+        rsa.dencrypt_with_password(QByteArray::fromBase64(checker.toLatin1()), password, salt));
 }
 
 bool Utils::checkerMatches(const QString &decryptedChecker)
@@ -74,8 +75,8 @@ bool Utils::checkerMatches(const QString &decryptedChecker)
     const QStringList parts = decryptedChecker.split(QLatin1Char(':'), Qt::KeepEmptyParts);
     if (parts.size() != 2)
         return false;
-    const QByteArray digest = QCryptographicHash::hash(parts.at(0).toUtf8(),
-                                                       QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(parts.at(0).toUtf8(), QCryptographicHash::Sha256);
     return parts.at(1) == QString::fromLatin1(digest.toBase64());
 }
 

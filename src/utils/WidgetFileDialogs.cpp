@@ -8,7 +8,8 @@
 void WidgetFileDialogs::install()
 {
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!application || application->findChild<WidgetFileDialogs *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!application
+        || application->findChild<WidgetFileDialogs *>(QString(), Qt::FindDirectChildrenOnly))
         return;
     application->installEventFilter(new WidgetFileDialogs(application));
 }

@@ -25,8 +25,7 @@ int lifetimeOf(const QString &text)
 
 } // namespace
 
-AuthorizeDao::AuthorizeDao(QString link, QString code)
-    : code(code), code_token(code)
+AuthorizeDao::AuthorizeDao(QString link, QString code) : code(code), code_token(code)
 {
     // Split on the encoded form first: an encoded "&" stays inside its value.
     const QUrl url(link, QUrl::TolerantMode);

@@ -5,11 +5,7 @@
 #include "webclient/GatewaySessionRow.h"
 #include "webclient/SlotSocket.h"
 
-
-ConexaoModel::ConexaoModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+ConexaoModel::ConexaoModel(QObject *parent) : QAbstractListModel(parent) {}
 
 ConexaoModel::ConexaoModel(QQmlApplicationEngine *engine)
     : QAbstractListModel(nullptr), m_engine(engine)

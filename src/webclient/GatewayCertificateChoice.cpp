@@ -1,15 +1,10 @@
 #include "GatewayCertificateChoice.h"
 
-GatewayCertificateChoice::GatewayCertificateChoice(QObject *parent)
-    : QObject(parent)
-{
-}
+GatewayCertificateChoice::GatewayCertificateChoice(QObject *parent) : QObject(parent) {}
 
 GatewayCertificateChoice::~GatewayCertificateChoice() = default;
 
-void GatewayCertificateChoice::releaseKey()
-{
-}
+void GatewayCertificateChoice::releaseKey() {}
 
 QString GatewayCertificateChoice::keychainSign(const QString &, const CertificateDAO &)
 {

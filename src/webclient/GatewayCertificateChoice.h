@@ -10,8 +10,8 @@
 // What a session asks of the certificate choice.
 struct GatewayChoiceRequest
 {
-    bool a3Only = false;          // the requester excluded A1 certificates
-    bool confirmWithUser = true;  // the user confirms company and host even for one certificate
+    bool a3Only = false;         // the requester excluded A1 certificates
+    bool confirmWithUser = true; // the user confirms company and host even for one certificate
     QString company;
     QString host;
 };

@@ -18,8 +18,7 @@ GatewayAddress refused(const QString &why)
 // no leading, trailing or doubled dot).
 bool isHostName(const QString &host)
 {
-    static const QRegularExpression label(
-        QStringLiteral("^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$"));
+    static const QRegularExpression label(QStringLiteral("^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$"));
     if (host.isEmpty() || host.size() > 253)
         return false;
     for (const QString &part : host.split(QLatin1Char('.'))) {

@@ -22,9 +22,9 @@ struct GatewayTrust
 struct GatewayAddress
 {
     QString refusal;
-    QString host;    // the trusted server's host, lower case
-    QUrl server;     // "https://" + host
-    QUrl gateway;    // "wss://" + first label + "v" + rest of the host, port 443
+    QString host; // the trusted server's host, lower case
+    QUrl server;  // "https://" + host
+    QUrl gateway; // "wss://" + first label + "v" + rest of the host, port 443
 
     bool accepted() const { return refusal.isEmpty(); }
 };

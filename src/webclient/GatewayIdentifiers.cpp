@@ -44,8 +44,7 @@ bool isValidCPF(const QString &cpf)
     const QList<int> digits = digitsOf(cpf, 11);
     if (digits.isEmpty())
         return false;
-    return checkDigitsMatch(digits, {10, 9, 8, 7, 6, 5, 4, 3, 2},
-                            {11, 10, 9, 8, 7, 6, 5, 4, 3, 2});
+    return checkDigitsMatch(digits, {10, 9, 8, 7, 6, 5, 4, 3, 2}, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2});
 }
 
 bool isValidCNPJ(const QString &cnpj)

@@ -10,12 +10,12 @@
 struct GatewayMessage
 {
     bool tooLarge = false;
-    QJsonObject object;      // the whole message; empty when it is not a JSON object
+    QJsonObject object; // the whole message; empty when it is not a JSON object
     bool hasRequestId = false;
     QString requestId;
     bool isRequest = false;
-    QString request;         // the request's name, e.g. "/signature"
-    bool a3Only = false;     // "restriction": "noa1"
+    QString request;     // the request's name, e.g. "/signature"
+    bool a3Only = false; // "restriction": "noa1"
 
     static GatewayMessage parse(const QString &text, qint64 maximumBytes);
 

@@ -10,9 +10,9 @@ namespace {
 
 const QSet<QString> &secretKeys()
 {
-    static const QSet<QString> keys{"access_token", "refresh_token", "id_token", "token", "code",
-                                    "password", "code_verifier", "client_secret", "authorization",
-                                    "otp_seed", "seed"};
+    static const QSet<QString> keys{
+        "access_token",  "refresh_token", "id_token",      "token",    "code", "password",
+        "code_verifier", "client_secret", "authorization", "otp_seed", "seed"};
     return keys;
 }
 
@@ -103,7 +103,8 @@ QString escapedLine(const QString &text, bool json)
     line.reserve(text.size() + 8);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const bool pair =
+            c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
         if (pair) {
             line += c;
             line += text.at(++i);

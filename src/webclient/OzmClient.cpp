@@ -14,7 +14,8 @@ const QString OzmClient::outdatedVersionText = QStringLiteral(
     "Não é possível executar a ação porque a versão deste aplicativo está muito antiga. "
     "Por favor, atualize para a mais atual e repita o procedimento.");
 
-const QByteArray OzmClient::signaturePolicyLocation = "politicas.icpbrasil.gov.br/PA_AD_RB_v2_2.der";
+const QByteArray OzmClient::signaturePolicyLocation =
+    "politicas.icpbrasil.gov.br/PA_AD_RB_v2_2.der";
 
 namespace {
 
@@ -33,9 +34,9 @@ bool followsHostSetting(const QString &givenHost)
 } // namespace
 
 OzmClient::OzmClient(QString host, QObject *parent)
-    : QObject(parent)
-    , host(host.isEmpty() ? Config::getInstance()->host() : host)
-    , manager(std::make_unique<QNetworkAccessManager>())
+    : QObject(parent),
+      host(host.isEmpty() ? Config::getInstance()->host() : host),
+      manager(std::make_unique<QNetworkAccessManager>())
 {
     manager->setTransferTimeout(s_defaultTransferTimeout);
     if (followsHostSetting(host))
@@ -83,7 +84,7 @@ QString OzmClient::scopeName(ScopeEnum)
 PscEnum OzmClient::pscEnum(const QString &name)
 {
     static const QList<QPair<QString, PscEnum>> names{
-        {"BIRDID", BIRDID}, {"SERPROID", NEOID}, {"NEOID", NEOID},       {"SAFEID", SAFEID},
+        {"BIRDID", BIRDID}, {"SERPROID", NEOID},    {"NEOID", NEOID},     {"SAFEID", SAFEID},
         {"VIDAAS", VIDAAS}, {"REMOTEID", REMOTEID}, {"DSCLOUD", DSCLOUD}, {"SYN", SYN}};
     for (const auto &entry : names) {
         if (name.compare(entry.first, Qt::CaseInsensitive) == 0)
@@ -94,7 +95,8 @@ PscEnum OzmClient::pscEnum(const QString &name)
 
 QString OzmClient::pscName(PscEnum psc)
 {
-    static const QStringList names{"BIRDID", "NEOID", "SAFEID", "VIDAAS", "REMOTEID", "DSCLOUD", "SYN"};
+    static const QStringList names{"BIRDID",   "NEOID",   "SAFEID", "VIDAAS",
+                                   "REMOTEID", "DSCLOUD", "SYN"};
     const int index = int(psc);
     return index >= 0 && index < names.size() ? names.at(index) : QStringLiteral("NOT_SUPPORTED");
 }

@@ -202,8 +202,8 @@ void OzmClient::oauthTokenFinished(QNetworkReply *reply)
         qInfo().noquote() << "Error title: " + LogRedaction::remote(token.error);
         qInfo().noquote() << "Error description: " + LogRedaction::remote(token.error_description);
         qInfo().noquote() << "Error uri: " + LogRedaction::remote(token.error_uri);
-        emit error(read.httpStatus,
-                   {read.httpStatus, token.error, token.error_description + " - PSC: " + pscName(psc)});
+        emit error(read.httpStatus, {read.httpStatus, token.error,
+                                     token.error_description + " - PSC: " + pscName(psc)});
         return;
     }
     if (!read.isSuccess() || token.access_token.isEmpty()) {
@@ -242,5 +242,6 @@ void OzmClient::certificateDiscoveryFinished(QNetworkReply *reply)
 
 void OzmClient::windowClosed()
 {
-    emit error(10, {10, QString(), QStringLiteral("Janela de comunicação com o PSC fechada pelo usuário")});
+    emit error(10, {10, QString(),
+                    QStringLiteral("Janela de comunicação com o PSC fechada pelo usuário")});
 }

@@ -35,11 +35,13 @@ void OzmClient::getClientToken()
     qInfo() << "Solicitando Client Token";
     attach(qOverload<QNetworkReply *>(&OzmClient::getClientTokenFinished));
     QNetworkRequest request(endpoint(applicationRoot, QStringLiteral("/oauth/client_token")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
     const ClientCredentials &credentials = ClientCredentials::inUse();
-    manager->post(request, formBody({{QStringLiteral("grant_type"), QStringLiteral("client_credentials")},
-                                     {QStringLiteral("client_id"), credentials.id},
-                                     {QStringLiteral("client_secret"), credentials.secret}}));
+    manager->post(request,
+                  formBody({{QStringLiteral("grant_type"), QStringLiteral("client_credentials")},
+                            {QStringLiteral("client_id"), credentials.id},
+                            {QStringLiteral("client_secret"), credentials.secret}}));
 }
 #else
 void OzmClient::getClientToken(QString psc)
@@ -47,14 +49,16 @@ void OzmClient::getClientToken(QString psc)
     qInfo() << "Solicitando Client Token";
     attach(qOverload<QNetworkReply *>(&OzmClient::getClientTokenFinished));
     QNetworkRequest request(endpoint(signerRoot, QStringLiteral("/client_token_app")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
     if (psc == QLatin1String("SERPROID"))
         psc = QStringLiteral("NEOID");
-    manager->post(request, formBody({{QStringLiteral("grant_type"), QStringLiteral("client_credentials")},
-                                     {QStringLiteral("signerVersion"), QStringLiteral(SIGNER_VERSION)},
-                                     {QStringLiteral("client_id"), QString()},
-                                     {QStringLiteral("client_secret"), QString()},
-                                     {QStringLiteral("psc"), psc}}));
+    manager->post(request,
+                  formBody({{QStringLiteral("grant_type"), QStringLiteral("client_credentials")},
+                            {QStringLiteral("signerVersion"), QStringLiteral(SIGNER_VERSION)},
+                            {QStringLiteral("client_id"), QString()},
+                            {QStringLiteral("client_secret"), QString()},
+                            {QStringLiteral("psc"), psc}}));
 }
 #endif
 
@@ -94,8 +98,10 @@ void OzmClient::uploadDocument(QString token, QUrl file, QString signer, QString
     attach(qOverload<QNetworkReply *>(&OzmClient::uploadDocumentFinished));
     auto *document = new QFile(file.toLocalFile());
     if (!document->open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "error: não foi possível abrir o documento " + QFileInfo(*document).fileName();
-        const QString detail = QStringLiteral("Não foi possível abrir o documento: ") + document->errorString();
+        qWarning().noquote() << "error: não foi possível abrir o documento "
+                                    + QFileInfo(*document).fileName();
+        const QString detail =
+            QStringLiteral("Não foi possível abrir o documento: ") + document->errorString();
         delete document;
         failLater(0, {0, QString(), detail});
         return;
@@ -105,7 +111,8 @@ void OzmClient::uploadDocument(QString token, QUrl file, QString signer, QString
     uploadFile = document;
     QHttpPart part;
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QByteArray("form-data; name=\"file\"; filename=\"") + uploadFileName(document->fileName()) + '"');
+                   QByteArray("form-data; name=\"file\"; filename=\"")
+                       + uploadFileName(document->fileName()) + '"');
     part.setBodyDevice(document);
     multiPart->append(part);
     QNetworkRequest request(QUrl(host + path));
@@ -138,7 +145,8 @@ void OzmClient::uploadDocumentFinished(QNetworkReply *reply)
 #if defined(SIGNER_EARLIER_BUILD)
 void OzmClient::prepareSigner(QString token, QString signer, QString hash)
 #else
-void OzmClient::prepareSigner(QString token, QString signer, QString hash, SignatureStandard standard)
+void OzmClient::prepareSigner(QString token, QString signer, QString hash,
+                              SignatureStandard standard)
 #endif
 {
     qInfo() << "Iniciando prepare_signer";
@@ -147,9 +155,10 @@ void OzmClient::prepareSigner(QString token, QString signer, QString hash, Signa
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QJsonObject body{{QStringLiteral("hashes"), QJsonArray{QJsonObject{{QStringLiteral("hash"), hash}}}},
-                     {QStringLiteral("signer"), signer},
-                     {QStringLiteral("callback_uri"), QStringLiteral(".")}};
+    QJsonObject body{
+        {QStringLiteral("hashes"), QJsonArray{QJsonObject{{QStringLiteral("hash"), hash}}}},
+        {QStringLiteral("signer"), signer},
+        {QStringLiteral("callback_uri"), QStringLiteral(".")}};
 #if !defined(SIGNER_EARLIER_BUILD)
     body.insert(QStringLiteral("signature_standard"), signatureStandardName(standard));
     body.insert(QStringLiteral("detached"), QStringLiteral("true"));

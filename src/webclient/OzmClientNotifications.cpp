@@ -114,7 +114,7 @@ void OzmClient::creditDeclined()
 void OzmClient::releaseCredit()
 {
     UtilsFactory::getUtils()->showLoadingDialog(QStringLiteral("Aguarde"),
-                                               QStringLiteral("Liberando créditos"));
+                                                QStringLiteral("Liberando créditos"));
     qDebug() << "Entering releaseCredit";
     attach(qOverload<QNetworkReply *>(&OzmClient::releaseCreditFinished));
     QNetworkRequest request(endpoint(signerRoot, QStringLiteral("/request_credit")));

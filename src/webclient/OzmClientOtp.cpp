@@ -1,7 +1,7 @@
 #include "OzmClient.h"
 
-#include "Config.h"
 #include "ConexaoModel.h"
+#include "Config.h"
 #include "LogRedaction.h"
 #include "SlotSocket.h"
 #include "crypto/Totp.h"
@@ -58,20 +58,20 @@ void OzmClient::oauthAuthorizeOTP(QString psc, QString loginHint, QString certif
     this->psc = pscEnum(psc);
     otpType = psc == a1Provider ? QStringLiteral("A1") : QStringLiteral("HSM");
     codeVerifier = pair.verifier;
-    otpCertificate = QString::fromLatin1(
-        certificatePem.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+    otpCertificate =
+        QString::fromLatin1(certificatePem.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
     QUrl url = endpoint(signerRoot, QStringLiteral("/authorize_otp_app"));
-    url.setQuery(QString::fromLatin1(
-        formBody({{"response_type", "code"},
-                  {"code_challenge", pair.challenge},
-                  {"code_challenge_method", "S256"},
-                  {"scope", scopeName(scope)},
-                  {"lifetime", QString::number(Config::getSecondsOTP())},
-                  {"psc", psc},
-                  {"login_hint", loginHint},
-                  {"certificate", otpCertificate},
-                  {"signerVersion", SIGNER_VERSION},
-                  {"client_id", QString()}})));
+    url.setQuery(
+        QString::fromLatin1(formBody({{"response_type", "code"},
+                                      {"code_challenge", pair.challenge},
+                                      {"code_challenge_method", "S256"},
+                                      {"scope", scopeName(scope)},
+                                      {"lifetime", QString::number(Config::getSecondsOTP())},
+                                      {"psc", psc},
+                                      {"login_hint", loginHint},
+                                      {"certificate", otpCertificate},
+                                      {"signerVersion", SIGNER_VERSION},
+                                      {"client_id", QString()}})));
     attach(&OzmClient::OTPAuthFinished);
     manager->get(QNetworkRequest(url));
 }
@@ -118,8 +118,8 @@ void OzmClient::storeOtp(const QJsonObject &json, const QString &code, bool anno
                                         code);
     if (announce)
         UtilsFactory::getUtils()->showWarningDialog(
-            QStringLiteral("Tokenização realizada com sucesso!"), false, otpTitle, nullptr,
-            nullptr, nullptr, true, QStringLiteral("Ok"), QStringLiteral("Cancelar"));
+            QStringLiteral("Tokenização realizada com sucesso!"), false, otpTitle, nullptr, nullptr,
+            nullptr, true, QStringLiteral("Ok"), QStringLiteral("Cancelar"));
 }
 
 void OzmClient::receiveOauthUriOTP(QString uri)
@@ -200,8 +200,10 @@ void OzmClient::oauthTokenOTPFinished(QNetworkReply *reply)
     }
     qInfo().noquote() << "Error: " + LogRedaction::remote(read.errorText);
     qInfo().noquote() << "json: " + LogRedaction::body(read.body);
-    const QString name = read.json.value(QStringLiteral("status")).toObject()
-                             .value(QStringLiteral("name")).toString();
+    const QString name = read.json.value(QStringLiteral("status"))
+                             .toObject()
+                             .value(QStringLiteral("name"))
+                             .toString();
     if (name == QLatin1String("TIMEOUT")) {
         emit error(read.httpStatus,
                    otpFailure(read.httpStatus, name,

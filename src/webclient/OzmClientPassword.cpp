@@ -74,8 +74,8 @@ void OzmClient::pwdAuthorizeFinished(QNetworkReply *reply)
     response.slot_alias = read.json.value(QStringLiteral("slot_alias")).toString();
     if (response.access_token.isEmpty()) {
         // A grant without a token is a failed grant, whatever else it holds.
-        emit error(read.httpStatus, {read.httpStatus, QString(),
-                                     QStringLiteral("Resposta sem token de acesso")});
+        emit error(read.httpStatus,
+                   {read.httpStatus, QString(), QStringLiteral("Resposta sem token de acesso")});
         return;
     }
     emit pwdAuthorizeFinished(response);

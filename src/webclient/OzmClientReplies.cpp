@@ -18,7 +18,8 @@ signatureResponse OzmClient::parseSignatureResponse(const QJsonObject &object)
 {
     signatureResponse response;
     response.status = parseStatus(object.value(QStringLiteral("status")).toObject());
-    const QJsonObject first = object.value(QStringLiteral("signatures")).toArray().first().toObject();
+    const QJsonObject first =
+        object.value(QStringLiteral("signatures")).toArray().first().toObject();
     response.raw_signature = first.value(QStringLiteral("raw_signature")).toString();
     response.transaction = first.value(QStringLiteral("transaction")).toInt(0);
     return response;
@@ -45,9 +46,10 @@ tokenResponse OzmClient::parseToken(const QJsonObject &json)
     token.expires_in = json.value(QStringLiteral("expires_in")).toInt(0);
     token.token_type = json.value(QStringLiteral("token_type")).toString();
     token.scope = json.value(QStringLiteral("scope")).toString();
-    token.authorized_identification_type
-        = json.value(QStringLiteral("authorized_identification_type")).toString();
-    token.authorized_identification = json.value(QStringLiteral("authorized_identification")).toString();
+    token.authorized_identification_type =
+        json.value(QStringLiteral("authorized_identification_type")).toString();
+    token.authorized_identification =
+        json.value(QStringLiteral("authorized_identification")).toString();
     token.error = json.value(QStringLiteral("error")).toString();
     token.error_description = json.value(QStringLiteral("error_description")).toString();
     token.error_uri = json.value(QStringLiteral("error_uri")).toString();

@@ -67,8 +67,9 @@ void OzmClient::phase1(QString code, QString certificatePem)
     attach(qOverload<QNetworkReply *>(&OzmClient::phase1Finished));
     QUrl url = endpoint(signerRoot, QStringLiteral("/phase1"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("certificate"),
-                       QString::fromLatin1(certificatePem.toUtf8().toBase64(QByteArray::Base64UrlEncoding)));
+    query.addQueryItem(
+        QStringLiteral("certificate"),
+        QString::fromLatin1(certificatePem.toUtf8().toBase64(QByteArray::Base64UrlEncoding)));
     url.setQuery(query);
     QNetworkRequest request(url);
     request.setRawHeader("code", code.toUtf8());
@@ -79,12 +80,13 @@ void OzmClient::phase1Finished(QNetworkReply *reply)
 {
     const ServerReply read = readReply(reply);
     if (read.isSuccess()) {
-        emit phase1Finished(parseHashes(read.json), parseStatus(read.json.value(QStringLiteral("status")).toObject()));
+        emit phase1Finished(parseHashes(read.json),
+                            parseStatus(read.json.value(QStringLiteral("status")).toObject()));
     } else {
         qInfo().noquote() << "pashe 1 error: " + read.reason;
-        emit error(read.httpStatus, read.isClientError()
-                                        ? parseStatus(read.json.value(QStringLiteral("status")).toObject())
-                                        : status());
+        emit error(read.httpStatus, read.isClientError() ? parseStatus(
+                                        read.json.value(QStringLiteral("status")).toObject())
+                                                         : status());
     }
     reply->deleteLater();
 }
@@ -93,7 +95,8 @@ void OzmClient::phase2(QString code, QList<signature> signatures)
 {
     qInfo() << "Assinatura: fase 2";
     attach(qOverload<QNetworkReply *>(&OzmClient::signFinished));
-    const QByteArray body = QJsonDocument(buildPhase2Body(signatures)).toJson(QJsonDocument::Indented);
+    const QByteArray body =
+        QJsonDocument(buildPhase2Body(signatures)).toJson(QJsonDocument::Indented);
     manager->post(buildPhase2Request(signerRoot + QStringLiteral("/phase2"), code), body);
 }
 
@@ -102,21 +105,24 @@ void OzmClient::syncPhase2(QString code, QList<signature> signatures)
     qInfo() << "Assinatura: fase 2 (síncrona)";
     signCode = code;
     attach(qOverload<QNetworkReply *>(&OzmClient::syncSignFinished));
-    const QByteArray body = QJsonDocument(buildPhase2Body(signatures)).toJson(QJsonDocument::Indented);
+    const QByteArray body =
+        QJsonDocument(buildPhase2Body(signatures)).toJson(QJsonDocument::Indented);
     manager->post(buildPhase2Request(signerRoot + QStringLiteral("/syncphase2"), code), body);
 }
 
 #if defined(SIGNER_EARLIER_BUILD)
 void OzmClient::sign(QString code, QString accessToken)
 {
-    const QNetworkRequest request = buildSignRequest(signerRoot + QStringLiteral("/sign"), code, accessToken);
+    const QNetworkRequest request =
+        buildSignRequest(signerRoot + QStringLiteral("/sign"), code, accessToken);
     attach(qOverload<QNetworkReply *>(&OzmClient::signFinished));
     manager->post(request, QByteArray());
 }
 
 void OzmClient::syncSign(QString code, QString accessToken)
 {
-    const QNetworkRequest request = buildSignRequest(signerRoot + QStringLiteral("/syncSign"), code, accessToken);
+    const QNetworkRequest request =
+        buildSignRequest(signerRoot + QStringLiteral("/syncSign"), code, accessToken);
     signCode = code;
     attach(qOverload<QNetworkReply *>(&OzmClient::syncSignFinished));
     manager->post(request, QByteArray());
@@ -124,7 +130,8 @@ void OzmClient::syncSign(QString code, QString accessToken)
 #else
 void OzmClient::sign(QString code, QString accessToken, bool driverSign)
 {
-    const QNetworkRequest request = buildSignRequest(signerRoot + QStringLiteral("/sign"), code, accessToken);
+    const QNetworkRequest request =
+        buildSignRequest(signerRoot + QStringLiteral("/sign"), code, accessToken);
     this->driverSign = driverSign;
     attach(qOverload<QNetworkReply *>(&OzmClient::signFinished));
     manager->post(request, QByteArray());
@@ -132,7 +139,8 @@ void OzmClient::sign(QString code, QString accessToken, bool driverSign)
 
 void OzmClient::syncSign(QString code, QString accessToken, bool driverSign)
 {
-    const QNetworkRequest request = buildSignRequest(signerRoot + QStringLiteral("/syncSign"), code, accessToken);
+    const QNetworkRequest request =
+        buildSignRequest(signerRoot + QStringLiteral("/syncSign"), code, accessToken);
     this->driverSign = driverSign;
     signCode = code;
     attach(qOverload<QNetworkReply *>(&OzmClient::syncSignFinished));
@@ -159,8 +167,9 @@ bool OzmClient::missingSignature(const ServerReply &read, const signatureRespons
     if (!QByteArray::fromBase64(response.raw_signature.toLatin1()).isEmpty())
         return false;
     qWarning() << "sign error: resposta sem assinatura";
-    emit error(read.httpStatus,
-               {999, QString(), QStringLiteral("O servidor não devolveu a assinatura do documento.")});
+    emit error(
+        read.httpStatus,
+        {999, QString(), QStringLiteral("O servidor não devolveu a assinatura do documento.")});
     return true;
 }
 
@@ -170,21 +179,24 @@ void OzmClient::syncSignFinished(QNetworkReply *reply)
     const ServerReply read = readReply(reply);
     if (!read.isSuccess()) {
         qInfo().noquote() << "sign error: " + read.reason;
-        emit error(read.httpStatus, read.isClientError()
-                                        ? parseStatus(read.json.value(QStringLiteral("status")).toObject())
-                                        : status());
+        emit error(read.httpStatus, read.isClientError() ? parseStatus(
+                                        read.json.value(QStringLiteral("status")).toObject())
+                                                         : status());
         return;
     }
     qInfo() << "Assinatura síncrona finalizada";
     const signatureResponse response = parseSignatureResponse(read.json);
     qInfo().noquote() << "Signature Response Status:"
-                      << QString::fromUtf8(QJsonDocument(read.json.value(QStringLiteral("status")).toObject())
-                                               .toJson(QJsonDocument::Compact));
-    const QJsonObject first = read.json.value(QStringLiteral("signatures")).toArray().first().toObject();
+                      << QString::fromUtf8(
+                             QJsonDocument(read.json.value(QStringLiteral("status")).toObject())
+                                 .toJson(QJsonDocument::Compact));
+    const QJsonObject first =
+        read.json.value(QStringLiteral("signatures")).toArray().first().toObject();
     const QJsonObject firstStatus = first.value(QStringLiteral("status")).toObject();
 #if !defined(SIGNER_EARLIER_BUILD)
     const QString detail = firstStatus.value(QStringLiteral("detail")).toString();
-    if (firstStatus.value(QStringLiteral("name")).toString() == QLatin1String("SIGNATURE_INVALID")) {
+    if (firstStatus.value(QStringLiteral("name")).toString()
+        == QLatin1String("SIGNATURE_INVALID")) {
         qInfo().noquote() << "sign error: " + read.reason;
         emit error(read.httpStatus, {999, QString(), detail});
         return;
@@ -216,7 +228,8 @@ void OzmClient::downloadSignature(QString code, int transaction)
     qInfo().noquote() << "Iniciando download de assinatura. Code: " + LogRedaction::codeDigest(code)
                              + " - Transaction: " + QString::number(transaction);
     attach(qOverload<QNetworkReply *>(&OzmClient::downloadSignatureFinished));
-    QNetworkRequest request(endpoint(signerRoot, QStringLiteral("/download/") + QString::number(transaction)));
+    QNetworkRequest request(
+        endpoint(signerRoot, QStringLiteral("/download/") + QString::number(transaction)));
     request.setRawHeader("code", code.toUtf8());
     manager->get(request);
 }
@@ -280,7 +293,8 @@ void OzmClient::downloadByTrasaction(QString code, int transaction)
     qInfo().noquote() << "Iniciando download de assinatura. Code: " + LogRedaction::codeDigest(code)
                              + " - Transaction: " + QString::number(transaction);
     detach();
-    QNetworkRequest request(endpoint(signerRoot, QStringLiteral("/download/") + QString::number(transaction)));
+    QNetworkRequest request(
+        endpoint(signerRoot, QStringLiteral("/download/") + QString::number(transaction)));
     request.setRawHeader("code", code.toUtf8());
     QNetworkReply *reply = manager->get(request);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);

@@ -56,8 +56,8 @@ QList<CertificateDAO> SlotCertificateToken::validA1A3()
 
 QString SlotCertificateToken::requesterText(const QString &company, const QString &host)
 {
-    const QString who = shownText(company).isEmpty() ? QStringLiteral("Um sistema")
-                                                     : shownText(company);
+    const QString who =
+        shownText(company).isEmpty() ? QStringLiteral("Um sistema") : shownText(company);
     return who + QStringLiteral(" (") + shownText(host)
            + QStringLiteral(") pede acesso para assinar com o seu certificado.\n"
                             "Escolha o certificado com o qual deseja autorizar a conexão");
@@ -120,9 +120,8 @@ void SlotCertificateToken::showChoice()
         if (isNamed(certificate))
             names.append(certificate.common_name + QStringLiteral(" - ") + certificate.type);
     }
-    const QString text = m_request.confirmWithUser
-                             ? requesterText(m_request.company, m_request.host)
-                             : QString();
+    const QString text =
+        m_request.confirmWithUser ? requesterText(m_request.company, m_request.host) : QString();
     UtilsFactory::getUtils()->showChooseCertAuth(names, this, text);
 }
 
@@ -257,10 +256,11 @@ void SlotCertificateToken::canceled()
 void SlotCertificateToken::wrongPasswordInserted()
 {
     qDebug() << " wrongPasswordInserted ";
-    UtilsFactory::getUtils()->showWarningDialog(
-        QStringLiteral("A senha informada está incorreta."), true, QStringLiteral("Senha Incorreta"),
-        this, "1wrongPasswordInsertedAction()", "1wrongPasswordInsertedCancelAction()", true,
-        QStringLiteral("Ok"), QStringLiteral("Cancelar"));
+    UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("A senha informada está incorreta."),
+                                                true, QStringLiteral("Senha Incorreta"), this,
+                                                "1wrongPasswordInsertedAction()",
+                                                "1wrongPasswordInsertedCancelAction()", true,
+                                                QStringLiteral("Ok"), QStringLiteral("Cancelar"));
 }
 
 void SlotCertificateToken::wrongPasswordInsertedAction()

@@ -6,8 +6,8 @@
 #include "webclient/GatewayCertificateChoice.h"
 #include "webclient/GatewayCrypto.h"
 #include "webclient/GatewayEnvironment.h"
-#include "webclient/GatewaySigningJob.h"
 #include "webclient/GatewaySessionRow.h"
+#include "webclient/GatewaySigningJob.h"
 #include "webclient/LogRedaction.h"
 
 #include "signer_build_settings.h"
@@ -164,11 +164,10 @@ void SlotSocket::identificationRequest()
     const QJsonObject so{{"name", QSysInfo::productType()},
                          {"version", QSysInfo::productVersion()},
                          {"arch", QSysInfo::currentCpuArchitecture()}};
-    const QJsonObject app{{"name", "valmorinde-signer"},
-                          {"version", QStringLiteral(SIGNER_VERSION)},
-                          {"so", so}};
-    const QJsonObject payload{{"identification_token", cryptographicHash(m_dao.code_challenge.toUtf8())},
-                              {"app", app}};
+    const QJsonObject app{
+        {"name", "valmorinde-signer"}, {"version", QStringLiteral(SIGNER_VERSION)}, {"so", so}};
+    const QJsonObject payload{
+        {"identification_token", cryptographicHash(m_dao.code_challenge.toUtf8())}, {"app", app}};
     send(QJsonObject{{"request", "/identification"},
                      {"request_id", m_identificationId},
                      {"machine_id", Config::getInstance()->getMachineId()},
@@ -179,9 +178,10 @@ void SlotSocket::authorizeRequest()
 {
     m_authorizeId = generateRandomString();
     m_authorizeSent = true;
-    const QJsonObject request{{"request", "/authorize"},
-                              {"request_id", m_authorizeId},
-                              {"payload", QJsonObject{{"code", m_dao.code}, {"state", m_dao.state}}}};
+    const QJsonObject request{
+        {"request", "/authorize"},
+        {"request_id", m_authorizeId},
+        {"payload", QJsonObject{{"code", m_dao.code}, {"state", m_dao.state}}}};
     ConnectionTransaction::insertConnection(ConnectionDAO(m_end, m_dao.code, QString()));
     GatewaySessionRow::save(m_dao.code, m_link);
     send(request);
@@ -247,8 +247,8 @@ void SlotSocket::showWarning(const QString &message, bool error, const char *acc
 {
     QObject *receiver = acceptSlot || rejectSlot ? this : nullptr;
     UtilsFactory::getUtils()->showWarningDialog(message, error, connectionTitle, receiver,
-                                                acceptSlot, rejectSlot, true,
-                                                QStringLiteral("Ok"), QStringLiteral("Cancelar"));
+                                                acceptSlot, rejectSlot, true, QStringLiteral("Ok"),
+                                                QStringLiteral("Cancelar"));
 }
 
 void SlotSocket::onSslErrors(const QList<QSslError> &errors)

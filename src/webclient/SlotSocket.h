@@ -143,10 +143,10 @@ private:
     void dispatchRequest(const QJsonObject &message, const QString &name, const QString &requestId);
     void incomingDisconnect(QJsonObject reply);
     void sendStatus(QJsonObject reply, StatusEnum status, const QString &detail = QString());
-    bool sessionCertificate(const QString &alias, CertificateDAO &certificate, QString &error) const;
-    std::unique_ptr<GatewaySigningJob> prepareSigning(const QJsonArray &hashes,
-                                                      const QString &alias,
-                                                      const QJsonObject &reply);
+    bool sessionCertificate(const QString &alias, CertificateDAO &certificate,
+                            QString &error) const;
+    std::unique_ptr<GatewaySigningJob>
+    prepareSigning(const QJsonArray &hashes, const QString &alias, const QJsonObject &reply);
     void continueSigning();
     void finishSigning(bool signedAll);
     bool loadKey(CertificateDAO &certificate, EVP_PKEY *&key, QJsonObject &reply);

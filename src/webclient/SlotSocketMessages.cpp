@@ -19,9 +19,8 @@ QString textOf(const QJsonObject &object, const char *key)
 
 QJsonObject SlotSocket::createStatusPayload(StatusEnum status, const QString &detail)
 {
-    const QJsonObject payload{{"code", int(status)},
-                              {"name", GatewayStatus::statusName(status)},
-                              {"detail", detail}};
+    const QJsonObject payload{
+        {"code", int(status)}, {"name", GatewayStatus::statusName(status)}, {"detail", detail}};
     qDebug().noquote() << "Status payload created: "
                               + LogRedaction::remote(QString::fromUtf8(
                                   QJsonDocument(payload).toJson(QJsonDocument::Compact)));
@@ -97,16 +96,18 @@ void SlotSocket::handleReply(const QJsonObject &message, const QString &requestI
 {
     const QJsonObject status = message.value(QLatin1String("status")).toObject();
     const int code = status.value(QLatin1String("code")).toInt(0);
-    const QString statusText =
-        LogRedaction::remote(QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact)));
+    const QString statusText = LogRedaction::remote(
+        QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact)));
     qDebug().noquote() << "Connection status "
-                              + LogRedaction::remote(status.value(QLatin1String("name")).toString());
+                              + LogRedaction::remote(
+                                  status.value(QLatin1String("name")).toString());
     switch (code) {
     case GatewayStatus::UPGRADE_REQUIRED:
-        showWarning(QStringLiteral("Não é possível executar a ação porque a versão deste aplicativo "
-                                   "está muito antiga. Por favor, atualize para a mais atual e "
-                                   "repita o procedimento."),
-                    true);
+        showWarning(
+            QStringLiteral("Não é possível executar a ação porque a versão deste aplicativo "
+                           "está muito antiga. Por favor, atualize para a mais atual e "
+                           "repita o procedimento."),
+            true);
         disconnectDone();
         break;
     case GatewayStatus::GATEWAY_MESSAGE_CODE_CHALLENGE_ALREADY_USED:
@@ -157,9 +158,10 @@ void SlotSocket::dispatchRequest(const QJsonObject &message, const QString &name
     if (!requestId.isEmpty())
         reply.insert("request_id", requestId);
     const QJsonObject payload = message.value(QLatin1String("payload")).toObject();
-    const bool needsToken = name == QLatin1String("/signature")
-                            || name == QLatin1String("/certificate-discovery");
-    if (needsToken && (m_accessToken.isEmpty() || textOf(message, "access_token") != m_accessToken)) {
+    const bool needsToken =
+        name == QLatin1String("/signature") || name == QLatin1String("/certificate-discovery");
+    if (needsToken
+        && (m_accessToken.isEmpty() || textOf(message, "access_token") != m_accessToken)) {
         sendStatus(reply, GatewayStatus::GATEWAY_MESSAGE_REJECTED);
         return;
     }

@@ -89,8 +89,8 @@ void SlotSocket::tryReconnect()
         qInfo().noquote() << "Socket with code " + logName() + " canceled";
         utils->closeLoadingDialog();
         if (m_environment->applicationActive())
-            showWarning(QStringLiteral("Comunicação com o servidor interrompida, conexão cancelada"),
-                        true);
+            showWarning(
+                QStringLiteral("Comunicação com o servidor interrompida, conexão cancelada"), true);
         return;
     }
     qInfo().noquote() << "Socket with code " + logName() + " trying to reconnect "

@@ -11,8 +11,8 @@
 #include "webclient/GatewayIdentifiers.h"
 #include "webclient/GatewaySigningJob.h"
 
-#include <QJsonArray>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -110,8 +110,9 @@ void SlotSocket::certificateDiscovery(const QJsonObject &payload, QJsonObject re
         return;
     }
     const QString ownAlias = GatewayCrypto::certificateAlias(certificate.certificate);
-    reply.insert("payload", QJsonObject{{"certificates", QJsonArray{formatCertificate(
-                                                             certificate.certificate, ownAlias)}}});
+    reply.insert("payload",
+                 QJsonObject{{"certificates",
+                              QJsonArray{formatCertificate(certificate.certificate, ownAlias)}}});
     sendStatus(reply, GatewayStatus::GATEWAY_MESSAGE_ACCEPTED);
 }
 
@@ -141,9 +142,8 @@ void SlotSocket::signature(const QJsonObject &payload, QJsonObject reply)
 // The request's certificate and key; null after sending the failure reply.
 // One key load serves the whole request: a token's driver is loaded and
 // logged in to once, however many hashes there are.
-std::unique_ptr<GatewaySigningJob> SlotSocket::prepareSigning(const QJsonArray &hashes,
-                                                              const QString &alias,
-                                                              const QJsonObject &reply)
+std::unique_ptr<GatewaySigningJob>
+SlotSocket::prepareSigning(const QJsonArray &hashes, const QString &alias, const QJsonObject &reply)
 {
     auto job = std::make_unique<GatewaySigningJob>();
     job->hashes = hashes;

@@ -23,7 +23,8 @@ class TestStartup : public QObject
     {
         QString text;
         const QDir logs(signerHome() + QStringLiteral("/logs"));
-        for (const QString& name : logs.entryList({QStringLiteral("logFile.*.log")}, QDir::Files, QDir::Name)) {
+        for (const QString &name :
+             logs.entryList({QStringLiteral("logFile.*.log")}, QDir::Files, QDir::Name)) {
             QFile file(logs.filePath(name));
             if (file.open(QIODevice::ReadOnly))
                 text += QString::fromUtf8(file.readAll());
@@ -31,7 +32,7 @@ class TestStartup : public QObject
         return text;
     }
 
-    bool waitForLog(const QString& needle, int occurrences = 1, int timeoutMs = 30000)
+    bool waitForLog(const QString &needle, int occurrences = 1, int timeoutMs = 30000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -43,7 +44,7 @@ class TestStartup : public QObject
         return false;
     }
 
-    void start(QProcess& process, const QStringList& args = {})
+    void start(QProcess &process, const QStringList &args = {})
     {
         process.setProgram(QStringLiteral(PROGRAM_PATH));
         process.setArguments(args);
@@ -52,7 +53,7 @@ class TestStartup : public QObject
         QVERIFY(process.waitForStarted());
     }
 
-    void stop(QProcess& process)
+    void stop(QProcess &process)
     {
         process.terminate();
         if (!process.waitForFinished(5000)) {
@@ -65,14 +66,19 @@ class TestStartup : public QObject
     {
         QStringList result;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
             db.setDatabaseName(signerHome() + QStringLiteral("/signer-ozm.db"));
             if (db.open()) {
-                QSqlQuery q(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"), db);
+                QSqlQuery q(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                           "name NOT LIKE 'sqlite_%' ORDER BY name"),
+                            db);
                 while (q.next())
                     result << q.value(0).toString();
                 // The default rows come first; settings written later follow them.
-                QSqlQuery rows(QStringLiteral("SELECT configuration_name FROM configuration ORDER BY rowid"), db);
+                QSqlQuery rows(
+                    QStringLiteral("SELECT configuration_name FROM configuration ORDER BY rowid"),
+                    db);
                 QStringList names;
                 while (rows.next())
                     names << rows.value(0).toString();
@@ -83,30 +89,33 @@ class TestStartup : public QObject
         return result;
     }
 
-    static int modeOf(const QString& path)
+    static int modeOf(const QString &path)
     {
-        struct stat st {};
+        struct stat st
+        {};
         return stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     }
 
     // Runs the program with the folders mounted read-only, root or not, in a
     // mount namespace of its own.
-    static void startOverReadOnly(QProcess& process, const QStringList& folders, const QStringList& args,
-                                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    static void startOverReadOnly(
+        QProcess &process, const QStringList &folders, const QStringList &args,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         process.setProcessEnvironment(environment);
         process.setProgram(QStringLiteral("unshare"));
-        process.setArguments(QStringList{QStringLiteral("-m"), QStringLiteral("--propagation"),
-                                         QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                         QStringLiteral("while [ \"$1\" != -- ]; do mount --bind \"$1\" \"$1\" "
-                                                        "&& mount -o remount,bind,ro \"$1\" || exit 97; shift; "
-                                                        "done; shift; exec \"$@\""),
-                                         QStringLiteral("sh")}
-                             + folders + QStringList{QStringLiteral("--"), QStringLiteral(PROGRAM_PATH)} + args);
+        process.setArguments(
+            QStringList{QStringLiteral("-m"), QStringLiteral("--propagation"),
+                        QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("while [ \"$1\" != -- ]; do mount --bind \"$1\" \"$1\" "
+                                       "&& mount -o remount,bind,ro \"$1\" || exit 97; shift; "
+                                       "done; shift; exec \"$@\""),
+                        QStringLiteral("sh")}
+            + folders + QStringList{QStringLiteral("--"), QStringLiteral(PROGRAM_PATH)} + args);
         process.start();
     }
 
-    static bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& needle)
+    static bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &needle)
     {
         QElapsedTimer timer;
         timer.start();
@@ -122,8 +131,9 @@ class TestStartup : public QObject
 
     // A later launch with one link; its exit code, or -1 when it did not end
     // normally in time.
-    static int launchSecond(const QString& link,
-                            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    static int
+    launchSecond(const QString &link,
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess second;
         second.setProcessEnvironment(environment);
@@ -135,18 +145,21 @@ class TestStartup : public QObject
         return second.exitCode();
     }
 
-    void setConfiguration(const QString& name, const QString& value)
+    void setConfiguration(const QString &name, const QString &value)
     {
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("set"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("set"));
             db.setDatabaseName(signerHome() + QStringLiteral("/signer-ozm.db"));
             QVERIFY(db.open());
             QSqlQuery remove(db);
-            remove.prepare(QStringLiteral("DELETE FROM configuration WHERE configuration_name = ?"));
+            remove.prepare(
+                QStringLiteral("DELETE FROM configuration WHERE configuration_name = ?"));
             remove.addBindValue(name);
             QVERIFY(remove.exec());
             QSqlQuery insert(db);
-            insert.prepare(QStringLiteral("INSERT INTO configuration (configuration_name, configuration_value) VALUES (?, ?)"));
+            insert.prepare(QStringLiteral("INSERT INTO configuration (configuration_name, "
+                                          "configuration_value) VALUES (?, ?)"));
             insert.addBindValue(name);
             insert.addBindValue(value);
             QVERIFY(insert.exec());
@@ -197,9 +210,13 @@ private Q_SLOTS:
         QCOMPARE(int(home.permissions() & 0x0077), 0); // no group or other access
         QVERIFY(QFileInfo::exists(signerHome() + QStringLiteral("/signer-ozm.db")));
 #if !defined(SIGNER_EARLIER_BUILD)
-        QCOMPARE(tablesAndRows(), (QStringList{"certificate", "configuration", "connection", "signature", "token", "save_password_duration_in_minutes,n_historico,host,update_option"}));
+        QCOMPARE(tablesAndRows(),
+                 (QStringList{"certificate", "configuration", "connection", "signature", "token",
+                              "save_password_duration_in_minutes,n_historico,host,update_option"}));
 #else
-        QCOMPARE(tablesAndRows(), (QStringList{"certificate", "configuration", "signature", "token", "save_password_duration_in_minutes,n_historico,host,update_option"}));
+        QCOMPARE(tablesAndRows(),
+                 (QStringList{"certificate", "configuration", "signature", "token",
+                              "save_password_duration_in_minutes,n_historico,host,update_option"}));
 #endif
 
         QProcess second;
@@ -248,9 +265,10 @@ private Q_SLOTS:
         stop(app);
         const QString text = QString::fromUtf8(output);
         QCOMPARE(text.count(QStringLiteral("não permite gravação")), 1);
-        for (const QString& line : text.split(QLatin1Char('\n'))) {
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
             const bool qmlProblem = line.contains(QStringLiteral(".qml"))
-                                    && (line.contains(QStringLiteral("Warning: ")) || line.contains(QStringLiteral("Critical: ")));
+                                    && (line.contains(QStringLiteral("Warning: "))
+                                        || line.contains(QStringLiteral("Critical: ")));
             QVERIFY2(!qmlProblem, qPrintable(line));
         }
     }
@@ -259,11 +277,14 @@ private Q_SLOTS:
     void linkIsLoggedWithoutItsQuery()
     {
         QProcess app;
-        start(app, {QStringLiteral("ozm://signer.example/authorize?code=SECRETCODE&token=TOKENVALUE")});
+        start(app,
+              {QStringLiteral("ozm://signer.example/authorize?code=SECRETCODE&token=TOKENVALUE")});
         QVERIFY(waitForLog(started));
         stop(app);
         const QString log = logText();
-        QVERIFY2(log.contains(QStringLiteral("Url selected. Signature flow starting... ozm://signer.example/authorize")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral(
+                     "Url selected. Signature flow starting... ozm://signer.example/authorize")),
+                 qPrintable(log));
         QVERIFY(!log.contains(QStringLiteral("SECRETCODE")));
         QVERIFY(!log.contains(QStringLiteral("TOKENVALUE")));
     }
@@ -325,7 +346,8 @@ private Q_SLOTS:
         start(first);
         QVERIFY(waitForLog(started));
 
-        const int exitCode = launchSecond(QStringLiteral("ozm://signer.example/x?code=") + QString(70 * 1024, QLatin1Char('a')));
+        const int exitCode = launchSecond(QStringLiteral("ozm://signer.example/x?code=")
+                                          + QString(70 * 1024, QLatin1Char('a')));
         QVERIFY(exitCode > 0);
         QVERIFY(waitForLog(QStringLiteral("Link recusado")));
         QTest::qWait(300);
@@ -358,11 +380,13 @@ private Q_SLOTS:
     // launch runs the program, which makes the folder private and listens there.
     void laterLaunchSendsNothingToAFolderOthersCanEnter()
     {
-        const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR")
-                               + QStringLiteral("/%1-instance-%2").arg(QStringLiteral(PROGRAM_NAME)).arg(getuid());
+        const QString folder =
+            qEnvironmentVariable("XDG_RUNTIME_DIR")
+            + QStringLiteral("/%1-instance-%2").arg(QStringLiteral(PROGRAM_NAME)).arg(getuid());
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                  | QFileDevice::ExeOther));
         // An earlier start in this folder may have left its socket behind.
         QLocalServer::removeServer(folder + QStringLiteral("/socket"));
         QLocalServer listener;
@@ -373,7 +397,8 @@ private Q_SLOTS:
         QVERIFY(waitForLog(started));
         QTest::qWait(200);
         QVERIFY(!listener.hasPendingConnections());
-        QVERIFY(!(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther)));
+        QVERIFY(
+            !(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther)));
         stop(app);
     }
 

@@ -25,13 +25,19 @@
 class CardFixture
 {
 public:
-    static inline const QByteArray tokenAtr = QByteArray::fromHex("3B8F8001804F0CA000000306030001000000006A");
-    static inline const QByteArray driverlessAtr = QByteArray::fromHex("3BFF1300008131FE4543433162");
-    static inline const QByteArray unlistedAtr = QByteArray::fromHex("3B9F958131FE9F006646530400003A");
+    static inline const QByteArray tokenAtr =
+        QByteArray::fromHex("3B8F8001804F0CA000000306030001000000006A");
+    static inline const QByteArray driverlessAtr =
+        QByteArray::fromHex("3BFF1300008131FE4543433162");
+    static inline const QByteArray unlistedAtr =
+        QByteArray::fromHex("3B9F958131FE9F006646530400003A");
     static inline const QByteArray otherUnlistedAtr = QByteArray::fromHex("3B021450");
     static inline const QString pin = QStringLiteral("582046");
 
-    static QString text(const QByteArray &atr) { return QString::fromLatin1(atr.toHex(' ').toUpper()); }
+    static QString text(const QByteArray &atr)
+    {
+        return QString::fromLatin1(atr.toHex(' ').toUpper());
+    }
 
     // Empty on success, else what failed.
     QString create(void (*shape)(TestIdentity &) = nullptr)
@@ -80,8 +86,8 @@ public:
     // Writes the identity's certificate into the token under that id.
     QString writeCertificate(const TestIdentity &identity, const char *id)
     {
-        const QString path = CertFactory::writeFile(token->folder(), QStringLiteral("cert%1.der").arg(id),
-                                                    identity.certDer());
+        const QString path = CertFactory::writeFile(
+            token->folder(), QStringLiteral("cert%1.der").arg(id), identity.certDer());
         return pkcs11Tool({"--write-object", path, "--type", "cert", "--id", id});
     }
 
@@ -119,7 +125,8 @@ private:
         const QByteArray table = text(tokenAtr).toLatin1() + ":softhsm2:LINUX_OS\n"
                                  + text(driverlessAtr).toLatin1() + ":no-such-driver:LINUX_OS\n"
                                  + text(driverlessAtr).toLatin1() + ":p11_stub_module:LINUX_OS\n";
-        if (CertFactory::writeFile(m_installation.path(), QStringLiteral("knowns_atr"), table).isEmpty())
+        if (CertFactory::writeFile(m_installation.path(), QStringLiteral("knowns_atr"), table)
+                .isEmpty())
             return QStringLiteral("cannot write the ATR table");
         return {};
     }

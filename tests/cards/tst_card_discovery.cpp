@@ -14,8 +14,8 @@ namespace {
 
 const QString kUnlistedText = QStringLiteral(
     "Erro ao ler o Token ou SmartCard inserido\nentre em contato com suporte informando:\nATR = ");
-const QString kDriverText = QStringLiteral(
-    "Seu computador não possui o driver do seu Token ou SmartCard\nbaixe-o no site de seu fornecedor.");
+const QString kDriverText = QStringLiteral("Seu computador não possui o driver do seu Token ou "
+                                           "SmartCard\nbaixe-o no site de seu fornecedor.");
 const QString kCommunicationText = QStringLiteral("Erro ao comunicar com Token/SmartCard\ncode: 0");
 
 // Cards in the rig's two vpcd readers; an empty entry leaves that reader empty.
@@ -137,8 +137,8 @@ void TstCardDiscovery::scanRules_data()
     const QString unlistedWarning = kUnlistedText + CardFixture::text(unlisted);
 
     QTest::newRow("no card") << QList<QByteArray>{} << false << QStringList{} << 0;
-    QTest::newRow("unlisted ATR")
-        << QList<QByteArray>{unlisted} << false << QStringList{unlistedWarning} << 3;
+    QTest::newRow("unlisted ATR") << QList<QByteArray>{unlisted} << false
+                                  << QStringList{unlistedWarning} << 3;
     const QByteArray other = CardFixture::otherUnlistedAtr;
     QTest::newRow("two unlisted cards")
         << QList<QByteArray>{unlisted, other} << false

@@ -81,8 +81,8 @@ void TstCardLists::initTestCase()
     const QString error = m_cards.create(icpBrasil);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(createDatabase());
-    const QString p12 = m_cards.cpf->writeP12(QDir::homePath(), QStringLiteral("cpf.p12"),
-                                              QStringLiteral("senha"));
+    const QString p12 =
+        m_cards.cpf->writeP12(QDir::homePath(), QStringLiteral("cpf.p12"), QStringLiteral("senha"));
     QVERIFY(!p12.isEmpty());
     QCOMPARE(importWithTool(p12, QStringLiteral("senha")).exitCode, 0);
 
@@ -130,7 +130,8 @@ void TstCardLists::listsAppendTheCardCertificates()
     QCOMPARE(listed.mid(1), onToken);
     QCOMPARE(serialsOf(CertificateTransaction::getValidCertList()).size(), 3);
     QCOMPARE(CertificateTransaction::getCertBySerial(cnpjSerial()).type, QStringLiteral("A3"));
-    QCOMPARE(CertificateTransaction::getCertBySerial(cnpjSerial()).token_serial, m_cards.tokenSerial);
+    QCOMPARE(CertificateTransaction::getCertBySerial(cnpjSerial()).token_serial,
+             m_cards.tokenSerial);
 }
 
 void TstCardLists::identifierListsFilterTheCards()
@@ -140,8 +141,10 @@ void TstCardLists::identifierListsFilterTheCards()
              (QStringList{stored, cpfSerial()}));
     QCOMPARE(serialsOf(CertificateTransaction::getValidCertListByIdentifier(kCnpj)),
              QStringList{cnpjSerial()});
-    QCOMPARE(serialsOf(CertificateTransaction::getCertListByIdentifier(kCnpj)), QStringList{cnpjSerial()});
-    QVERIFY(CertificateTransaction::getValidCertListByIdentifier(QStringLiteral("11144477735")).isEmpty());
+    QCOMPARE(serialsOf(CertificateTransaction::getCertListByIdentifier(kCnpj)),
+             QStringList{cnpjSerial()});
+    QVERIFY(CertificateTransaction::getValidCertListByIdentifier(QStringLiteral("11144477735"))
+                .isEmpty());
 }
 
 // The same certificate in the NSS database and on the token: one row while
@@ -206,7 +209,8 @@ void TstCardLists::reloadFindingNothingNewChangesNoRow()
         model.tokenVerificationSlot();
     model.stopTimer();
     QCOMPARE(rowsOf(model), before);
-    QCOMPARE(layout.count() + reset.count() + inserted.count() + removed.count() + changed.count(), 0);
+    QCOMPARE(layout.count() + reset.count() + inserted.count() + removed.count() + changed.count(),
+             0);
     QCOMPARE(log.count(QStringLiteral("Initialization with lib: ")), 0);
 }
 

@@ -49,7 +49,8 @@ struct CloudFixture : ServerFixture
     {
         QNetworkAccessManager browser;
         QNetworkRequest request(opened.last());
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = browser.get(request);
         waitUntil([reply] { return reply->isFinished(); }, 5000);
         const QString location = QString::fromUtf8(reply->rawHeader("Location"));

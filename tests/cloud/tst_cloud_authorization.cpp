@@ -1,10 +1,10 @@
 #include "CloudFixture.h"
 #include "LogCapture.h"
 
-#include <QUrl>
-#include <QUrlQuery>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 class TestCloudAuthorization : public QObject
 {
@@ -16,13 +16,16 @@ private slots:
         const OzmClient::OauthChallenge first = OzmClient::generateOauthChallenge();
         const OzmClient::OauthChallenge second = OzmClient::generateOauthChallenge();
         QVERIFY(first.verifier != second.verifier);
-        for (const QString &text : {first.verifier, first.challenge, second.verifier, second.challenge}) {
+        for (const QString &text :
+             {first.verifier, first.challenge, second.verifier, second.challenge}) {
             QCOMPARE(text.size(), 43);
             QVERIFY(!text.contains('=') && !text.contains('+') && !text.contains('/'));
         }
-        const QByteArray digest = QCryptographicHash::hash(first.verifier.toLatin1(), QCryptographicHash::Sha256);
+        const QByteArray digest =
+            QCryptographicHash::hash(first.verifier.toLatin1(), QCryptographicHash::Sha256);
         QCOMPARE(first.challenge,
-                 QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+                 QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding
+                                                     | QByteArray::OmitTrailingEquals)));
     }
 
     void importPage_data()
@@ -30,8 +33,10 @@ private slots:
         QTest::addColumn<int>("psc");
         QTest::addColumn<int>("scope");
         QTest::addColumn<QString>("sentScope");
-        QTest::newRow("SYN always session") << int(SYN) << int(MULTI_SIGNATURE) << "signature_session";
-        QTest::newRow("BIRDID as asked") << int(BIRDID) << int(MULTI_SIGNATURE) << "multi_signature";
+        QTest::newRow("SYN always session")
+            << int(SYN) << int(MULTI_SIGNATURE) << "signature_session";
+        QTest::newRow("BIRDID as asked")
+            << int(BIRDID) << int(MULTI_SIGNATURE) << "multi_signature";
     }
     void importPage()
     {
@@ -62,8 +67,17 @@ private slots:
         OzmClient client;
         client.signerAuthorize("prep-1", VIDAAS, "529.982.247-25&x=1", 0, MULTI_SIGNATURE);
         QCOMPARE(f.opened.last().path(), "/ozm/signer/authorize");
-        const QStringList names{"response_type", "prepare_code", "code_challenge", "code_challenge_method",
-                                "scope", "lifetime", "psc", "login_hint", "client_id", "redirect_uri", "state"};
+        const QStringList names{"response_type",
+                                "prepare_code",
+                                "code_challenge",
+                                "code_challenge_method",
+                                "scope",
+                                "lifetime",
+                                "psc",
+                                "login_hint",
+                                "client_id",
+                                "redirect_uri",
+                                "state"};
         QStringList sent;
         for (const auto &item : QUrlQuery(f.opened.last()).queryItems())
             sent.append(item.first);
@@ -78,14 +92,17 @@ private slots:
         LogCapture logs;
         CloudFixture f;
         QVERIFY(f.start());
-        f.server->cloud().setCertificates(QJsonArray{QJsonObject{{"alias", "a1"}, {"serial_number", "0A1B"},
-                                                                 {"subject_dn", "CN=Fulano"}, {"status", "ACTIVE"}}});
+        f.server->cloud().setCertificates(QJsonArray{QJsonObject{{"alias", "a1"},
+                                                                 {"serial_number", "0A1B"},
+                                                                 {"subject_dn", "CN=Fulano"},
+                                                                 {"status", "ACTIVE"}}});
         OzmClient client;
         QSignalSpy tokens(&client, qOverload<TokenResponse>(&OzmClient::oauthTokenFinished));
         QSignalSpy errors(&client, &OzmClient::error);
         client.oauthAuthorize(BIRDID, QString(), 300, MULTI_SIGNATURE);
         const QString link = f.followLastPage();
-        QVERIFY2(link.startsWith("ozm://signer.valmorinde.com.br/psc_cloud_import?code="), qPrintable(link));
+        QVERIFY2(link.startsWith("ozm://signer.valmorinde.com.br/psc_cloud_import?code="),
+                 qPrintable(link));
         f.secondLaunch(link);
         QTRY_VERIFY_WITH_TIMEOUT(!tokens.isEmpty(), 5000);
         const TokenResponse token = tokens.first().first().value<TokenResponse>();
@@ -93,7 +110,8 @@ private slots:
         QCOMPARE(token.authorized_identification, "52998224725");
         QCOMPARE(errors.size(), 0);
 
-        QSignalSpy found(&client, qOverload<QList<PSCCertificate>>(&OzmClient::certificateDiscoveryFinished));
+        QSignalSpy found(
+            &client, qOverload<QList<PSCCertificate>>(&OzmClient::certificateDiscoveryFinished));
         client.certificateDiscovery(token.access_token);
         QTRY_VERIFY_WITH_TIMEOUT(!found.isEmpty(), 5000);
         const auto certificates = found.first().first().value<QList<PSCCertificate>>();
@@ -104,7 +122,8 @@ private slots:
         const QString code = OzmClient::parseCodefromUri(link);
         const QString challenge = f.server->cloud().grants().first().challenge;
         for (const QString &line : logs.messages()) {
-            QVERIFY2(!line.contains(code) && !line.contains(token.access_token) && !line.contains(challenge),
+            QVERIFY2(!line.contains(code) && !line.contains(token.access_token)
+                         && !line.contains(challenge),
                      qPrintable(line));
         }
     }
@@ -152,7 +171,8 @@ private slots:
         const QString code = OzmClient::parseCodefromUri(f.followLastPage());
         OzmClient other;
         QSignalSpy errors(&other, &OzmClient::error);
-        other.oauthToken("/ozm/signer/token", code, OzmClient::generateOauthChallenge().verifier, BIRDID);
+        other.oauthToken("/ozm/signer/token", code, OzmClient::generateOauthChallenge().verifier,
+                         BIRDID);
         QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
         QCOMPARE(errors.first().at(0).toInt(), 400);
         const Status status = errors.first().at(1).value<Status>();
@@ -200,8 +220,9 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("oauth error") << 401 << QByteArray(R"({"error":"access_denied","error_description":"negado"})")
-                                     << 401 << "negado - PSC: NEOID";
+        QTest::newRow("oauth error")
+            << 401 << QByteArray(R"({"error":"access_denied","error_description":"negado"})") << 401
+            << "negado - PSC: NEOID";
         QTest::newRow("500 without error") << 500 << QByteArray("{}") << -1 << QString();
         QTest::newRow("200 without token") << 200 << QByteArray("{}") << -1 << QString();
     }
@@ -239,7 +260,8 @@ private slots:
 
         f.server->http().scriptOnce("GET", "/ozm/restful/application/certificate-discovery",
                                     HttpFakeReply::json(200, QJsonObject()));
-        QSignalSpy found(&client, qOverload<QList<PSCCertificate>>(&OzmClient::certificateDiscoveryFinished));
+        QSignalSpy found(
+            &client, qOverload<QList<PSCCertificate>>(&OzmClient::certificateDiscoveryFinished));
         client.certificateDiscovery("any");
         QTRY_VERIFY_WITH_TIMEOUT(!found.isEmpty(), 5000);
         QVERIFY(found.first().first().value<QList<PSCCertificate>>().isEmpty());
@@ -270,7 +292,8 @@ private slots:
         client.windowClosed();
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().at(0).toInt(), 10);
-        QCOMPARE(errors.first().at(1).value<Status>().detail, "Janela de comunicação com o PSC fechada pelo usuário");
+        QCOMPARE(errors.first().at(1).value<Status>().detail,
+                 "Janela de comunicação com o PSC fechada pelo usuário");
     }
 };
 

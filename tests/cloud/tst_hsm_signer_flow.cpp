@@ -23,7 +23,8 @@ const QString prefix = QStringLiteral("Erro durante o processo de assinatura:\n\
 const QString company = QStringLiteral("Empresa Exemplo");
 const QString identifier = QStringLiteral("52998224725");
 
-CertificateDAO cloudCertificate(const QString &psc, const QString &serial = QStringLiteral("0C1D2E3F"))
+CertificateDAO cloudCertificate(const QString &psc,
+                                const QString &serial = QStringLiteral("0C1D2E3F"))
 {
     pscCertificate record;
     record.serial_number = serial;
@@ -68,8 +69,10 @@ private slots:
         QTest::addColumn<QString>("scope");
         QTest::addColumn<QString>("lifetime");
         QTest::addColumn<bool>("stored");
-        QTest::newRow("no keeping") << 0 << "multi_signature" << "0" << false;
-        QTest::newRow("thirty minutes") << 30 << "signature_session" << "1800" << true;
+        QTest::newRow("no keeping") << 0 << "multi_signature"
+                                    << "0" << false;
+        QTest::newRow("thirty minutes") << 30 << "signature_session"
+                                        << "1800" << true;
     }
     void browserAuthorizationSigns()
     {
@@ -95,7 +98,8 @@ private slots:
         QCOMPARE(f.query("lifetime"), lifetime);
         QCOMPARE(f.query("login_hint"), identifier);
         QCOMPARE(f.query("prepare_code"), code);
-        QCOMPARE(f.utils().last("showLoadingDialog").arguments, (QVariantList{company, "Assinando..."}));
+        QCOMPARE(f.utils().last("showLoadingDialog").arguments,
+                 (QVariantList{company, "Assinando..."}));
 
         const QString link = f.followLastPage();
         f.secondLaunch(link);
@@ -108,7 +112,8 @@ private slots:
         QCOMPARE(f.server->http().requestsTo("/ozm/signer/sign").size(), 1);
 
         QCOMPARE(TokenTransaction::getValidToken(cert.serial), stored ? token : QString());
-        const Keychain::Entry entry = Keychain::system().read(TokenTransaction::keychainKey(cert.serial));
+        const Keychain::Entry entry =
+            Keychain::system().read(TokenTransaction::keychainKey(cert.serial));
         QCOMPARE(entry.found(), stored);
         if (stored)
             QCOMPARE(entry.value, token);
@@ -157,7 +162,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!signedSpy.isEmpty(), 5000);
         QVERIFY(f.opened.isEmpty());
         QCOMPARE(f.server->cloudSignToken(code), "connection-token");
-        QCOMPARE(f.utils().last("showLoadingDialog").arguments, (QVariantList{"Assinando documento", ""}));
+        QCOMPARE(f.utils().last("showLoadingDialog").arguments,
+                 (QVariantList{"Assinando documento", ""}));
         CertificateTransaction::cleanConnectionCertificate();
     }
 
@@ -185,7 +191,8 @@ private slots:
         flow.startFlow(cloudCertificate(psc), false);
         QCOMPARE(failed.size(), 1);
         QCOMPARE(warnings(f.utils()),
-                 QStringList{prefix + "O Valmorinde não dá suporte ao certificado do psc " + psc + "\n"});
+                 QStringList{prefix + "O Valmorinde não dá suporte ao certificado do psc " + psc
+                             + "\n"});
         QVERIFY(f.opened.isEmpty());
         QCOMPARE(f.server->http().requestCount(), 0);
     }
@@ -197,19 +204,29 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("10") << 10 << "Janela fechada" << prefix + "Janela fechada";
         QTest::newRow("999") << 999 << "inválida" << prefix + "inválida";
-        QTest::newRow("220") << 220 << "" << prefix + "Pedido de assinatura já tratado anteriomente, ou não registrado";
+        QTest::newRow("220")
+            << 220 << ""
+            << prefix + "Pedido de assinatura já tratado anteriomente, ou não registrado";
         QTest::newRow("401 with provider") << 401 << "fora - PSC: X - PSC: VIDAAS"
-            << prefix + "A assinatura no serviço VIDAAS está fora do ar. Entre em contato com o fornecedor.\n";
-        QTest::newRow("401 without separator") << 401 << "SAFEID"
-            << prefix + "A assinatura no serviço SAFEID está fora do ar. Entre em contato com o fornecedor.\n";
+                                           << prefix
+                                                  + "A assinatura no serviço VIDAAS está fora do "
+                                                    "ar. Entre em contato com o fornecedor.\n";
+        QTest::newRow("401 without separator")
+            << 401 << "SAFEID"
+            << prefix
+                   + "A assinatura no serviço SAFEID está fora do ar. Entre em contato com o "
+                     "fornecedor.\n";
         QTest::newRow("600") << 600 << "" << prefix + "Certificado inválido";
         QTest::newRow("711") << 711 << "" << prefix + "Documento para ser assinado não encontrado";
         QTest::newRow("807") << 807 << "" << prefix + "Credenciais inválidas! Tente novamente";
-        QTest::newRow("1001") << 1001 << ""
+        QTest::newRow("1001")
+            << 1001 << ""
             << "Erro durante o processo de Autorização: \n\nAutorização negada pelo PSC";
         QTest::newRow("-1") << -1 << "" << prefix + "Não foi possível comunicar com o servidor\n";
-        QTest::newRow("700 is unknown here") << 700 << ""
-            << prefix + "Erro desconhecido, entre em contato com suporte informando: \n {code: 700}";
+        QTest::newRow("700 is unknown here")
+            << 700 << ""
+            << prefix
+                   + "Erro desconhecido, entre em contato com suporte informando: \n {code: 700}";
     }
     void errorTable()
     {
@@ -237,16 +254,18 @@ private slots:
     {
         CloudFixture f;
         QVERIFY(f.start());
-        f.server->http().scriptOnce("POST", "/ozm/signer/sign",
-                                    HttpFakeReply::json(401, {{"code", 401}, {"name", "PSC_DOWN"},
-                                                              {"detail", "Serviço indisponível - PSC: VIDAAS"}}));
+        f.server->http().scriptOnce(
+            "POST", "/ozm/signer/sign",
+            HttpFakeReply::json(401, {{"code", 401},
+                                      {"name", "PSC_DOWN"},
+                                      {"detail", "Serviço indisponível - PSC: VIDAAS"}}));
         HSMSignerFlow flow("code", f.server->baseUrl(), company, false);
         QSignalSpy failed(&flow, &SignerFlow::erroSigning);
         flow.sign("any-token");
         QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 5000);
-        QCOMPARE(warnings(f.utils()),
-                 QStringList{prefix
-                             + "A assinatura no serviço VIDAAS está fora do ar. Entre em contato com o fornecedor.\n"});
+        QCOMPARE(warnings(f.utils()), QStringList{prefix
+                                                  + "A assinatura no serviço VIDAAS está fora do "
+                                                    "ar. Entre em contato com o fornecedor.\n"});
         QVERIFY(!f.utils().loadingVisible());
     }
 
@@ -255,13 +274,15 @@ private slots:
         CloudFixture f;
         QVERIFY(f.start());
         f.server->cloud().setDenied(true);
-        HSMSignerFlow flow(f.server->addTransaction("CADES", "aGFzaA=="), f.server->baseUrl(), company, false);
+        HSMSignerFlow flow(f.server->addTransaction("CADES", "aGFzaA=="), f.server->baseUrl(),
+                           company, false);
         QSignalSpy failed(&flow, &SignerFlow::erroSigning);
         flow.startFlow(cloudCertificate("BIRDID"), false);
         f.secondLaunch(f.followLastPage());
         QTRY_COMPARE(failed.size(), 1);
-        QCOMPARE(warnings(f.utils()),
-                 QStringList{"Erro durante o processo de Autorização: \n\nAutorização negada pelo PSC"});
+        QCOMPARE(
+            warnings(f.utils()),
+            QStringList{"Erro durante o processo de Autorização: \n\nAutorização negada pelo PSC"});
         QCOMPARE(f.server->http().requestsTo("/ozm/signer/sign").size(), 0);
     }
 
@@ -298,11 +319,13 @@ private slots:
         query.addQueryItem("identifier", identifier);
         query.addQueryItem("url", f.server->baseUrl());
         query.addQueryItem("company", company);
-        controller.urlSelected("ozm://signer.valmorinde.com.br/sign?" + query.toString(QUrl::FullyEncoded));
+        controller.urlSelected("ozm://signer.valmorinde.com.br/sign?"
+                               + query.toString(QUrl::FullyEncoded));
         QTRY_COMPARE_WITH_TIMEOUT(f.opened.size(), 1, 5000);
         f.secondLaunch(f.followLastPage());
         QTRY_VERIFY_WITH_TIMEOUT(f.server->transaction(code).signedOk, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(warnings(f.utils()).contains("Assinaturas realizadas com sucesso"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(warnings(f.utils()).contains("Assinaturas realizadas com sucesso"),
+                                 5000);
         RetrySingleton::getInstance()->setController(nullptr);
     }
 };

@@ -22,13 +22,17 @@ public:
     QStringList fired;
 
 public slots:
-    void record() { fired << QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name()); }
+    void record()
+    {
+        fired << QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name());
+    }
 };
 
-QStringList firedInOrder(QObject* object, const QList<QByteArray>& names, const std::function<void()>& action)
+QStringList firedInOrder(QObject *object, const QList<QByteArray> &names,
+                         const std::function<void()> &action)
 {
     SignalLog log;
-    for (const QByteArray& name : names) {
+    for (const QByteArray &name : names) {
         const QByteArray signal = "2" + name + "()";
         QObject::connect(object, signal.constData(), &log, SLOT(record()));
     }
@@ -39,7 +43,7 @@ QStringList firedInOrder(QObject* object, const QList<QByteArray>& names, const 
 QStringList rowNames()
 {
     QStringList names;
-    for (const auto& row : FreshDatabase::configurationRows())
+    for (const auto &row : FreshDatabase::configurationRows())
         names << row.first;
     return names;
 }
@@ -103,7 +107,8 @@ void TestConfig::keyNames_data()
     QTest::newRow("PASSWORD_CHECKER") << Config::PASSWORD_CHECKER << "password_checker";
     QTest::newRow("SALT") << Config::SALT << "salt";
     QTest::newRow("UPDATE_OPTION") << Config::UPDATE_OPTION << "update_option";
-    QTest::newRow("ONBOARDING_SAVE_POINT") << Config::ONBOARDING_SAVE_POINT << "onboarding_save_point";
+    QTest::newRow("ONBOARDING_SAVE_POINT")
+        << Config::ONBOARDING_SAVE_POINT << "onboarding_save_point";
     QTest::newRow("BIOMETRIC_CRYPTOGRAM") << Config::BIOMETRIC_CRYPTOGRAM << "biometric_cryptogram";
     QTest::newRow("BIOMETRIC_IV") << Config::BIOMETRIC_IV << "biometric_iv";
     QTest::newRow("USED_BIOMETRY") << Config::USED_BIOMETRY << "used_biometry";
@@ -114,8 +119,8 @@ void TestConfig::keyNames_data()
     QTest::newRow("ANONYMOUS_USER") << Config::ANONYMOUS_USER << "anonymous_user";
     QTest::newRow("USERNAME") << Config::USERNAME << "username";
     QTest::newRow("USER_PASSWORD") << Config::USER_PASSWORD << "user_password";
-    QTest::newRow("STANDARD_CREDENTIAL_METHOD") << Config::STANDARD_CREDENTIAL_METHOD
-                                                << "standard_credential_method";
+    QTest::newRow("STANDARD_CREDENTIAL_METHOD")
+        << Config::STANDARD_CREDENTIAL_METHOD << "standard_credential_method";
     QTest::newRow("SIGNATURE_FOLDER") << Config::SIGNATURE_FOLDER << "signature_folder";
     QTest::newRow("TOTP_SEED") << Config::TOTP_SEED << "totp_seed";
     QTest::newRow("TOTP_TIME_CREATED") << Config::TOTP_TIME_CREATED << "totp_time_created";
@@ -139,7 +144,7 @@ void TestConfig::instanceOnlyOnRequest()
 {
     FreshDatabase db(FreshDatabase::Start::DatabaseOnly);
     QVERIFY(!Config::instanceIfCreated());
-    Config* config = Config::getInstance();
+    Config *config = Config::getInstance();
     QVERIFY(config);
     QCOMPARE(Config::instanceIfCreated(), config);
     QCOMPARE(Config::getInstance(), config);
@@ -169,13 +174,13 @@ void TestConfig::newDatabaseLeavesOneRowPerKey()
         {"signature_folder", documents()},
     };
     QMap<QString, QString> rows;
-    for (const auto& [name, value] : FreshDatabase::configurationRows()) {
+    for (const auto &[name, value] : FreshDatabase::configurationRows()) {
         QVERIFY2(!rows.contains(name), qPrintable("two rows for " + name));
         rows.insert(name, value);
     }
     QCOMPARE(rows, expected);
 
-    Config* config = db.config();
+    Config *config = db.config();
     QCOMPARE(config->politicaSenhaValue(), 1);
     QCOMPARE(config->politicaSenhaText(), QString("Guardar senha por 5 minutos"));
     QCOMPARE(config->savePasswordDurationInMinutes(), 5);
@@ -239,10 +244,11 @@ void TestConfig::timeCodes()
     QFETCH(int, code);
     QFETCH(QString, amount);
     FreshDatabase db;
-    Config* config = db.config();
+    Config *config = db.config();
 
-    const QStringList connection = firedInOrder(config, {"tempoConexaoTextChanged", "tempoConexaoValueChanged"},
-                                                [&] { config->setTempoConexaoValue(input); });
+    const QStringList connection =
+        firedInOrder(config, {"tempoConexaoTextChanged", "tempoConexaoValueChanged"},
+                     [&] { config->setTempoConexaoValue(input); });
     QCOMPARE(connection, QStringList({"tempoConexaoTextChanged", "tempoConexaoValueChanged"}));
     QCOMPARE(config->tempoConexaoValue(), code);
     QCOMPARE(config->tempoConexaoText(), "A conexão de certificado durará " + amount);
@@ -291,7 +297,7 @@ void TestConfig::passwordPolicyFromTable()
     QFETCH(QString, text);
     FreshDatabase db;
     QVERIFY(Config::setConfigValue(Config::SAVE_PASSWORD, stored));
-    Config* config = db.startConfig();
+    Config *config = db.startConfig();
     QCOMPARE(config->politicaSenhaValue(), index);
     QCOMPARE(config->politicaSenhaText(), text);
 
@@ -303,7 +309,7 @@ void TestConfig::passwordPolicyFromTable()
 void TestConfig::unknownPolicyIndexKeepsMinutes()
 {
     FreshDatabase db;
-    Config* config = db.config();
+    Config *config = db.config();
     config->definePoliticaSenhaText(4);
     QSignalSpy text(config, &Config::politicaSenhaTextChanged);
     config->definePoliticaSenhaText(6);
@@ -315,9 +321,10 @@ void TestConfig::unknownPolicyIndexKeepsMinutes()
 void TestConfig::historyTextAndSignals()
 {
     FreshDatabase db;
-    Config* config = db.config();
-    const QStringList fired = firedInOrder(config, {"historicoTextChanged", "historicoValueChanged"},
-                                           [&] { config->setHistoricoValue(40); });
+    Config *config = db.config();
+    const QStringList fired =
+        firedInOrder(config, {"historicoTextChanged", "historicoValueChanged"},
+                     [&] { config->setHistoricoValue(40); });
     QCOMPARE(fired, QStringList({"historicoTextChanged", "historicoValueChanged"}));
     QCOMPARE(config->historicoText(), QString("Guardar as últimas 40 mensagens"));
     config->persistHistoricoValue();
@@ -328,7 +335,7 @@ void TestConfig::historyTextAndSignals()
 void TestConfig::emptyHostIsRefused()
 {
     FreshDatabase db;
-    Config* config = db.config();
+    Config *config = db.config();
     config->setHost("https://a.example");
     QSignalSpy changed(config, &Config::hostChanged);
     config->setHost(QString());
@@ -355,10 +362,14 @@ void TestConfig::updateOptionTexts_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Disabled") << "Disabled" << "Atualização desabilitada";
-    QTest::newRow("Confirmation") << "Confirmation" << "Atualizar após confirmação";
-    QTest::newRow("Automatic") << "Automatic" << "Atualização automática";
-    QTest::newRow("unknown") << "sometimes" << "Atualização automática";
+    QTest::newRow("Disabled") << "Disabled"
+                              << "Atualização desabilitada";
+    QTest::newRow("Confirmation") << "Confirmation"
+                                  << "Atualizar após confirmação";
+    QTest::newRow("Automatic") << "Automatic"
+                               << "Atualização automática";
+    QTest::newRow("unknown") << "sometimes"
+                             << "Atualização automática";
 }
 
 void TestConfig::updateOptionTexts()
@@ -366,9 +377,10 @@ void TestConfig::updateOptionTexts()
     QFETCH(QString, option);
     QFETCH(QString, text);
     FreshDatabase db;
-    Config* config = db.config();
-    const QStringList fired = firedInOrder(config, {"updateOptionTextChanged", "updateOptionChanged"},
-                                           [&] { config->setUpdateOption(option); });
+    Config *config = db.config();
+    const QStringList fired =
+        firedInOrder(config, {"updateOptionTextChanged", "updateOptionChanged"},
+                     [&] { config->setUpdateOption(option); });
     QCOMPARE(fired, QStringList({"updateOptionTextChanged", "updateOptionChanged"}));
     QCOMPARE(config->updateOptionText(), text);
     QCOMPARE(FreshDatabase::valuesOf("update_option"), QStringList{option});
@@ -412,7 +424,7 @@ void TestConfig::emptyProxyPortBecomes443()
 void TestConfig::manualProxyOffResetsProxy()
 {
     FreshDatabase db;
-    Config* config = db.config();
+    Config *config = db.config();
     config->setManualProxy(true);
     config->setProxyHost("proxy.local");
     config->setProxyPort("3128");
@@ -440,7 +452,7 @@ void TestConfig::manualProxyOffResetsProxy()
 void TestConfig::applicationProxyFollowsSettings()
 {
     FreshDatabase db;
-    Config* config = db.config();
+    Config *config = db.config();
     config->setManualProxy(true);
     config->setProxyHost("proxy.local");
     config->setProxyPort("3128");
@@ -469,8 +481,9 @@ void TestConfig::failedInsertKeepsRow()
 {
     FreshDatabase db;
     QSqlQuery trigger;
-    QVERIFY(trigger.exec("CREATE TRIGGER refuse BEFORE INSERT ON configuration "
-                         "WHEN NEW.configuration_name = 'n_historico' BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    QVERIFY(trigger.exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON configuration "
+        "WHEN NEW.configuration_name = 'n_historico' BEGIN SELECT RAISE(ABORT, 'full'); END"));
     QVERIFY(!Config::setConfigValue(Config::N_HISTORICO, "99"));
     QCOMPARE(FreshDatabase::valuesOf(Config::N_HISTORICO), QStringList{"15"});
     QVERIFY(trigger.exec("DROP TRIGGER refuse"));
@@ -511,7 +524,7 @@ void TestConfig::secretValuesAreRedacted()
     Config::getConfigValue(key);
     db.startConfig();
     QVERIFY(log.contains("Set config value: " + key));
-    for (const QString& line : log.lines())
+    for (const QString &line : log.lines())
         QVERIFY2(!line.contains(secret), qPrintable(line));
 
     log.clear();
@@ -522,7 +535,7 @@ void TestConfig::secretValuesAreRedacted()
 void TestConfig::signatureFolderFallsBackToDocuments()
 {
     FreshDatabase db;
-    Config* config = db.config();
+    Config *config = db.config();
     QVERIFY(Config::setConfigValue(Config::SIGNATURE_FOLDER, ""));
     QCOMPARE(config->signatureFolder(), QUrl::fromLocalFile(documents()).toString());
     QCOMPARE(FreshDatabase::valuesOf(Config::SIGNATURE_FOLDER), QStringList{documents()});
@@ -559,7 +572,7 @@ void TestConfig::usedBiometric()
 void TestConfig::simpleSettersPersistAndSignal()
 {
     FreshDatabase db;
-    Config* config = db.config();
+    Config *config = db.config();
 
     QSignalSpy soPass(config, &Config::SOPassChanged);
     config->setSOPass("gate");
@@ -582,7 +595,7 @@ void TestConfig::simpleSettersPersistAndSignal()
     config->setProxyUsername("ana");
     QCOMPARE(FreshDatabase::valuesOf("username"), QStringList{"ana"});
 
-    Config* restarted = db.startConfig();
+    Config *restarted = db.startConfig();
     QCOMPARE(restarted->SOPass(), QString("gate"));
     QCOMPARE(restarted->machineId(), QString("abc:123"));
     QCOMPARE(restarted->otpEnable(), QString("true"));
@@ -592,7 +605,7 @@ void TestConfig::simpleSettersPersistAndSignal()
 void TestConfig::onboardingSavePointWritesOnlyChanges()
 {
     FreshDatabase db;
-    Config* config = db.config();
+    Config *config = db.config();
     LogCapture log;
     config->setOnboardingSavePoint(QString());
     QVERIFY(FreshDatabase::valuesOf("onboarding_save_point").isEmpty());
@@ -600,7 +613,8 @@ void TestConfig::onboardingSavePointWritesOnlyChanges()
     QVERIFY(log.contains("Persisting Save point"));
     QCOMPARE(FreshDatabase::valuesOf("onboarding_save_point"),
              QStringList{"https://valmorinde.example/onboarding/3"});
-    QCOMPARE(db.startConfig()->onboardingSavePoint(), QString("https://valmorinde.example/onboarding/3"));
+    QCOMPARE(db.startConfig()->onboardingSavePoint(),
+             QString("https://valmorinde.example/onboarding/3"));
 }
 
 void TestConfig::logDebugIsReadable()

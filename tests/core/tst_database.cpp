@@ -13,24 +13,33 @@
 namespace {
 
 const QString certificateSql = QStringLiteral(
-    "CREATE TABLE 'certificate' ( id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT UNIQUE,serial TEXT NOT NULL UNIQUE,certificate TEXT NOT NULL,identifier TEXT NOT NULL,common_name TEXT NOT NULL,validity DATE NOT NULL,subject TEXT NOT NULL,type TEXT NOT NULL,issuer TEXT NOT NULL,token_serial TEXT NOT NULL,token_driver TEXT NOT NULL,psc TEXT NOT NULL,warnexpiring BOOL,pkey TEXT)");
-const QString configurationSql = QStringLiteral(
-    "create table configuration (configuration_name varchar(256), configuration_value varchar(256))");
+    "CREATE TABLE 'certificate' ( id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT UNIQUE,serial TEXT "
+    "NOT NULL UNIQUE,certificate TEXT NOT NULL,identifier TEXT NOT NULL,common_name TEXT NOT "
+    "NULL,validity DATE NOT NULL,subject TEXT NOT NULL,type TEXT NOT NULL,issuer TEXT NOT "
+    "NULL,token_serial TEXT NOT NULL,token_driver TEXT NOT NULL,psc TEXT NOT NULL,warnexpiring "
+    "BOOL,pkey TEXT)");
+const QString configurationSql = QStringLiteral("create table configuration (configuration_name "
+                                                "varchar(256), configuration_value varchar(256))");
 // SQLite keeps a statement's text but writes its leading "CREATE TABLE" in capitals.
-const QString storedConfigurationSql = QStringLiteral(
-    "CREATE TABLE configuration (configuration_name varchar(256), configuration_value varchar(256))");
+const QString storedConfigurationSql =
+    QStringLiteral("CREATE TABLE configuration (configuration_name varchar(256), "
+                   "configuration_value varchar(256))");
 const QString signatureSql = QStringLiteral(
-    "CREATE TABLE signature ( id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT UNIQUE,file_type TEXT NOT NULL, sign_date DATE NOT NULL, company TEXT NOT NULL, details TEXT NOT NULL)");
-const QString tokenSql = QStringLiteral(
-    "CREATE TABLE token ( created DATE NOT NULL, validity DATE NOT NULL, serial TEXT NOT NULL, access_token TEXT, PRIMARY KEY(serial) )");
-const QString connectionSql = QStringLiteral(
-    "CREATE TABLE connection ( created DATE NOT NULL, validity DATE NOT NULL, code TEXT NOT NULL, access_token TEXT, PRIMARY KEY(code) )");
+    "CREATE TABLE signature ( id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT UNIQUE,file_type TEXT "
+    "NOT NULL, sign_date DATE NOT NULL, company TEXT NOT NULL, details TEXT NOT NULL)");
+const QString tokenSql =
+    QStringLiteral("CREATE TABLE token ( created DATE NOT NULL, validity DATE NOT NULL, serial "
+                   "TEXT NOT NULL, access_token TEXT, PRIMARY KEY(serial) )");
+const QString connectionSql =
+    QStringLiteral("CREATE TABLE connection ( created DATE NOT NULL, validity DATE NOT NULL, code "
+                   "TEXT NOT NULL, access_token TEXT, PRIMARY KEY(code) )");
 
 // name -> statement of every table in the open default database
 QMap<QString, QString> tableStatements()
 {
     QMap<QString, QString> tables;
-    QSqlQuery query("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");
+    QSqlQuery query(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");
     while (query.next())
         tables.insert(query.value(0).toString(), query.value(1).toString());
     return tables;
@@ -38,7 +47,7 @@ QMap<QString, QString> tableStatements()
 
 // Writes a database file with the given statements through a side connection,
 // as an earlier program version or an interrupted first run left it.
-void writeDatabase(const QString& path, const QStringList& statements)
+void writeDatabase(const QString &path, const QStringList &statements)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     {
@@ -46,14 +55,14 @@ void writeDatabase(const QString& path, const QStringList& statements)
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QSqlQuery query(db);
-        for (const QString& statement : statements)
+        for (const QString &statement : statements)
             QVERIFY2(query.exec(statement), qPrintable(statement));
         db.close();
     }
     QSqlDatabase::removeDatabase("side");
 }
 
-int rowCount(const QString& table)
+int rowCount(const QString &table)
 {
     QSqlQuery query("SELECT count(*) FROM " + table);
     return query.next() ? query.value(0).toInt() : -1;
@@ -116,7 +125,7 @@ void TestDatabase::freshHomeLogsInOrder()
                        "Table connection doesn't exist. Creating it now.", "Creating new database",
                        "Database created"};
     QStringList seen;
-    for (const QString& message : log.messages()) {
+    for (const QString &message : log.messages()) {
         if (wanted.contains(message))
             seen << message;
     }
@@ -126,8 +135,9 @@ void TestDatabase::freshHomeLogsInOrder()
 void TestDatabase::filesAreOwnerOnly()
 {
     FreshDatabase db(FreshDatabase::Start::DatabaseOnly);
-    const auto groupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                              | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const auto groupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                              | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                              | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QCOMPARE(QFileInfo(db.signerHome()).permissions() & groupOrOther, QFileDevice::Permissions());
     QCOMPARE(QFileInfo(db.databasePath()).permissions() & groupOrOther, QFileDevice::Permissions());
     QVERIFY(QFileInfo(db.databasePath()).permissions() & QFileDevice::WriteOwner);

@@ -11,7 +11,8 @@ namespace {
 QStringList tableNames()
 {
     QStringList names;
-    QSqlQuery query("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY rowid");
+    QSqlQuery query("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> "
+                    "'sqlite_sequence' ORDER BY rowid");
     while (query.next())
         names << query.value(0).toString();
     return names;
@@ -61,13 +62,14 @@ void TestEarlierBuildStore::noConnectionTableIsAdded()
 void TestEarlierBuildStore::settingsObjectIsReduced()
 {
     FreshDatabase db;
-    Config* config = db.config();
+    Config *config = db.config();
     QStringList properties;
-    const QMetaObject* meta = config->metaObject();
+    const QMetaObject *meta = config->metaObject();
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
         properties << meta->property(i).name();
-    QCOMPARE(properties, QStringList({"politicaSenhaText", "politicaSenhaValue", "historicoText",
-                                      "historicoValue", "host", "updateOption", "updateOptionText"}));
+    QCOMPARE(properties,
+             QStringList({"politicaSenhaText", "politicaSenhaValue", "historicoText",
+                          "historicoValue", "host", "updateOption", "updateOptionText"}));
     QCOMPARE(config->politicaSenhaValue(), 1);
     QCOMPARE(config->historicoValue(), 15);
     QCOMPARE(config->host(), QString(SIGNER_DEVELOPMENT_HOST));
@@ -78,13 +80,14 @@ void TestEarlierBuildStore::settingsObjectIsReduced()
 void TestEarlierBuildStore::persistersOnlyUpdateExistingRows()
 {
     FreshDatabase db;
-    Config* config = db.config();
+    Config *config = db.config();
     config->setHistoricoValue(25);
     config->persistHistoricoValue();
     QCOMPARE(FreshDatabase::valuesOf("n_historico"), QStringList{"25"});
 
     QSqlQuery remove;
-    QVERIFY(remove.exec("DELETE FROM configuration WHERE configuration_name = 'save_password_duration_in_minutes'"));
+    QVERIFY(remove.exec("DELETE FROM configuration WHERE configuration_name = "
+                        "'save_password_duration_in_minutes'"));
     config->setPoliticaSenhaValue(2);
     config->persistPasswordDurationValue();
     QVERIFY(FreshDatabase::valuesOf("save_password_duration_in_minutes").isEmpty());

@@ -13,7 +13,7 @@
 namespace {
 
 // The Secret Service seen from outside the program, through libsecret's tool.
-QString lookUpOutside(const QString& key)
+QString lookUpOutside(const QString &key)
 {
     QProcess tool;
     tool.start("secret-tool", {"lookup", "server", "Valmorinde", "user", key});
@@ -46,8 +46,10 @@ private:
 
 void TestKeychain::initTestCase()
 {
-    QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "the keyring rig gives no session bus");
-    QVERIFY2(!QStandardPaths::findExecutable("secret-tool").isEmpty(), "secret-tool is not installed");
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"),
+             "the keyring rig gives no session bus");
+    QVERIFY2(!QStandardPaths::findExecutable("secret-tool").isEmpty(),
+             "secret-tool is not installed");
 }
 
 void TestKeychain::readWriteRemove()
@@ -101,7 +103,7 @@ void TestKeychain::proxyPasswordStaysOutOfTable()
     db.config()->setProxyPassword("outra-" + secret);
     QTRY_COMPARE(lookUpOutside("user_password"), "outra-" + secret);
     QCOMPARE(db.utils().count("showWarningDialog"), 0);
-    for (const QString& line : log.lines())
+    for (const QString &line : log.lines())
         QVERIFY2(!line.contains(secret), qPrintable(line));
 }
 
@@ -130,7 +132,7 @@ void TestKeychain::proxyCredentialsAreInEffectAfterARestart()
 
     Config::keychainWaitsForWindow = waitForWindow;
     const auto restore = qScopeGuard([] { Config::keychainWaitsForWindow = false; });
-    Config* restarted = db.startConfig();
+    Config *restarted = db.startConfig();
     QCOMPARE(restarted->proxyUsername(), QString("ana"));
     if (waitForWindow) {
         QTest::qWait(300);
@@ -144,7 +146,7 @@ void TestKeychain::proxyCredentialsAreInEffectAfterARestart()
     QCOMPARE(proxy.user(), QString("ana"));
     QCOMPARE(restarted->proxyPassword(), secret);
     QCOMPARE(db.utils().count("showWarningDialog"), 0);
-    for (const QString& line : log.lines())
+    for (const QString &line : log.lines())
         QVERIFY2(!line.contains(secret), qPrintable(line));
 
     restarted->setAnonymousUser(false);
@@ -163,7 +165,7 @@ void TestKeychain::totpSeedStaysOutOfTable()
     QCOMPARE(FreshDatabase::valuesOf("totp_type"), QStringList{"A1"});
     QTRY_COMPARE(lookUpOutside("totp_seed"), seed);
 
-    Config* restarted = db.startConfig();
+    Config *restarted = db.startConfig();
     QTRY_COMPARE(restarted->totpSeed(), seed);
     QCOMPARE(restarted->totpLifetime(), QString("1800"));
     QCOMPARE(restarted->totpCertificate(), QString("Y2VydA=="));
@@ -173,10 +175,10 @@ void TestKeychain::totpSeedStaysOutOfTable()
 
     restarted->setTOTPInfos({}, {}, {}, {}, {});
     QTRY_COMPARE(Keychain::system().read("totp_seed").status, Keychain::Status::Absent);
-    Config* again = db.startConfig();
+    Config *again = db.startConfig();
     QTest::qWait(200);
     QVERIFY(again->totpSeed().isEmpty());
-    for (const QString& line : log.lines())
+    for (const QString &line : log.lines())
         QVERIFY2(!line.contains(seed), qPrintable(line));
 }
 
@@ -190,9 +192,9 @@ void TestKeychain::cleartextSeedMovesIntoKeychain()
     QCOMPARE(db.startConfig()->totpSeed(), seed);
     QTRY_COMPARE(FreshDatabase::valuesOf("totp_seed"), QStringList{""});
     QCOMPARE(lookUpOutside("totp_seed"), seed);
-    Config* second = db.startConfig();
+    Config *second = db.startConfig();
     QTRY_COMPARE(second->totpSeed(), seed);
-    for (const QString& line : log.lines())
+    for (const QString &line : log.lines())
         QVERIFY2(!line.contains(seed), qPrintable(line));
     QVERIFY(Keychain::system().remove("totp_seed"));
 }
@@ -203,7 +205,7 @@ void TestKeychain::cleartextSeedInKeychainAlreadyIsBlanked()
     QVERIFY(Keychain::system().write("totp_seed", "NEWERSEED234567A"));
     QSqlQuery insert;
     QVERIFY(insert.exec("INSERT INTO configuration VALUES ('totp_seed', 'OLDERSEED234567A')"));
-    Config* config = db.startConfig();
+    Config *config = db.startConfig();
     QTRY_COMPARE(config->totpSeed(), QString("NEWERSEED234567A"));
     db.config()->persistTOTPInfos();
     QVERIFY(!FreshDatabase::tableHolds("OLDERSEED234567A"));

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // Counts the turns of the event loop that a timer sees.
 class LoopTurns
 {
@@ -40,7 +39,7 @@ private slots:
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"),
                  "the locked keyring rig gives no session bus");
-        static_cast<SecretServiceKeychain&>(Keychain::system()).setAnswerTimeout(3000);
+        static_cast<SecretServiceKeychain &>(Keychain::system()).setAnswerTimeout(3000);
     }
 
     void writeDoesNotWaitForTheKeychain()
@@ -69,7 +68,7 @@ private slots:
                  qPrintable(message));
         QVERIFY(!FreshDatabase::tableHolds(secret));
         QCOMPARE(db.config()->proxyPassword(), secret);
-        for (const QString& line : log.lines())
+        for (const QString &line : log.lines())
             QVERIFY2(!line.contains(secret), qPrintable(line));
     }
 
@@ -79,12 +78,11 @@ private slots:
         QSqlQuery insert;
         QVERIFY(insert.exec("INSERT INTO configuration VALUES ('totp_lifetime', '1800')"));
         QVERIFY(insert.exec("INSERT INTO configuration VALUES ('totp_time_created', '"
-                            + QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")
-                            + "')"));
+                            + QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss") + "')"));
         QObject scope;
         bool laterTimerFired = false;
         QTimer::singleShot(300, &scope, [&laterTimerFired] { laterTimerFired = true; });
-        Config* config = db.startConfig();
+        Config *config = db.startConfig();
         QVERIFY(config->totpSeed().isEmpty());
         QCOMPARE(config->totpLifetime(), QString("1800"));
         QVERIFY2(!laterTimerFired, "the start waited for the keychain");
@@ -104,7 +102,7 @@ private slots:
                                                   {"proxy_host", "proxy.local"},
                                                   {"anonymous_user", "true"},
                                                   {"username", "ana"}};
-        for (const auto& [key, value] : rows) {
+        for (const auto &[key, value] : rows) {
             QSqlQuery remove;
             remove.prepare("DELETE FROM configuration WHERE configuration_name = ?");
             remove.addBindValue(key);
@@ -118,7 +116,7 @@ private slots:
         QObject scope;
         bool laterTimerFired = false;
         QTimer::singleShot(300, &scope, [&laterTimerFired] { laterTimerFired = true; });
-        Config* config = db.startConfig();
+        Config *config = db.startConfig();
         QVERIFY2(!laterTimerFired, "the start waited for the keychain");
         QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QString("proxy.local"));
         QCOMPARE(QNetworkProxy::applicationProxy().user(), QString("ana"));
@@ -131,7 +129,7 @@ private slots:
 
 private:
     // Once the keychain has not answered in time, one warning says it is locked.
-    static void expectOneLockedWarning(FreshDatabase& db, const QString& what)
+    static void expectOneLockedWarning(FreshDatabase &db, const QString &what)
     {
         QTRY_COMPARE_WITH_TIMEOUT(db.utils().count("showWarningDialog"), 1, 15000);
         const QString message = db.utils().last("showWarningDialog").arguments.value(0).toString();

@@ -58,7 +58,7 @@ void TestKeychainUnavailable::proxyPasswordIsNotKeptInTable()
     QVERIFY(FreshDatabase::valuesOf("user_password").isEmpty());
     QVERIFY(!FreshDatabase::tableHolds(secret));
     QCOMPARE(db.config()->proxyPassword(), secret);
-    for (const QString& line : log.lines())
+    for (const QString &line : log.lines())
         QVERIFY2(!line.contains(secret), qPrintable(line));
 }
 
@@ -73,7 +73,7 @@ void TestKeychainUnavailable::totpSeedIsNotKeptInTable()
     QCOMPARE(FreshDatabase::valuesOf("totp_lifetime"), QStringList{"1800"});
     QCOMPARE(db.config()->totpSeed(), seed);
     QVERIFY(db.startConfig()->totpSeed().isEmpty());
-    for (const QString& line : log.lines())
+    for (const QString &line : log.lines())
         QVERIFY2(!line.contains(seed), qPrintable(line));
 }
 
@@ -100,7 +100,7 @@ void TestKeychainUnavailable::messageSaysTheKeychainIsMissing()
              qPrintable(message));
 }
 
-int main(int argc, char* argv[])
+int main(int argc, char *argv[])
 {
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("DISPLAY");

@@ -46,25 +46,26 @@ void TstAtrTable::findLibs_data()
     const QByteArray line = kAtr.toLatin1() + ":softhsm2:LINUX_OS\n";
     QTest::newRow("one line") << line << kAtr << 1 << QStringList{"softhsm2"};
     QTest::newRow("lower-case ATR in the file")
-        << kAtr.toLower().toLatin1() + ":softhsm2:LINUX_OS\n" << kAtr << 1 << QStringList{"softhsm2"};
+        << kAtr.toLower().toLatin1() + ":softhsm2:LINUX_OS\n"
+        << kAtr << 1 << QStringList{"softhsm2"};
     QTest::newRow("lookup is case-sensitive") << line << kAtr.toLower() << 1 << QStringList();
     QTest::newRow("unlisted ATR") << line << QStringLiteral("3B 00") << 1 << QStringList();
-    QTest::newRow("two fields never match")
-        << kAtr.toLatin1() + ":softhsm2\n" << kAtr << 1 << QStringList();
+    QTest::newRow("two fields never match") << kAtr.toLatin1() + ":softhsm2\n"
+                                            << kAtr << 1 << QStringList();
     QTest::newRow("empty lines") << QByteArray("\n\n") << kAtr << 0 << QStringList();
     QTest::newRow("same ATR twice keeps file order")
         << kAtr.toLatin1() + ":first:LINUX_OS\n3B 00:other:X\n" + kAtr.toLatin1() + ":second:X\n"
         << kAtr << 1 << QStringList{"first", "second"};
     QTest::newRow("same ATR twice, any OS asked")
-        << kAtr.toLatin1() + ":first:LINUX_OS\n" + kAtr.toLatin1() + ":second:WINDOWS_OS\n" << kAtr << 0
-        << QStringList{"first", "second"};
+        << kAtr.toLatin1() + ":first:LINUX_OS\n" + kAtr.toLatin1() + ":second:WINDOWS_OS\n"
+        << kAtr << 0 << QStringList{"first", "second"};
     QTest::newRow("windows line ends")
-        << kAtr.toLatin1() + ":first:LINUX_OS\r\n" + kAtr.toLatin1() + ":second:LINUX_OS\r\n" << kAtr
-        << 1 << QStringList{"first", "second"};
-    QTest::newRow("extra fields ignored")
-        << kAtr.toLatin1() + ":softhsm2:LINUX_OS:more:fields\n" << kAtr << 1 << QStringList{"softhsm2"};
-    QTest::newRow("driver name as written")
-        << kAtr.toLatin1() + ":libSoftHSM2.so:LINUX_OS\n" << kAtr << 1 << QStringList{"libSoftHSM2.so"};
+        << kAtr.toLatin1() + ":first:LINUX_OS\r\n" + kAtr.toLatin1() + ":second:LINUX_OS\r\n"
+        << kAtr << 1 << QStringList{"first", "second"};
+    QTest::newRow("extra fields ignored") << kAtr.toLatin1() + ":softhsm2:LINUX_OS:more:fields\n"
+                                          << kAtr << 1 << QStringList{"softhsm2"};
+    QTest::newRow("driver name as written") << kAtr.toLatin1() + ":libSoftHSM2.so:LINUX_OS\n"
+                                            << kAtr << 1 << QStringList{"libSoftHSM2.so"};
 }
 
 void TstAtrTable::findLibs()
@@ -85,9 +86,11 @@ void TstAtrTable::readLine_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("lib");
 
-    QTest::newRow("three fields") << QStringList{"3b aa", "drv", "LINUX_OS"} << "3B AA" << "drv";
+    QTest::newRow("three fields") << QStringList{"3b aa", "drv", "LINUX_OS"} << "3B AA"
+                                  << "drv";
     QTest::newRow("two fields") << QStringList{"3b aa", "drv"} << QString() << QString();
-    QTest::newRow("empty fields kept") << QStringList{"3b aa", "", ""} << "3B AA" << "";
+    QTest::newRow("empty fields kept") << QStringList{"3b aa", "", ""} << "3B AA"
+                                       << "";
 }
 
 void TstAtrTable::readLine()

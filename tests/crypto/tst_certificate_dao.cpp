@@ -47,13 +47,13 @@ void TestCertificateDAO::nameFormat_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("formatted");
     QTest::newRow("da") << QStringLiteral("JOSÉ DA SILVA") << QStringLiteral("José da Silva");
-    QTest::newRow("dos stays capital") << QStringLiteral("MARIA DOS SANTOS")
-                                       << QStringLiteral("Maria Dos Santos");
+    QTest::newRow("dos stays capital")
+        << QStringLiteral("MARIA DOS SANTOS") << QStringLiteral("Maria Dos Santos");
     QTest::newRow("de and do") << QStringLiteral("ANA DE SOUZA DO VALE")
                                << QStringLiteral("Ana de Souza do Vale");
     QTest::newRow("two spaces") << QStringLiteral("ANA  LUZ") << QStringLiteral("Ana  Luz");
-    QTest::newRow("accented first letter") << QStringLiteral("ÉRICA ÚRSULA")
-                                           << QStringLiteral("Érica Úrsula");
+    QTest::newRow("accented first letter")
+        << QStringLiteral("ÉRICA ÚRSULA") << QStringLiteral("Érica Úrsula");
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -149,16 +149,20 @@ void TestCertificateDAO::fromCloudCertificate_data()
 
     const QDateTime end(QDate(2030, 12, 31), QTime(23, 59, 59), Qt::UTC);
     QTest::newRow("usual") << QStringLiteral("C=BR, O=ICP-Brasil, CN=FULANO DE TAL:52998224725")
-                           << QStringLiteral("C=BR, CN=AC Nuvem:v2") << QStringLiteral("2030-12-31T23:59:59Z")
+                           << QStringLiteral("C=BR, CN=AC Nuvem:v2")
+                           << QStringLiteral("2030-12-31T23:59:59Z")
                            << QStringLiteral("Fulano de Tal") << QStringLiteral("AC Nuvem") << end;
     QTest::newRow("no CN") << QStringLiteral("C=BR, O=ICP-Brasil") << QStringLiteral("C=BR")
-                           << QStringLiteral("2030-12-31T23:59:59Z") << QString() << QString() << end;
-    QTest::newRow("other date form") << QStringLiteral("CN=ANA") << QStringLiteral("CN=AC")
-                                     << QStringLiteral("2030-12-31 23:59:59") << QStringLiteral("Ana")
-                                     << QStringLiteral("AC") << QDateTime();
-    QTest::newRow("offset instead of Z") << QStringLiteral("CN=ANA") << QStringLiteral("CN=AC")
-                                         << QStringLiteral("2030-12-31T23:59:59-03:00")
-                                         << QStringLiteral("Ana") << QStringLiteral("AC") << QDateTime();
+                           << QStringLiteral("2030-12-31T23:59:59Z") << QString() << QString()
+                           << end;
+    QTest::newRow("other date form")
+        << QStringLiteral("CN=ANA") << QStringLiteral("CN=AC")
+        << QStringLiteral("2030-12-31 23:59:59") << QStringLiteral("Ana") << QStringLiteral("AC")
+        << QDateTime();
+    QTest::newRow("offset instead of Z")
+        << QStringLiteral("CN=ANA") << QStringLiteral("CN=AC")
+        << QStringLiteral("2030-12-31T23:59:59-03:00") << QStringLiteral("Ana")
+        << QStringLiteral("AC") << QDateTime();
 }
 
 void TestCertificateDAO::fromCloudCertificate()
@@ -199,7 +203,8 @@ void TestCertificateDAO::emptyPasswordKey()
     QVERIFY(opened);
     const CertificateDAO record(opened.get(), QString());
     QVERIFY(!record.pkey.isEmpty());
-    std::unique_ptr<certificate> reread(manager->readX509(record.certificate, record.pkey, QString()));
+    std::unique_ptr<certificate> reread(
+        manager->readX509(record.certificate, record.pkey, QString()));
     QVERIFY(reread);
     QCOMPARE(EVP_PKEY_eq(reread->pkey.get(), identity.key()), 1);
 }

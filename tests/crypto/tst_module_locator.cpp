@@ -155,7 +155,8 @@ void TstModuleLocator::systemFolders()
     const QStringList folders = LinuxModuleLocator::defaultFolders();
     QVERIFY(folders.contains(QStringLiteral("/usr/lib")));
     QVERIFY(folders.contains(QStringLiteral("/usr/local/lib")));
-    QVERIFY2(folders.first().startsWith(QStringLiteral("/usr/lib/")) && folders.first() != "/usr/lib",
+    QVERIFY2(folders.first().startsWith(QStringLiteral("/usr/lib/"))
+                 && folders.first() != "/usr/lib",
              qPrintable(folders.join(' ')));
     QCOMPARE(folders.at(1), folders.first() + QStringLiteral("/pkcs11"));
     for (const QString &path : folders) {
@@ -182,7 +183,8 @@ void TstModuleLocator::linkedDuplicatesCollapse()
     LinuxModuleLocator locator(QStringList{});
     locator.addTestFolder(other.path());
     locator.addTestFolder(m_dir.path());
-    QCOMPARE(locator.locate(QStringLiteral("eta")), QStringList{QFileInfo(target).canonicalFilePath()});
+    QCOMPARE(locator.locate(QStringLiteral("eta")),
+             QStringList{QFileInfo(target).canonicalFilePath()});
 }
 
 QTEST_GUILESS_MAIN(TstModuleLocator)

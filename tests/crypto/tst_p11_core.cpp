@@ -29,22 +29,26 @@ bool signsAndVerifies(EVP_PKEY *key, X509 *cert)
     unsigned char signature[1024];
     size_t length = sizeof signature;
     EVP_PKEY_CTX *sign = EVP_PKEY_CTX_new(key, nullptr);
-    const bool signedOk = sign && EVP_PKEY_sign_init(sign) > 0
-                          && EVP_PKEY_CTX_set_rsa_padding(sign, RSA_PKCS1_PADDING) > 0
-                          && EVP_PKEY_CTX_set_signature_md(sign, EVP_sha256()) > 0
-                          && EVP_PKEY_sign(sign, signature, &length,
-                                           reinterpret_cast<const unsigned char *>(digest.constData()),
-                                           size_t(digest.size())) > 0;
+    const bool signedOk =
+        sign && EVP_PKEY_sign_init(sign) > 0
+        && EVP_PKEY_CTX_set_rsa_padding(sign, RSA_PKCS1_PADDING) > 0
+        && EVP_PKEY_CTX_set_signature_md(sign, EVP_sha256()) > 0
+        && EVP_PKEY_sign(sign, signature, &length,
+                         reinterpret_cast<const unsigned char *>(digest.constData()),
+                         size_t(digest.size()))
+               > 0;
     EVP_PKEY_CTX_free(sign);
     if (!signedOk)
         return false;
     EVP_PKEY_CTX *verify = EVP_PKEY_CTX_new(X509_get0_pubkey(cert), nullptr);
-    const bool verified = verify && EVP_PKEY_verify_init(verify) > 0
-                          && EVP_PKEY_CTX_set_rsa_padding(verify, RSA_PKCS1_PADDING) > 0
-                          && EVP_PKEY_CTX_set_signature_md(verify, EVP_sha256()) > 0
-                          && EVP_PKEY_verify(verify, signature, length,
-                                             reinterpret_cast<const unsigned char *>(digest.constData()),
-                                             size_t(digest.size())) == 1;
+    const bool verified =
+        verify && EVP_PKEY_verify_init(verify) > 0
+        && EVP_PKEY_CTX_set_rsa_padding(verify, RSA_PKCS1_PADDING) > 0
+        && EVP_PKEY_CTX_set_signature_md(verify, EVP_sha256()) > 0
+        && EVP_PKEY_verify(verify, signature, length,
+                           reinterpret_cast<const unsigned char *>(digest.constData()),
+                           size_t(digest.size()))
+               == 1;
     EVP_PKEY_CTX_free(verify);
     return verified;
 }
@@ -125,7 +129,8 @@ void TstP11Core::emptyListLoadsNothing()
 void TstP11Core::unknownNamesGiveNull()
 {
     P11Core core;
-    QVERIFY(core.init(QStringList{"no-such-driver", "../softhsm/libsofthsm2.so", "/tmp/x.so"}).isNull());
+    QVERIFY(core.init(QStringList{"no-such-driver", "../softhsm/libsofthsm2.so", "/tmp/x.so"})
+                .isNull());
     QCOMPARE(P11Module::referencesTo(m_module), 0);
 }
 
@@ -146,7 +151,8 @@ void TstP11Core::singleNameFailureThrows()
         QFAIL("no error");
     } catch (const P11Error &error) {
         QCOMPARE(error.getErrorCode(), 0UL);
-        QVERIFY(error.getErrorMessage().startsWith(QStringLiteral("Error initializing pkcs11 module:")));
+        QVERIFY(error.getErrorMessage().startsWith(
+            QStringLiteral("Error initializing pkcs11 module:")));
     }
     QCOMPARE(P11Module::referencesTo(m_module), 0);
 }
@@ -264,7 +270,8 @@ void TstP11Core::keyMissingOnToken()
         reader->getSmartCard()->getPrivateKey(&record);
         QFAIL("no error");
     } catch (const P11Error &error) {
-        QCOMPARE(error.getErrorMessage(), QStringLiteral("Chave privada não se encontra no token."));
+        QCOMPARE(error.getErrorMessage(),
+                 QStringLiteral("Chave privada não se encontra no token."));
         QCOMPARE(error.getErrorCode(), 0UL);
     }
 }
@@ -348,7 +355,8 @@ void TstP11Core::moduleSharedBetweenCores()
         P11Core second;
         QCOMPARE(second.init(QStringList{"softhsm2"}), m_module);
         QCOMPARE(P11Module::referencesTo(m_module), 2);
-        const QList<p11certificate *> seen = initialisedReader(second)->getSmartCard()->getCertificates();
+        const QList<p11certificate *> seen =
+            initialisedReader(second)->getSmartCard()->getCertificates();
         QCOMPARE(seen.size(), 1);
         qDeleteAll(seen);
     }
@@ -428,10 +436,14 @@ void TstP11Core::sharedModuleSeesInsertionAndRemoval()
         QVERIFY(free);
         // The module reads a full 32-byte label, so it goes in blank padded.
         const QByteArray label = QByteArray("INSERIDO").leftJustified(32, ' ');
-        QCOMPARE(PKCS11_init_token(free->slot()->token, qPrintable(SoftHsmToken::soPin()), label.constData()), 0);
+        QCOMPARE(PKCS11_init_token(free->slot()->token, qPrintable(SoftHsmToken::soPin()),
+                                   label.constData()),
+                 0);
     }
-    QCOMPARE(labelsOf(second.loadSmartCardReaders()), (QStringList{"A3TEST", "INSERIDO", "REMOVIDO"}));
-    QCOMPARE(labelsOf(first->loadSmartCardReaders()), (QStringList{"A3TEST", "INSERIDO", "REMOVIDO"}));
+    QCOMPARE(labelsOf(second.loadSmartCardReaders()),
+             (QStringList{"A3TEST", "INSERIDO", "REMOVIDO"}));
+    QCOMPARE(labelsOf(first->loadSmartCardReaders()),
+             (QStringList{"A3TEST", "INSERIDO", "REMOVIDO"}));
 
     // Re-reading an unchanged list makes no new readers and keeps no new list.
     int rc = 0;

@@ -64,7 +64,8 @@ QStringList TstP11LoadOrder::attempts() const
     QFile log(m_work.filePath(QStringLiteral("stub.log")));
     if (!log.open(QIODevice::ReadOnly))
         return {};
-    QStringList lines = QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines =
+        QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString &line : lines)
         line.replace(QFileInfo(m_modules.path()).canonicalFilePath() + QLatin1Char('/'), QString());
     return lines;
@@ -115,7 +116,8 @@ void TstP11LoadOrder::tokenInsertedLaterIsFound()
     QVERIFY(core.loadSmartCardReaders().isEmpty());
     QVERIFY(!core.findSmartCardReader(QStringLiteral("STUB0001")));
 
-    QVERIFY(!CertFactory::writeFile(m_work.path(), QStringLiteral("token-inserted"), "1").isEmpty());
+    QVERIFY(
+        !CertFactory::writeFile(m_work.path(), QStringLiteral("token-inserted"), "1").isEmpty());
     SmartCardReader *reader = core.findSmartCardReader(QStringLiteral("STUB0001"));
     QVERIFY(reader);
     QCOMPARE(reader->getSmartCard()->getLabel(), QStringLiteral("STUB"));

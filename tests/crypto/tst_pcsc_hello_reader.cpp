@@ -17,7 +17,8 @@ bool readerShowsCard(const QString &reader, int timeoutMs = 5000)
     const QByteArray name = reader.toLocal8Bit();
     while (timer.elapsed() < timeoutMs) {
         SCARDCONTEXT context = 0;
-        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS)
+        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context)
+            != SCARD_S_SUCCESS)
             return false;
         SCARD_READERSTATE state{};
         state.szReader = name.constData();
@@ -52,7 +53,8 @@ private slots:
         PCSCScan scan;
         scan.init();
         QCOMPARE(scan.getTokenNames().size(), 2);
-        QVERIFY(scan.getTokenNames().first().contains(QStringLiteral("windows hello for business")));
+        QVERIFY(
+            scan.getTokenNames().first().contains(QStringLiteral("windows hello for business")));
         QVERIFY(readerShowsCard(scan.getTokenNames().first()));
         scan.init();
         QVERIFY(scan.getATRs().isEmpty());

@@ -1,7 +1,7 @@
+#include "LogCapture.h"
 #include "crypto/P11Error.h"
 #include "crypto/PCSCScan.h"
 #include "dao/SmartCardDiscovery.h"
-#include "LogCapture.h"
 
 #include <QtTest>
 
@@ -45,10 +45,12 @@ private slots:
         LogCapture log;
         for (int poll = 0; poll < 4; ++poll)
             QVERIFY(discovery.getCertListSC().isEmpty());
-        QCOMPARE(log.count(QStringLiteral("P11Erro in initialize: Falha em: SCardEstablishContext")), 1);
+        QCOMPARE(
+            log.count(QStringLiteral("P11Erro in initialize: Falha em: SCardEstablishContext")), 1);
         SmartCardDiscovery another;
         another.getCertListSC();
-        QCOMPARE(log.count(QStringLiteral("P11Erro in initialize: Falha em: SCardEstablishContext")), 2);
+        QCOMPARE(
+            log.count(QStringLiteral("P11Erro in initialize: Falha em: SCardEstablishContext")), 2);
     }
 #endif
 };

@@ -9,7 +9,8 @@
 namespace {
 
 const QByteArray kAtr = QByteArray::fromHex("3B8F8001804F0CA000000306030001000000006A");
-const QString kAtrText = QStringLiteral("3B 8F 80 01 80 4F 0C A0 00 00 03 06 03 00 01 00 00 00 00 6A");
+const QString kAtrText =
+    QStringLiteral("3B 8F 80 01 80 4F 0C A0 00 00 03 06 03 00 01 00 00 00 00 6A");
 const QByteArray kShortAtr = QByteArray::fromHex("3BDB9600801F030031C06477E30300829000C1");
 
 } // namespace
@@ -89,7 +90,8 @@ void TstPcscScan::everyContextIsReleased()
         try {
             scan.init();
         } catch (const P11Error &error) {
-            QFAIL(qPrintable(QStringLiteral("scan %1 failed: %2").arg(i).arg(error.getErrorMessage())));
+            QFAIL(qPrintable(
+                QStringLiteral("scan %1 failed: %2").arg(i).arg(error.getErrorMessage())));
         }
         QCOMPARE(scan.getATRs(), QStringList{kAtrText});
     }

@@ -18,13 +18,13 @@ QByteArray bareSign(EVP_PKEY *key, const QByteArray &digest)
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
     size_t length = size_t(EVP_PKEY_get_size(key));
     QByteArray signature(qsizetype(length), '\0');
-    const bool ok = EVP_PKEY_sign_init(ctx) > 0
-        && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0
+    const bool ok =
+        EVP_PKEY_sign_init(ctx) > 0 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0
         && EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) > 0
         && EVP_PKEY_sign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length,
                          reinterpret_cast<const unsigned char *>(digest.constData()),
                          size_t(digest.size()))
-            > 0;
+               > 0;
     EVP_PKEY_CTX_free(ctx);
     signature.truncate(ok ? qsizetype(length) : 0);
     return signature;
@@ -34,12 +34,13 @@ bool verifiesWithCertificate(X509 *cert, const QByteArray &data, const QByteArra
 {
     EVP_PKEY *publicKey = X509_get0_pubkey(cert);
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    const bool ok = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, publicKey) > 0
+    const bool ok =
+        EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, publicKey) > 0
         && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(signature.constData()),
                             size_t(signature.size()),
                             reinterpret_cast<const unsigned char *>(data.constData()),
                             size_t(data.size()))
-            == 1;
+               == 1;
     EVP_MD_CTX_free(ctx);
     return ok;
 }
@@ -100,7 +101,8 @@ void TestRSAEncryption::signsDigestInfo()
 
     RSAEncryption rsa;
     QString output;
-    QCOMPARE(rsa.private_encrypt(QString::fromLatin1(digest.toBase64()), identity.key(), output), 0);
+    QCOMPARE(rsa.private_encrypt(QString::fromLatin1(digest.toBase64()), identity.key(), output),
+             0);
     const QByteArray signature = QByteArray::fromBase64(output.toLatin1());
     QCOMPARE(signature.size(), bits / 8);
     if (bits == 2048)
@@ -118,7 +120,8 @@ void TestRSAEncryption::refusesOtherKeys()
     const QByteArray digest = QCryptographicHash::hash("x", QCryptographicHash::Sha256);
     RSAEncryption rsa;
     QString output = QStringLiteral("unchanged");
-    QCOMPARE(rsa.private_encrypt(QString::fromLatin1(digest.toBase64()), identity.key(), output), 1);
+    QCOMPARE(rsa.private_encrypt(QString::fromLatin1(digest.toBase64()), identity.key(), output),
+             1);
     QCOMPARE(output, QStringLiteral("unchanged"));
     QCOMPARE(rsa.private_encrypt(QString::fromLatin1(digest.toBase64()), nullptr, output), 1);
     QCOMPARE(output, QStringLiteral("unchanged"));
@@ -173,12 +176,14 @@ void TestRSAEncryption::initAesKnownAnswer_data()
     QTest::addColumn<QString>("salt");
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("iv");
-    QTest::newRow("ascii") << QStringLiteral("SenhaMestra123") << QStringLiteral("SaltSalt")
-                           << QByteArray("15a3b4cea134ae8c5b6538b03d4fe63356c34673fcdea1c8f749204ab965cca7")
-                           << QByteArray("65666450606ccb2b4b6ab83bf53ad488");
-    QTest::newRow("cedilla") << QStringLiteral("senhaçlegal") << QStringLiteral("12345678abc")
-                             << QByteArray("aa4faf716d3ed04e74138269fb43649083ffe53af9400e8dcd695d02e94444f9")
-                             << QByteArray("9cf5d3a354532ce07e0cc4eb47383b5a");
+    QTest::newRow("ascii")
+        << QStringLiteral("SenhaMestra123") << QStringLiteral("SaltSalt")
+        << QByteArray("15a3b4cea134ae8c5b6538b03d4fe63356c34673fcdea1c8f749204ab965cca7")
+        << QByteArray("65666450606ccb2b4b6ab83bf53ad488");
+    QTest::newRow("cedilla")
+        << QStringLiteral("senhaçlegal") << QStringLiteral("12345678abc")
+        << QByteArray("aa4faf716d3ed04e74138269fb43649083ffe53af9400e8dcd695d02e94444f9")
+        << QByteArray("9cf5d3a354532ce07e0cc4eb47383b5a");
 }
 
 void TestRSAEncryption::initAesKnownAnswer()
@@ -205,7 +210,8 @@ void TestRSAEncryption::initAesCountsUtf16Units()
     auto derive = [&](int length, unsigned char *k, unsigned char *v) {
         EVP_BytesToKey(EVP_aes_256_cbc(), EVP_sha1(),
                        reinterpret_cast<const unsigned char *>(salt.constData()),
-                       reinterpret_cast<const unsigned char *>(utf8.constData()), length, 100, k, v);
+                       reinterpret_cast<const unsigned char *>(utf8.constData()), length, 100, k,
+                       v);
     };
     derive(int(password.size()), expectedKey, expectedIv);
     derive(int(utf8.size()), fullKey, fullIv);
@@ -296,8 +302,8 @@ void TestRSAEncryption::roundTrip()
 void TestRSAEncryption::wrongPasswordGivesNull()
 {
     RSAEncryption rsa;
-    const QByteArray cipher = rsa.encrypt_with_password(QStringLiteral("segredo"), QStringLiteral("certa"),
-                                                        QStringLiteral("saltsalt"));
+    const QByteArray cipher = rsa.encrypt_with_password(
+        QStringLiteral("segredo"), QStringLiteral("certa"), QStringLiteral("saltsalt"));
     int nulls = 0;
     LogCapture capture;
     for (int i = 0; i < 20; ++i) {
@@ -318,8 +324,9 @@ void TestRSAEncryption::damagedCipherGivesNull()
     QVERIFY(rsa.dencrypt_with_password(QByteArray("short"), QStringLiteral("pw"),
                                        QStringLiteral("saltsalt"))
                 .isNull());
-    QVERIFY(rsa.dencrypt_with_password(QByteArray(), QStringLiteral("pw"), QStringLiteral("saltsalt"))
-                .isNull());
+    QVERIFY(
+        rsa.dencrypt_with_password(QByteArray(), QStringLiteral("pw"), QStringLiteral("saltsalt"))
+            .isNull());
 }
 
 void TestRSAEncryption::randomStringLengths()
@@ -351,7 +358,8 @@ void TestRSAEncryption::secretsStayOutOfTheLog()
     const QString plain = QStringLiteral("Checker-Unico-8812");
     LogCapture capture;
     RSAEncryption rsa;
-    const QByteArray cipher = rsa.encrypt_with_password(plain, password, QStringLiteral("saltsalt"));
+    const QByteArray cipher =
+        rsa.encrypt_with_password(plain, password, QStringLiteral("saltsalt"));
     rsa.dencrypt_with_password(cipher, password, QStringLiteral("saltsalt"));
     rsa.dencrypt_with_password(cipher, password + QStringLiteral("x"), QStringLiteral("saltsalt"));
     for (const QString &line : capture.lines()) {

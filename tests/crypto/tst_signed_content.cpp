@@ -16,7 +16,8 @@ QByteArray cmsData(const QByteArray &content)
     CMS_ContentInfo *cms = CMS_data_create(in, CMS_BINARY);
     unsigned char *der = nullptr;
     const int length = cms ? i2d_CMS_ContentInfo(cms, &der) : 0;
-    const QByteArray bytes = length > 0 ? QByteArray(reinterpret_cast<const char *>(der), length) : QByteArray();
+    const QByteArray bytes =
+        length > 0 ? QByteArray(reinterpret_cast<const char *>(der), length) : QByteArray();
     OPENSSL_free(der);
     CMS_ContentInfo_free(cms);
     BIO_free(in);
@@ -44,7 +45,9 @@ private slots:
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("three bytes") << QByteArray("raw") << false;
         QTest::newRow("base64 of a signature") << detached.toBase64() << false;
-        QTest::newRow("PEM") << "-----BEGIN CMS-----\n" + detached.toBase64() + "\n-----END CMS-----\n" << false;
+        QTest::newRow("PEM") << "-----BEGIN CMS-----\n" + detached.toBase64()
+                                    + "\n-----END CMS-----\n"
+                             << false;
         QTest::newRow("trailing junk") << detached + "lixo" << false;
         QTest::newRow("cut short") << detached.left(detached.size() - 1) << false;
         QTest::newRow("CMS data, not signed-data") << cmsData("documento") << false;

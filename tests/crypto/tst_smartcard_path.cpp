@@ -37,12 +37,14 @@ QByteArray signDigest(EVP_PKEY *key, const QByteArray &digest)
     QByteArray signature(EVP_PKEY_get_size(key), '\0');
     size_t length = size_t(signature.size());
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
-    const bool ok = ctx && EVP_PKEY_sign_init(ctx) > 0
-                    && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0
-                    && EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) > 0
-                    && EVP_PKEY_sign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length,
-                                     reinterpret_cast<const unsigned char *>(digest.constData()),
-                                     size_t(digest.size())) > 0;
+    const bool ok =
+        ctx && EVP_PKEY_sign_init(ctx) > 0
+        && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0
+        && EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) > 0
+        && EVP_PKEY_sign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length,
+                         reinterpret_cast<const unsigned char *>(digest.constData()),
+                         size_t(digest.size()))
+               > 0;
     EVP_PKEY_CTX_free(ctx);
     return ok ? signature.left(int(length)) : QByteArray();
 }
@@ -50,13 +52,15 @@ QByteArray signDigest(EVP_PKEY *key, const QByteArray &digest)
 bool verifies(X509 *cert, const QByteArray &digest, const QByteArray &signature)
 {
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(X509_get0_pubkey(cert), nullptr);
-    const bool ok = ctx && EVP_PKEY_verify_init(ctx) > 0
-                    && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0
-                    && EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) > 0
-                    && EVP_PKEY_verify(ctx, reinterpret_cast<const unsigned char *>(signature.constData()),
-                                       size_t(signature.size()),
-                                       reinterpret_cast<const unsigned char *>(digest.constData()),
-                                       size_t(digest.size())) == 1;
+    const bool ok =
+        ctx && EVP_PKEY_verify_init(ctx) > 0
+        && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0
+        && EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) > 0
+        && EVP_PKEY_verify(ctx, reinterpret_cast<const unsigned char *>(signature.constData()),
+                           size_t(signature.size()),
+                           reinterpret_cast<const unsigned char *>(digest.constData()),
+                           size_t(digest.size()))
+               == 1;
     EVP_PKEY_CTX_free(ctx);
     return ok;
 }
@@ -105,7 +109,8 @@ void TstSmartcardPath::initTestCase()
     QDir().mkpath(Utils::getSignerHome());
     const QByteArray table = atrText(kTokenAtr).toLower().toLatin1() + ":no-such-driver:LINUX_OS\n"
                              + atrText(kTokenAtr).toLatin1() + ":softhsm2:LINUX_OS\n";
-    QVERIFY(!CertFactory::writeFile(Utils::getSignerHome(), QStringLiteral("knowns_atr"), table).isEmpty());
+    QVERIFY(!CertFactory::writeFile(Utils::getSignerHome(), QStringLiteral("knowns_atr"), table)
+                 .isEmpty());
 }
 
 void TstSmartcardPath::cardToSignature()

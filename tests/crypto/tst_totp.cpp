@@ -22,7 +22,7 @@ QString referenceCode(const QByteArray &key, qint64 unixSeconds)
     HMAC(EVP_sha1(), key.constData(), int(key.size()), counter, 8, mac, &length);
     const int offset = mac[19] & 0xf;
     const quint32 number = (quint32(mac[offset] & 0x7f) << 24) | (quint32(mac[offset + 1]) << 16)
-        | (quint32(mac[offset + 2]) << 8) | mac[offset + 3];
+                           | (quint32(mac[offset + 2]) << 8) | mac[offset + 3];
     return QStringLiteral("%1").arg(number % 1000000, 6, 10, QLatin1Char('0'));
 }
 
@@ -67,19 +67,21 @@ void TestTotp::seedVariants_data()
 {
     QTest::addColumn<QString>("seed");
     QTest::addColumn<QByteArray>("key");
-    QTest::newRow("upper case") << QString::fromStdString(kRfcSeed) << QByteArray("12345678901234567890");
+    QTest::newRow("upper case") << QString::fromStdString(kRfcSeed)
+                                << QByteArray("12345678901234567890");
     QTest::newRow("lower case") << QString::fromStdString(kRfcSeed).toLower()
                                 << QByteArray("12345678901234567890");
-    QTest::newRow("digit 0 for letter O") << QStringLiteral("GEZDGNBVGY3TQ0JQGEZDGNBVGY3TQ0JQ")
-                                          << QByteArray("12345678901234567890");
-    QTest::newRow("16 characters, 10-byte key") << QStringLiteral("GEZDGNBVGY3TQOJQ")
-                                                << QByteArray("1234567890");
+    QTest::newRow("digit 0 for letter O")
+        << QStringLiteral("GEZDGNBVGY3TQ0JQGEZDGNBVGY3TQ0JQ") << QByteArray("12345678901234567890");
+    QTest::newRow("16 characters, 10-byte key")
+        << QStringLiteral("GEZDGNBVGY3TQOJQ") << QByteArray("1234567890");
     QTest::newRow("third character =, 1-byte key") << QStringLiteral("GE======") << QByteArray("1");
     QTest::newRow("padded to 2 bytes") << QStringLiteral("GEZA====") << QByteArray("12");
-    QTest::newRow("tail after last group ignored") << QStringLiteral("GEZDGNBVGY3TQOJQABC")
-                                                   << QByteArray("1234567890");
-    QTest::newRow("47 characters") << QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJ")
-                                   << QByteArray("1234567890123456789012345");
+    QTest::newRow("tail after last group ignored")
+        << QStringLiteral("GEZDGNBVGY3TQOJQABC") << QByteArray("1234567890");
+    QTest::newRow("47 characters")
+        << QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJ")
+        << QByteArray("1234567890123456789012345");
 }
 
 void TestTotp::seedVariants()

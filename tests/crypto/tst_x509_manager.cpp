@@ -74,8 +74,8 @@ void TestX509Manager::openP12_data()
     QTest::addColumn<QString>("password");
     QTest::newRow("modern") << int(TestIdentity::P12Kind::Modern) << kPassword;
     QTest::newRow("legacy") << int(TestIdentity::P12Kind::Legacy) << kPassword;
-    QTest::newRow("modern, accented password") << int(TestIdentity::P12Kind::Modern)
-                                               << QStringLiteral("ação");
+    QTest::newRow("modern, accented password")
+        << int(TestIdentity::P12Kind::Modern) << QStringLiteral("ação");
     QTest::newRow("legacy, empty password") << int(TestIdentity::P12Kind::Legacy) << QString();
 }
 
@@ -84,8 +84,9 @@ void TestX509Manager::openP12()
     QFETCH(int, kind);
     QFETCH(QString, password);
     TestIdentity identity;
-    const QString path = identity.writeP12(m_dir.path(), QStringLiteral("a1-%1.p12").arg(QTest::currentDataTag()),
-                                           password, TestIdentity::P12Kind(kind));
+    const QString path =
+        identity.writeP12(m_dir.path(), QStringLiteral("a1-%1.p12").arg(QTest::currentDataTag()),
+                          password, TestIdentity::P12Kind(kind));
     QVERIFY(!path.isEmpty());
     FakeUtils recorder;
     recorder.install();
@@ -129,17 +130,17 @@ void TestX509Manager::openP12Refusals_data()
     QTest::addColumn<QString>("warning");
 
     TestIdentity identity;
-    QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("absent.p12"))
-                                  << QStringLiteral("Não foi possível abrir o arquivo do certificado");
+    QTest::newRow("missing file") << m_dir.filePath(QStringLiteral(
+        "absent.p12")) << QStringLiteral("Não foi possível abrir o arquivo do certificado");
     QTest::newRow("pem, not pkcs12")
         << CertFactory::writeFile(m_dir.path(), QStringLiteral("cert.p12"), identity.certPem())
         << QStringLiteral("O arquivo não é o pkcs12");
-    QTest::newRow("empty file") << CertFactory::writeFile(m_dir.path(), QStringLiteral("empty.p12"), {})
+    QTest::newRow("empty file") << CertFactory::writeFile(m_dir.path(), QStringLiteral("empty.p12"),
+                                                          {})
                                 << QStringLiteral("O arquivo não é o pkcs12");
-    QTest::newRow("no key")
-        << identity.writeP12(m_dir.path(), QStringLiteral("nokey.p12"), kPassword,
-                             TestIdentity::P12Kind::NoKey)
-        << QStringLiteral("O arquivo não contém a chave privada");
+    QTest::newRow("no key") << identity.writeP12(m_dir.path(), QStringLiteral("nokey.p12"),
+                                                 kPassword, TestIdentity::P12Kind::NoKey)
+                            << QStringLiteral("O arquivo não contém a chave privada");
     QTest::newRow("no certificate")
         << identity.writeP12(m_dir.path(), QStringLiteral("nocert.p12"), kPassword,
                              TestIdentity::P12Kind::NoCertificate)
@@ -253,8 +254,8 @@ void TestX509Manager::validity_data()
                                 << QDateTime(QDate(2069, 6, 30), QTime(12, 0, 0), Qt::UTC);
     QTest::newRow("GeneralizedTime") << QByteArray("20491231235959Z")
                                      << QDateTime(QDate(2049, 12, 31), QTime(23, 59, 59), Qt::UTC);
-    QTest::newRow("DST gap of Sao Paulo 2018") << QByteArray("181104003000Z")
-                                               << QDateTime(QDate(2018, 11, 4), QTime(0, 30), Qt::UTC);
+    QTest::newRow("DST gap of Sao Paulo 2018")
+        << QByteArray("181104003000Z") << QDateTime(QDate(2018, 11, 4), QTime(0, 30), Qt::UTC);
 }
 
 void TestX509Manager::validity()
@@ -300,9 +301,11 @@ void TestX509Manager::names()
     QCOMPARE(manager->issuer(identity.cert()).value(QStringLiteral("CN")), spec.issuerCommonName);
 
     const QString line = manager->subject_one_line(identity.cert());
-    QVERIFY2(line.startsWith(QStringLiteral("C=BR, O=ICP-Brasil, OU=Primeira, OU=Segunda")), qPrintable(line));
+    QVERIFY2(line.startsWith(QStringLiteral("C=BR, O=ICP-Brasil, OU=Primeira, OU=Segunda")),
+             qPrintable(line));
     QVERIFY(line.endsWith(QStringLiteral("CN=EMPRESA EXEMPLO LTDA:11222333000181")));
-    QVERIFY(manager->issuer_one_line(identity.cert()).startsWith(QStringLiteral("C=BR, CN=AC Teste")));
+    QVERIFY(
+        manager->issuer_one_line(identity.cert()).startsWith(QStringLiteral("C=BR, CN=AC Teste")));
 }
 
 void TestX509Manager::legalIdentifier_data()
@@ -313,17 +316,22 @@ void TestX509Manager::legalIdentifier_data()
     QTest::addColumn<bool>("noSan");
     QTest::addColumn<QString>("identifier");
 
-    const QByteArray cpf = "01011990" "52998224725" "0000000000000000000000";
-    QTest::newRow("cpf octets") << cpf << QByteArray() << false << false << QStringLiteral("52998224725");
-    QTest::newRow("cpf utf8") << cpf << QByteArray() << true << false << QStringLiteral("52998224725");
+    const QByteArray cpf = "01011990"
+                           "52998224725"
+                           "0000000000000000000000";
+    QTest::newRow("cpf octets") << cpf << QByteArray() << false << false
+                                << QStringLiteral("52998224725");
+    QTest::newRow("cpf utf8") << cpf << QByteArray() << true << false
+                              << QStringLiteral("52998224725");
     QTest::newRow("cnpj") << QByteArray() << QByteArray("11222333000181") << false << false
                           << QStringLiteral("11222333000181");
-    QTest::newRow("both: cpf wins") << cpf << QByteArray("11222333000181") << false << false
-                                    << QStringLiteral("52998224725");
-    QTest::newRow("short cpf, no fallback") << QByteArray("01011990") << QByteArray("11222333000181")
-                                            << false << false << QStringLiteral("");
-    QTest::newRow("cpf cut at 19") << QByteArray("0101199052998") << QByteArray() << false << false
-                                   << QStringLiteral("52998");
+    QTest::newRow("both: cpf wins")
+        << cpf << QByteArray("11222333000181") << false << false << QStringLiteral("52998224725");
+    QTest::newRow("short cpf, no fallback")
+        << QByteArray("01011990") << QByteArray("11222333000181") << false << false
+        << QStringLiteral("");
+    QTest::newRow("cpf cut at 19")
+        << QByteArray("0101199052998") << QByteArray() << false << false << QStringLiteral("52998");
     QTest::newRow("no san") << QByteArray() << QByteArray() << false << true << QString();
 }
 
@@ -353,7 +361,8 @@ void TestX509Manager::uriEntry()
     CertSpec spec;
     spec.email = QStringLiteral("fulano@example.com");
     TestIdentity identity(spec);
-    const QMap<QString, QString> names = X509Manager::getInstace()->subject_alt_names(identity.cert());
+    const QMap<QString, QString> names =
+        X509Manager::getInstace()->subject_alt_names(identity.cert());
     QCOMPARE(names.value(QStringLiteral("URI")), spec.email);
     QCOMPARE(names.value(QStringLiteral("CPF")), QStringLiteral("52998224725"));
     QCOMPARE(names.size(), 2);

@@ -4,10 +4,10 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QFile>
 
 #include <openssl/evp.h>
 #include <openssl/objects.h>
@@ -89,15 +89,15 @@ inline bool addCertificateOnly(const TestIdentity &identity, const QString &nick
                    {QStringLiteral("-A"), QStringLiteral("-d"), sqlDir(), QStringLiteral("-n"),
                     nickname, QStringLiteral("-t"), QStringLiteral(",,"), QStringLiteral("-i"),
                     path})
-                   .exitCode
-            == 0;
+               .exitCode
+           == 0;
 }
 
 inline QString listCertificates()
 {
     return runTool(QStringLiteral("certutil"),
                    {QStringLiteral("-L"), QStringLiteral("-d"), sqlDir()})
-            .output;
+        .output;
 }
 
 inline QString listKeys(const QString &dbPassword = QString())
@@ -122,8 +122,8 @@ inline void reshape(TestIdentity &identity, const QString &organization, bool ca
                                reinterpret_cast<const unsigned char *>(org.constData()),
                                int(org.size()), 1, 0);
     if (ca) {
-        X509_EXTENSION *extension
-                = X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, "critical,CA:TRUE");
+        X509_EXTENSION *extension =
+            X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, "critical,CA:TRUE");
         X509_add_ext(cert, extension, -1);
         X509_EXTENSION_free(extension);
     }
@@ -136,13 +136,14 @@ inline QByteArray opensslSignature(EVP_PKEY *key, const QByteArray &digest)
     EVP_PKEY_CTX *context = EVP_PKEY_CTX_new(key, nullptr);
     QByteArray signature(EVP_PKEY_get_size(key), '\0');
     size_t length = size_t(signature.size());
-    const bool ok = context && EVP_PKEY_sign_init(context) > 0
-            && EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) > 0
-            && EVP_PKEY_CTX_set_signature_md(context, EVP_sha256()) > 0
-            && EVP_PKEY_sign(context, reinterpret_cast<unsigned char *>(signature.data()), &length,
-                             reinterpret_cast<const unsigned char *>(digest.constData()),
-                             size_t(digest.size()))
-                    > 0;
+    const bool ok =
+        context && EVP_PKEY_sign_init(context) > 0
+        && EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) > 0
+        && EVP_PKEY_CTX_set_signature_md(context, EVP_sha256()) > 0
+        && EVP_PKEY_sign(context, reinterpret_cast<unsigned char *>(signature.data()), &length,
+                         reinterpret_cast<const unsigned char *>(digest.constData()),
+                         size_t(digest.size()))
+               > 0;
     EVP_PKEY_CTX_free(context);
     return ok ? signature.left(int(length)) : QByteArray();
 }
@@ -150,15 +151,15 @@ inline QByteArray opensslSignature(EVP_PKEY *key, const QByteArray &digest)
 inline bool opensslVerifies(X509 *cert, const QByteArray &digest, const QByteArray &signature)
 {
     EVP_PKEY_CTX *context = EVP_PKEY_CTX_new(X509_get0_pubkey(cert), nullptr);
-    const bool ok = context && EVP_PKEY_verify_init(context) > 0
-            && EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) > 0
-            && EVP_PKEY_CTX_set_signature_md(context, EVP_sha256()) > 0
-            && EVP_PKEY_verify(context,
-                               reinterpret_cast<const unsigned char *>(signature.constData()),
-                               size_t(signature.size()),
-                               reinterpret_cast<const unsigned char *>(digest.constData()),
-                               size_t(digest.size()))
-                    == 1;
+    const bool ok =
+        context && EVP_PKEY_verify_init(context) > 0
+        && EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) > 0
+        && EVP_PKEY_CTX_set_signature_md(context, EVP_sha256()) > 0
+        && EVP_PKEY_verify(context, reinterpret_cast<const unsigned char *>(signature.constData()),
+                           size_t(signature.size()),
+                           reinterpret_cast<const unsigned char *>(digest.constData()),
+                           size_t(digest.size()))
+               == 1;
     EVP_PKEY_CTX_free(context);
     return ok;
 }

@@ -158,13 +158,13 @@ void CertificateTableTest::insertIntoBrokenTableWarnsUnexpected()
 {
     QSqlQuery query;
     QVERIFY(query.exec(QStringLiteral("ALTER TABLE certificate RENAME TO certificate_saved")));
-    const bool inserted
-        = CertificateTransaction::insertCertificate(record(QStringLiteral("CD02"), kEndOf2030));
+    const bool inserted =
+        CertificateTransaction::insertCertificate(record(QStringLiteral("CD02"), kEndOf2030));
     QVERIFY(query.exec(QStringLiteral("ALTER TABLE certificate_saved RENAME TO certificate")));
 
     QVERIFY(!inserted);
-    const QString message
-        = m_utils.last(QStringLiteral("showWarningDialog")).arguments.value(0).toString();
+    const QString message =
+        m_utils.last(QStringLiteral("showWarningDialog")).arguments.value(0).toString();
     QVERIFY2(message.startsWith(QStringLiteral("Erro inesperado: ")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("no such table")), qPrintable(message));
 }
@@ -174,13 +174,13 @@ void CertificateTableTest::otherConstraintIsNotAlreadyImported()
     QSqlQuery query;
     QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON certificate "
                                       "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END")));
-    const bool inserted
-        = CertificateTransaction::insertCertificate(record(QStringLiteral("EF03"), kEndOf2030));
+    const bool inserted =
+        CertificateTransaction::insertCertificate(record(QStringLiteral("EF03"), kEndOf2030));
     QVERIFY(query.exec(QStringLiteral("DROP TRIGGER refuse")));
 
     QVERIFY(!inserted);
-    const QString message
-        = m_utils.last(QStringLiteral("showWarningDialog")).arguments.value(0).toString();
+    const QString message =
+        m_utils.last(QStringLiteral("showWarningDialog")).arguments.value(0).toString();
     QCOMPARE(message, QStringLiteral("Erro inesperado: refused by trigger Unable to fetch row"));
 }
 
@@ -189,19 +189,26 @@ void CertificateTableTest::lookupMatchesWholeSerialIgnoringCase_data()
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("found");
 
-    QTest::newRow("exact") << "0A1B2C3D" << "0A1B2C3D";
-    QTest::newRow("lower case") << "0a1b2c3d" << "0A1B2C3D";
-    QTest::newRow("part of a longer serial") << "1B2C" << "";
-    QTest::newRow("percent") << "%" << "";
-    QTest::newRow("underscore pattern") << "0A1B2C3_" << "";
-    QTest::newRow("unknown") << "FFFF" << "";
+    QTest::newRow("exact") << "0A1B2C3D"
+                           << "0A1B2C3D";
+    QTest::newRow("lower case") << "0a1b2c3d"
+                                << "0A1B2C3D";
+    QTest::newRow("part of a longer serial") << "1B2C"
+                                             << "";
+    QTest::newRow("percent") << "%"
+                             << "";
+    QTest::newRow("underscore pattern") << "0A1B2C3_"
+                                        << "";
+    QTest::newRow("unknown") << "FFFF"
+                             << "";
 }
 
 void CertificateTableTest::lookupMatchesWholeSerialIgnoringCase()
 {
     QFETCH(QString, asked);
     QFETCH(QString, found);
-    QVERIFY(CertificateTransaction::insertCertificate(record(QStringLiteral("0A1B2C3D"), kEndOf2030)));
+    QVERIFY(
+        CertificateTransaction::insertCertificate(record(QStringLiteral("0A1B2C3D"), kEndOf2030)));
     QVERIFY(CertificateTransaction::insertCertificate(record(QStringLiteral("99"), kEndOf2030)));
 
     QCOMPARE(CertificateTransaction::getCertBySerial(asked).serial, found);
@@ -222,7 +229,8 @@ void CertificateTableTest::lookupPrefersConnectedThenKeychainThenTableThenCards(
     CertificateDAO keychain = record(serial, kEndOf2030);
     keychain.common_name = QStringLiteral("Chaveiro");
     m_sources.keychain = {record(QStringLiteral("0001"), kEndOf2030), keychain};
-    QCOMPARE(CertificateTransaction::getCertBySerial(serial).common_name, QStringLiteral("Chaveiro"));
+    QCOMPARE(CertificateTransaction::getCertBySerial(serial).common_name,
+             QStringLiteral("Chaveiro"));
 
     CertificateDAO connected = record(serial, kEndOf2030);
     connected.common_name = QStringLiteral("Conectado");
@@ -256,8 +264,12 @@ void CertificateTableTest::removeAndWarningFlag()
     QVERIFY(CertificateTransaction::insertCertificate(record(QStringLiteral("20"), kEndOf2030)));
 
     QVERIFY(CertificateTransaction::dontShowExpiringWaring(QStringLiteral("10")));
-    QCOMPARE(scalar(QStringLiteral("SELECT warnexpiring FROM certificate WHERE serial = '10'")).toInt(), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT warnexpiring FROM certificate WHERE serial = '20'")).toInt(), 1);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT warnexpiring FROM certificate WHERE serial = '10'")).toInt(),
+        0);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT warnexpiring FROM certificate WHERE serial = '20'")).toInt(),
+        1);
 
     QVERIFY(CertificateTransaction::removeBySerial(QStringLiteral("10")));
     QVERIFY(CertificateTransaction::removeBySerial(QStringLiteral("nothing")));

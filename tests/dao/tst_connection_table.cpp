@@ -66,8 +66,8 @@ void ConnectionTableTest::recordsOnlyTheDigest()
              0);
 
     QVERIFY(ConnectionTransaction::insertConnection(inAnHour(QStringLiteral("code-2"), QString())));
-    const QVariant empty
-        = scalar(QStringLiteral("SELECT access_token FROM connection WHERE code = 'code-2'"));
+    const QVariant empty =
+        scalar(QStringLiteral("SELECT access_token FROM connection WHERE code = 'code-2'"));
     QVERIFY(!empty.isNull());
     QCOMPARE(empty.toString(), QString());
 }
@@ -84,8 +84,10 @@ void ConnectionTableTest::validOnlyBeforeItsValidity()
 
 void ConnectionTableTest::duplicateCodeKeepsFirstWithoutDialog()
 {
-    QVERIFY(ConnectionTransaction::insertConnection(inAnHour(QStringLiteral("dup"), QStringLiteral("a"))));
-    QVERIFY(!ConnectionTransaction::insertConnection(inAnHour(QStringLiteral("dup"), QStringLiteral("b"))));
+    QVERIFY(ConnectionTransaction::insertConnection(
+        inAnHour(QStringLiteral("dup"), QStringLiteral("a"))));
+    QVERIFY(!ConnectionTransaction::insertConnection(
+        inAnHour(QStringLiteral("dup"), QStringLiteral("b"))));
 
     QCOMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM connection")).toInt(), 1);
@@ -99,7 +101,8 @@ void ConnectionTableTest::updateAccessTokenReplacesDigest()
     QVERIFY(ConnectionTransaction::insertConnection(connection));
     const QString validity = scalar(QStringLiteral("SELECT validity FROM connection")).toString();
 
-    QVERIFY(ConnectionTransaction::updateAccessToken(QStringLiteral("c"), QStringLiteral("renewed")));
+    QVERIFY(
+        ConnectionTransaction::updateAccessToken(QStringLiteral("c"), QStringLiteral("renewed")));
     QCOMPARE(ConnectionTransaction::getValidConnection(QStringLiteral("c")),
              ConnectionTransaction::digest(QStringLiteral("renewed")));
     QCOMPARE(scalar(QStringLiteral("SELECT validity FROM connection")).toString(), validity);
@@ -107,7 +110,8 @@ void ConnectionTableTest::updateAccessTokenReplacesDigest()
 
 void ConnectionTableTest::updateOfUnknownCodeChangesNothing()
 {
-    QVERIFY(ConnectionTransaction::insertConnection(inAnHour(QStringLiteral("c"), QStringLiteral("t"))));
+    QVERIFY(ConnectionTransaction::insertConnection(
+        inAnHour(QStringLiteral("c"), QStringLiteral("t"))));
     QVERIFY(ConnectionTransaction::updateAccessToken(QStringLiteral("other"), QStringLiteral("x")));
     QCOMPARE(ConnectionTransaction::getValidConnection(QStringLiteral("c")),
              ConnectionTransaction::digest(QStringLiteral("t")));
@@ -118,8 +122,10 @@ void ConnectionTableTest::updateOfUnknownCodeChangesNothing()
 void ConnectionTableTest::invalidateAndHasValid()
 {
     QVERIFY(!ConnectionTransaction::hasValidConnections());
-    QVERIFY(ConnectionTransaction::insertConnection(inAnHour(QStringLiteral("a"), QStringLiteral("t"))));
-    QVERIFY(ConnectionTransaction::insertConnection(inAnHour(QStringLiteral("b"), QStringLiteral("t"))));
+    QVERIFY(ConnectionTransaction::insertConnection(
+        inAnHour(QStringLiteral("a"), QStringLiteral("t"))));
+    QVERIFY(ConnectionTransaction::insertConnection(
+        inAnHour(QStringLiteral("b"), QStringLiteral("t"))));
     QVERIFY(ConnectionTransaction::hasValidConnections());
 
     QVERIFY(ConnectionTransaction::invalidateConnection(QStringLiteral("a")));
@@ -135,7 +141,8 @@ void ConnectionTableTest::getAllConnectionsReadsUtcInstants()
     const QDateTime validity(QDate(2030, 12, 31), QTime(23, 59, 59), Qt::UTC);
     QVERIFY(ConnectionTransaction::insertConnection(
         ConnectionDAO(validity, QStringLiteral("x"), QStringLiteral("tok"))));
-    QVERIFY(ConnectionTransaction::insertConnection(inAnHour(QStringLiteral("y"), QStringLiteral("t"))));
+    QVERIFY(ConnectionTransaction::insertConnection(
+        inAnHour(QStringLiteral("y"), QStringLiteral("t"))));
 
     const QList<ConnectionDAO> all = ConnectionTransaction::getAllConnections();
     QCOMPARE(all.size(), 2);
@@ -150,7 +157,8 @@ void ConnectionTableTest::failedWritesWarn()
 {
     QSqlQuery query;
     QVERIFY(query.exec(QStringLiteral("ALTER TABLE connection RENAME TO connection_saved")));
-    QVERIFY(!ConnectionTransaction::insertConnection(inAnHour(QStringLiteral("a"), QStringLiteral("t"))));
+    QVERIFY(!ConnectionTransaction::insertConnection(
+        inAnHour(QStringLiteral("a"), QStringLiteral("t"))));
     QVERIFY(!ConnectionTransaction::invalidateConnection(QStringLiteral("a")));
     QVERIFY(!ConnectionTransaction::updateAccessToken(QStringLiteral("a"), QStringLiteral("t")));
     QVERIFY(!ConnectionTransaction::invalidateAllConnections());

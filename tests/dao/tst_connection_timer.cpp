@@ -106,7 +106,8 @@ void ConnectionTimerTest::startUsesConfiguredTime()
     QCOMPARE(timer->interval(), seconds * 1000);
     QCOMPARE(timer->parent(), Config::getInstance());
     QVERIFY(capture.contains(
-        QStringLiteral("Iniciando contador para expiracao de certificado conectado, tempo total: %1 segundos")
+        QStringLiteral(
+            "Iniciando contador para expiracao de certificado conectado, tempo total: %1 segundos")
             .arg(seconds)));
     ConnectionExpiryTimer::stop();
     QVERIFY(!timer->isActive());
@@ -138,7 +139,9 @@ void ConnectionTimerTest::expiryForgetsConnectedCertificateOnce()
     QCOMPARE(CertificateTransaction::getConnectionCertificatePassword(), QString());
     QVERIFY(CertificateTransaction::getConnectionCertificateToken().access_token.isEmpty());
     QTest::qWait(30);
-    QCOMPARE(capture.count(QStringLiteral("Acabou o tempo de conexao, removendo certificado conectado")), 1);
+    QCOMPARE(
+        capture.count(QStringLiteral("Acabou o tempo de conexao, removendo certificado conectado")),
+        1);
 }
 
 void ConnectionTimerTest::stopAndReplace()
@@ -148,7 +151,10 @@ void ConnectionTimerTest::stopAndReplace()
     ConnectionExpiryTimer::replace();
     QTimer *second = ConnectionExpiryTimer::timer();
     QVERIFY(!second->isActive());
-    QCOMPARE(Config::getInstance()->findChildren<QTimer *>(QStringLiteral("connectionExpiryTimer")).size(), 1);
+    QCOMPARE(Config::getInstance()
+                 ->findChildren<QTimer *>(QStringLiteral("connectionExpiryTimer"))
+                 .size(),
+             1);
     Q_UNUSED(first);
 
     connect(QStringLiteral("p"));

@@ -24,7 +24,7 @@ namespace {
 class FailingStore : public IdentityStore
 {
 public:
-    explicit FailingStore(const QByteArray &der) : m_der(der) { }
+    explicit FailingStore(const QByteArray &der) : m_der(der) {}
     bool isOpen() const override { return true; }
     QList<QByteArray> identities() override { return {m_der}; }
     QList<QByteArray> findBySerial(const QByteArray &) override { return {m_der}; }
@@ -136,20 +136,20 @@ void KeychainStoreTest::initTestCase()
 {
     QVERIFY(createDatabase());
     m_valid = std::make_unique<TestIdentity>(
-            certSpec(QStringLiteral("FULANO DE TAL:52998224725"), QByteArray::fromHex("0A1B2C3D4E")));
-    CertSpec expired
-            = certSpec(QStringLiteral("VENCIDO DA SILVA:11144477735"), QByteArray::fromHex("0B01"));
+        certSpec(QStringLiteral("FULANO DE TAL:52998224725"), QByteArray::fromHex("0A1B2C3D4E")));
+    CertSpec expired =
+        certSpec(QStringLiteral("VENCIDO DA SILVA:11144477735"), QByteArray::fromHex("0B01"));
     expired.notBefore = QDateTime::currentDateTimeUtc().addYears(-2);
     expired.notAfter = QDateTime::currentDateTimeUtc().addDays(-1);
     m_expired = std::make_unique<TestIdentity>(expired);
     m_ca = std::make_unique<TestIdentity>(
-            certSpec(QStringLiteral("AC RAIZ TESTE"), QByteArray::fromHex("0C01")));
+        certSpec(QStringLiteral("AC RAIZ TESTE"), QByteArray::fromHex("0C01")));
     reshape(*m_ca, QStringLiteral("ICP-Brasil"), true);
     m_foreign = std::make_unique<TestIdentity>(
-            certSpec(QStringLiteral("OUTRA PESSOA:39053344705"), QByteArray::fromHex("0D01")));
+        certSpec(QStringLiteral("OUTRA PESSOA:39053344705"), QByteArray::fromHex("0D01")));
     reshape(*m_foreign, QStringLiteral("Outra Organizacao"), false);
-    CertSpec colon
-            = certSpec(QStringLiteral("NOME SOBRENOME:12345678901"), QByteArray::fromHex("0E01"));
+    CertSpec colon =
+        certSpec(QStringLiteral("NOME SOBRENOME:12345678901"), QByteArray::fromHex("0E01"));
     colon.cpfField.clear();
     colon.email = QStringLiteral("nome@example.com");
     m_colonName = std::make_unique<TestIdentity>(colon);
@@ -164,8 +164,8 @@ void KeychainStoreTest::initTestCase()
     int index = 0;
     for (const TestIdentity *identity : {m_valid.get(), m_expired.get(), m_ca.get(),
                                          m_foreign.get(), m_colonName.get(), m_ecKey.get()}) {
-        const QString path
-                = writeP12(*identity, QStringLiteral("fixture%1.p12").arg(index++), password);
+        const QString path =
+            writeP12(*identity, QStringLiteral("fixture%1.p12").arg(index++), password);
         QVERIFY(!path.isEmpty());
         const ToolResult imported = importWithTool(path, password);
         QVERIFY2(imported.exitCode == 0, qPrintable(imported.output));
@@ -295,8 +295,8 @@ void KeychainStoreTest::signatureEqualsOpenSsl()
 {
     const QByteArray digest = QCryptographicHash::hash("documento", QCryptographicHash::Sha256);
     LogCapture log;
-    const QString signature
-            = m_dao->SOSign(QString::fromLatin1(digest.toBase64()), QStringLiteral("0A1B2C3D4E"));
+    const QString signature =
+        m_dao->SOSign(QString::fromLatin1(digest.toBase64()), QStringLiteral("0A1B2C3D4E"));
     const QByteArray raw = QByteArray::fromBase64(signature.toLatin1());
     QVERIFY(!raw.isEmpty());
     QCOMPARE(raw, opensslSignature(m_valid->key(), digest));
@@ -326,10 +326,9 @@ void KeychainStoreTest::failedSignatureWarns()
              QString());
     QCOMPARE(m_db.utils().count(QStringLiteral("showWarningDialog")), 1);
     const QVariantList arguments = m_db.utils().last(QStringLiteral("showWarningDialog")).arguments;
-    QCOMPARE(
-            arguments.value(0).toString(),
-            QStringLiteral(
-                    "Erro ao fazer a assinatura utilizando o certificado do sistema operacional."));
+    QCOMPARE(arguments.value(0).toString(),
+             QStringLiteral(
+                 "Erro ao fazer a assinatura utilizando o certificado do sistema operacional."));
     QCOMPARE(arguments.value(1).toBool(), true);
     QCOMPARE(arguments.value(2).toString(), QStringLiteral("Assinatura Local"));
 }
@@ -337,7 +336,7 @@ void KeychainStoreTest::failedSignatureWarns()
 void KeychainStoreTest::storeFindsIdentities()
 {
     QCOMPARE(m_store->findBySerial(QByteArray::fromHex("0A1B2C3D4E")),
-             QList<QByteArray> {m_valid->certDer()});
+             QList<QByteArray>{m_valid->certDer()});
     QCOMPARE(m_store->findBySerial(QByteArray::fromHex("000A1B2C3D4E")).size(), 1);
     QVERIFY(m_store->findBySerial(QByteArray::fromHex("0F01")).isEmpty());
     QVERIFY(m_store->contains(m_valid->certDer()));
@@ -378,7 +377,7 @@ void KeychainStoreTest::importIsListedByNssTools()
     QFETCH(int, kind);
     QFETCH(QString, serial);
     CertSpec imported = certSpec(QStringLiteral("IMPORTADO %1:52998224725").arg(serial),
-                             QByteArray::fromHex(serial.toLatin1()));
+                                 QByteArray::fromHex(serial.toLatin1()));
     imported.freshKey = true;
     const TestIdentity identity(imported);
     const QString keysBefore = listKeys();
@@ -389,8 +388,8 @@ void KeychainStoreTest::importIsListedByNssTools()
     QCOMPARE(listKeys().count(QLatin1Char('\n')), keysBefore.count(QLatin1Char('\n')) + 1);
     QVERIFY(serialsOf(m_dao->findSOCertificates()).contains(serial));
 
-    const QByteArray digest
-            = QCryptographicHash::hash(serial.toLatin1(), QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(serial.toLatin1(), QCryptographicHash::Sha256);
     const QString signature = m_dao->SOSign(QString::fromLatin1(digest.toBase64()), serial);
     QCOMPARE(QByteArray::fromBase64(signature.toLatin1()),
              opensslSignature(identity.key(), digest));
@@ -398,7 +397,8 @@ void KeychainStoreTest::importIsListedByNssTools()
 
 void KeychainStoreTest::secondImportLeavesOneCopy()
 {
-    CertSpec twice = certSpec(QStringLiteral("DUAS VEZES:52998224725"), QByteArray::fromHex("1B01"));
+    CertSpec twice =
+        certSpec(QStringLiteral("DUAS VEZES:52998224725"), QByteArray::fromHex("1B01"));
     twice.freshKey = true;
     const TestIdentity identity(twice);
     const QString path = writeP12(identity, QStringLiteral("twice.p12"), QStringLiteral("pw"));
@@ -422,11 +422,12 @@ void KeychainStoreTest::wrongPasswordImportsNothing_data()
 void KeychainStoreTest::wrongPasswordImportsNothing()
 {
     QFETCH(QString, password);
-    CertSpec wrong = certSpec(QStringLiteral("SENHA ERRADA:52998224725"), QByteArray::fromHex("1C01"));
+    CertSpec wrong =
+        certSpec(QStringLiteral("SENHA ERRADA:52998224725"), QByteArray::fromHex("1C01"));
     wrong.freshKey = true;
     const TestIdentity identity(wrong);
-    const QString path
-            = writeP12(identity, QStringLiteral("wrong.p12"), QStringLiteral("senha-certa"));
+    const QString path =
+        writeP12(identity, QStringLiteral("wrong.p12"), QStringLiteral("senha-certa"));
     const QString certs = listCertificates();
     const QString keys = listKeys();
     QVERIFY(!m_dao->saveCertificateInKeyStore(fileUrl(path), password));
@@ -460,7 +461,8 @@ void KeychainStoreTest::unreadableFileImportsNothing()
 void KeychainStoreTest::passwordNeverLogged()
 {
     const QString secret = QStringLiteral("Segredo-P12-7781");
-    CertSpec logged = certSpec(QStringLiteral("LOG TESTE:52998224725"), QByteArray::fromHex("1D01"));
+    CertSpec logged =
+        certSpec(QStringLiteral("LOG TESTE:52998224725"), QByteArray::fromHex("1D01"));
     const TestIdentity identity(logged);
     const QString path = writeP12(identity, QStringLiteral("logged.p12"), secret);
     LogCapture log;
@@ -475,7 +477,8 @@ void KeychainStoreTest::listingFollowsOtherTools()
 {
     const QStringList before = serialsOf(m_dao->findSOCertificates());
     QCOMPARE(serialsOf(m_dao->findSOCertificates()), before);
-    const TestIdentity added(certSpec(QStringLiteral("NOVO TITULAR:52998224725"), QByteArray::fromHex("0A0A01")));
+    const TestIdentity added(
+        certSpec(QStringLiteral("NOVO TITULAR:52998224725"), QByteArray::fromHex("0A0A01")));
     const QString path = writeP12(added, QStringLiteral("added.p12"), QStringLiteral("pw"));
     QCOMPARE(importWithTool(path, QStringLiteral("pw")).exitCode, 0);
     const QStringList after = serialsOf(m_dao->findSOCertificates());

@@ -46,15 +46,15 @@ private:
 QString KeychainStoreLoginTest::base64Digest() const
 {
     return QString::fromLatin1(
-            QCryptographicHash::hash("documento", QCryptographicHash::Sha256).toBase64());
+        QCryptographicHash::hash("documento", QCryptographicHash::Sha256).toBase64());
 }
 
 void KeychainStoreLoginTest::initTestCase()
 {
     QVERIFY(createDatabase(m_dbPassword));
     m_identity = std::make_unique<TestIdentity>();
-    const QString path
-            = m_identity->writeP12(m_db.homePath(), QStringLiteral("a1.p12"), QStringLiteral("pw"));
+    const QString path =
+        m_identity->writeP12(m_db.homePath(), QStringLiteral("a1.p12"), QStringLiteral("pw"));
     const ToolResult imported = importWithTool(path, QStringLiteral("pw"), m_dbPassword);
     QVERIFY2(imported.exitCode == 0, qPrintable(imported.output));
     QFile::remove(passwordFile(QString()));
@@ -85,8 +85,8 @@ void KeychainStoreLoginTest::lockedStoreImportsNothing()
     other.serial = QByteArray::fromHex("2A01");
     other.freshKey = true;
     const TestIdentity identity(other);
-    const QString path = identity.writeP12(m_db.homePath(), QStringLiteral("locked.p12"),
-                                           QStringLiteral("pw"));
+    const QString path =
+        identity.writeP12(m_db.homePath(), QStringLiteral("locked.p12"), QStringLiteral("pw"));
     const QString certs = listCertificates();
     QVERIFY(!m_dao->saveCertificateInKeyStore(QUrl::fromLocalFile(path).toString(),
                                               QStringLiteral("pw")));
@@ -117,8 +117,8 @@ void KeychainStoreLoginTest::loginUnlocksImport()
     other.serial = QByteArray::fromHex("2B01");
     other.freshKey = true;
     const TestIdentity identity(other);
-    const QString path = identity.writeP12(m_db.homePath(), QStringLiteral("unlocked.p12"),
-                                           QStringLiteral("pw"));
+    const QString path =
+        identity.writeP12(m_db.homePath(), QStringLiteral("unlocked.p12"), QStringLiteral("pw"));
     QVERIFY(m_dao->saveCertificateInKeyStore(QUrl::fromLocalFile(path).toString(),
                                              QStringLiteral("pw")));
     QVERIFY(listCertificates().contains(QStringLiteral("DESTRANCADO")));

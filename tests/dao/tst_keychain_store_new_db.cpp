@@ -33,13 +33,13 @@ void KeychainStoreNewDatabaseTest::createsPrivateDatabaseWithoutPassword()
     QVERIFY(dao.findSOCertificates().isEmpty());
     const QFileInfo folder(databaseDir());
     QVERIFY(folder.isDir());
-    const QFileDevice::Permissions userGroupOther
-            = folder.permissions() & QFileDevice::Permissions(0x0777);
+    const QFileDevice::Permissions userGroupOther =
+        folder.permissions() & QFileDevice::Permissions(0x0777);
     QCOMPARE(userGroupOther, QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QVERIFY(QFileInfo::exists(databaseDir() + QStringLiteral("/cert9.db")));
     QVERIFY(QFileInfo::exists(databaseDir() + QStringLiteral("/key4.db")));
-    const ToolResult keys = runTool(QStringLiteral("certutil"),
-                                    {QStringLiteral("-K"), QStringLiteral("-d"), sqlDir()});
+    const ToolResult keys =
+        runTool(QStringLiteral("certutil"), {QStringLiteral("-K"), QStringLiteral("-d"), sqlDir()});
     QVERIFY2(!keys.output.contains(QStringLiteral("password"), Qt::CaseInsensitive),
              qPrintable(keys.output));
 }
@@ -47,11 +47,11 @@ void KeychainStoreNewDatabaseTest::createsPrivateDatabaseWithoutPassword()
 void KeychainStoreNewDatabaseTest::importsIntoTheNewDatabase()
 {
     const TestIdentity identity;
-    const QString path
-            = identity.writeP12(m_db.homePath(), QStringLiteral("a1.p12"), QStringLiteral("pw"));
+    const QString path =
+        identity.writeP12(m_db.homePath(), QStringLiteral("a1.p12"), QStringLiteral("pw"));
     SOCertificateDao dao;
-    QVERIFY(dao.saveCertificateInKeyStore(QUrl::fromLocalFile(path).toString(),
-                                          QStringLiteral("pw")));
+    QVERIFY(
+        dao.saveCertificateInKeyStore(QUrl::fromLocalFile(path).toString(), QStringLiteral("pw")));
     QVERIFY(listCertificates().contains(QStringLiteral("FULANO DE TAL")));
     QCOMPARE(dao.findSOCertificates().size(), 1);
 }

@@ -111,7 +111,8 @@ void SignatureHistoryTest::trimsToFiftyDroppingOldestDate()
     }
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM signature")).toInt(), 50);
 
-    QVERIFY(SignatureTransaction::insertSignature(entry(QStringLiteral("newest"), base.addDays(1))));
+    QVERIFY(
+        SignatureTransaction::insertSignature(entry(QStringLiteral("newest"), base.addDays(1))));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM signature")).toInt(), 50);
     const QStringList names = companies(SignatureTransaction::getSignatureList(100));
     QCOMPARE(names.size(), 50);
@@ -135,7 +136,8 @@ void SignatureHistoryTest::listOfFifteenFromFifty()
 {
     const QDateTime base(QDate(2025, 12, 20), QTime(9, 0));
     for (int i = 0; i < 50; ++i)
-        QVERIFY(SignatureTransaction::insertSignature(entry(QStringLiteral("d%1").arg(i), base.addDays(i))));
+        QVERIFY(SignatureTransaction::insertSignature(
+            entry(QStringLiteral("d%1").arg(i), base.addDays(i))));
     const QList<SignatureDAO> list = SignatureTransaction::getSignatureList(15);
     QCOMPARE(list.size(), 15);
     QCOMPARE(list.first().company, QStringLiteral("d49"));
@@ -146,7 +148,8 @@ void SignatureHistoryTest::listOfFifteenFromFifty()
 
 void SignatureHistoryTest::removeAll()
 {
-    QVERIFY(SignatureTransaction::insertSignature(entry(QStringLiteral("x"), QDateTime::currentDateTime())));
+    QVERIFY(SignatureTransaction::insertSignature(
+        entry(QStringLiteral("x"), QDateTime::currentDateTime())));
     QVERIFY(SignatureTransaction::removeAll());
     QVERIFY(SignatureTransaction::getSignatureList(15).isEmpty());
 }

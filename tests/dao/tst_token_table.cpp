@@ -54,7 +54,8 @@ void TokenTableTest::init()
 
 QString TokenTableTest::storedColumn(const QString &serial)
 {
-    return scalar(QStringLiteral("SELECT access_token FROM token WHERE serial = ?"), {serial}).toString();
+    return scalar(QStringLiteral("SELECT access_token FROM token WHERE serial = ?"), {serial})
+        .toString();
 }
 
 void TokenTableTest::tokenLivesInKeychainNotInRow()
@@ -87,7 +88,8 @@ void TokenTableTest::validOnlyBeforeItsValidity()
     QFETCH(qint64, secondsFromNow);
     QFETCH(bool, valid);
     const QDateTime validity = QDateTime::currentDateTime().addSecs(secondsFromNow);
-    QVERIFY(TokenTransaction::insertToken(TokenDAO(QStringLiteral("S1"), QStringLiteral("tk"), validity)));
+    QVERIFY(TokenTransaction::insertToken(
+        TokenDAO(QStringLiteral("S1"), QStringLiteral("tk"), validity)));
 
     QCOMPARE(TokenTransaction::getValidToken(QStringLiteral("S1")),
              valid ? QStringLiteral("tk") : QString());
@@ -97,8 +99,10 @@ void TokenTableTest::validOnlyBeforeItsValidity()
 void TokenTableTest::secondTokenReplacesFirst()
 {
     const QDateTime validity = QDateTime::currentDateTime().addSecs(3600);
-    QVERIFY(TokenTransaction::insertToken(TokenDAO(QStringLiteral("S2"), QStringLiteral("first"), validity)));
-    QVERIFY(TokenTransaction::insertToken(TokenDAO(QStringLiteral("S2"), QStringLiteral("second"), validity)));
+    QVERIFY(TokenTransaction::insertToken(
+        TokenDAO(QStringLiteral("S2"), QStringLiteral("first"), validity)));
+    QVERIFY(TokenTransaction::insertToken(
+        TokenDAO(QStringLiteral("S2"), QStringLiteral("second"), validity)));
 
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM token")).toInt(), 1);
     QCOMPARE(TokenTransaction::getValidToken(QStringLiteral("S2")), QStringLiteral("second"));
@@ -108,19 +112,24 @@ void TokenTableTest::hasValidTokens()
 {
     QVERIFY(!TokenTransaction::hasValidTokens());
     const QDateTime past = QDateTime::currentDateTime().addSecs(-10);
-    QVERIFY(TokenTransaction::insertToken(TokenDAO(QStringLiteral("A"), QStringLiteral("a"), past)));
-    QVERIFY(TokenTransaction::insertToken(TokenDAO(QStringLiteral("B"), QStringLiteral("b"), past)));
+    QVERIFY(
+        TokenTransaction::insertToken(TokenDAO(QStringLiteral("A"), QStringLiteral("a"), past)));
+    QVERIFY(
+        TokenTransaction::insertToken(TokenDAO(QStringLiteral("B"), QStringLiteral("b"), past)));
     QVERIFY(!TokenTransaction::hasValidTokens());
     const QDateTime future = QDateTime::currentDateTime().addSecs(600);
-    QVERIFY(TokenTransaction::insertToken(TokenDAO(QStringLiteral("C"), QStringLiteral("c"), future)));
+    QVERIFY(
+        TokenTransaction::insertToken(TokenDAO(QStringLiteral("C"), QStringLiteral("c"), future)));
     QVERIFY(TokenTransaction::hasValidTokens());
 }
 
 void TokenTableTest::invalidateRemovesRowAndKeychainEntry()
 {
     const QDateTime validity = QDateTime::currentDateTime().addSecs(3600);
-    QVERIFY(TokenTransaction::insertToken(TokenDAO(QStringLiteral("X1"), QStringLiteral("t1"), validity)));
-    QVERIFY(TokenTransaction::insertToken(TokenDAO(QStringLiteral("X2"), QStringLiteral("t2"), validity)));
+    QVERIFY(TokenTransaction::insertToken(
+        TokenDAO(QStringLiteral("X1"), QStringLiteral("t1"), validity)));
+    QVERIFY(TokenTransaction::insertToken(
+        TokenDAO(QStringLiteral("X2"), QStringLiteral("t2"), validity)));
 
     QVERIFY(TokenTransaction::invalidateToken(QStringLiteral("X1")));
     QCOMPARE(TokenTransaction::getValidToken(QStringLiteral("X1")), QString());
@@ -132,8 +141,10 @@ void TokenTableTest::invalidateRemovesRowAndKeychainEntry()
 void TokenTableTest::invalidateAllRemovesEverything()
 {
     const QDateTime validity = QDateTime::currentDateTime().addSecs(3600);
-    QVERIFY(TokenTransaction::insertToken(TokenDAO(QStringLiteral("Y1"), QStringLiteral("t1"), validity)));
-    QVERIFY(TokenTransaction::insertToken(TokenDAO(QStringLiteral("Y2"), QStringLiteral("t2"), validity)));
+    QVERIFY(TokenTransaction::insertToken(
+        TokenDAO(QStringLiteral("Y1"), QStringLiteral("t1"), validity)));
+    QVERIFY(TokenTransaction::insertToken(
+        TokenDAO(QStringLiteral("Y2"), QStringLiteral("t2"), validity)));
 
     QVERIFY(TokenTransaction::invalidateAllTokens());
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM token")).toInt(), 0);
@@ -147,29 +158,32 @@ void TokenTableTest::invalidateAllRemovesEverything()
 
 void TokenTableTest::clearTextTokenMovesIntoKeychain()
 {
-    const QString validity = QDateTime::currentDateTimeUtc().addSecs(3600).toString(
-        CertificateTransaction::DATE_STRING);
+    const QString validity =
+        QDateTime::currentDateTimeUtc().addSecs(3600).toString(CertificateTransaction::DATE_STRING);
     QSqlQuery query;
     query.prepare(QStringLiteral("INSERT INTO token VALUES (?, ?, ?, ?)"));
-    query.addBindValue(QDateTime::currentDateTimeUtc().toString(CertificateTransaction::DATE_STRING));
+    query.addBindValue(
+        QDateTime::currentDateTimeUtc().toString(CertificateTransaction::DATE_STRING));
     query.addBindValue(validity);
     query.addBindValue(QStringLiteral("OLD1"));
     query.addBindValue(QStringLiteral("old-clear-token"));
     QVERIFY(query.exec());
 
-    QCOMPARE(TokenTransaction::getValidToken(QStringLiteral("OLD1")), QStringLiteral("old-clear-token"));
+    QCOMPARE(TokenTransaction::getValidToken(QStringLiteral("OLD1")),
+             QStringLiteral("old-clear-token"));
     QCOMPARE(storedColumn(QStringLiteral("OLD1")), QString());
     QCOMPARE(Keychain::system().read(TokenTransaction::keychainKey(QStringLiteral("OLD1"))).value,
              QStringLiteral("old-clear-token"));
-    QCOMPARE(TokenTransaction::getValidToken(QStringLiteral("OLD1")), QStringLiteral("old-clear-token"));
+    QCOMPARE(TokenTransaction::getValidToken(QStringLiteral("OLD1")),
+             QStringLiteral("old-clear-token"));
 }
 
 void TokenTableTest::failedInsertWarns()
 {
     QSqlQuery query;
     QVERIFY(query.exec(QStringLiteral("ALTER TABLE token RENAME TO token_saved")));
-    const bool inserted = TokenTransaction::insertToken(
-        TokenDAO(QStringLiteral("Z"), QStringLiteral("z"), QDateTime::currentDateTime().addSecs(60)));
+    const bool inserted = TokenTransaction::insertToken(TokenDAO(
+        QStringLiteral("Z"), QStringLiteral("z"), QDateTime::currentDateTime().addSecs(60)));
     const bool removed = TokenTransaction::invalidateToken(QStringLiteral("Z"));
     const bool removedAll = TokenTransaction::invalidateAllTokens();
     QVERIFY(query.exec(QStringLiteral("ALTER TABLE token_saved RENAME TO token")));
@@ -181,9 +195,11 @@ void TokenTableTest::failedInsertWarns()
     QCOMPARE(calls.size(), 3);
     QVERIFY(calls[0].arguments.value(0).toString().startsWith(QStringLiteral("Erro inesperado: ")));
     QCOMPARE(calls[0].arguments.value(2).toString(), QStringLiteral("Importação"));
-    QVERIFY(calls[1].arguments.value(0).toString().startsWith(QStringLiteral("Erro ao remover token: ")));
+    QVERIFY(calls[1].arguments.value(0).toString().startsWith(
+        QStringLiteral("Erro ao remover token: ")));
     QCOMPARE(calls[1].arguments.value(2).toString(), QStringLiteral("Aviso"));
-    QVERIFY(calls[2].arguments.value(0).toString().startsWith(QStringLiteral("Erro ao remover tokens: ")));
+    QVERIFY(calls[2].arguments.value(0).toString().startsWith(
+        QStringLiteral("Erro ao remover tokens: ")));
     QCOMPARE(calls[2].arguments.value(2).toString(), QStringLiteral("Aviso"));
     QVERIFY(!Keychain::system().read(TokenTransaction::keychainKey(QStringLiteral("Z"))).found());
 }

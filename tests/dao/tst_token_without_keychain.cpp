@@ -57,8 +57,9 @@ void TokenWithoutKeychainTest::clearTextTokenStaysWhenKeychainIsMissing()
     QVERIFY(query.exec());
 
     QCOMPARE(TokenTransaction::getValidToken(QStringLiteral("OLD")), QStringLiteral("old-token"));
-    QCOMPARE(scalar(QStringLiteral("SELECT access_token FROM token WHERE serial = 'OLD'")).toString(),
-             QStringLiteral("old-token"));
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT access_token FROM token WHERE serial = 'OLD'")).toString(),
+        QStringLiteral("old-token"));
 }
 
 QTEST_MAIN(TokenWithoutKeychainTest)

@@ -9,9 +9,9 @@
 #include "crypto/SmartCardReader.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/KeychainCertificateSource.h"
+#include "dao/KeychainSigner.h"
 #include "dao/SOCertificateDao.h"
 #include "dao/SmartCardCertificateSource.h"
-#include "dao/KeychainSigner.h"
 #include "webclient/SlotCertificateToken.h"
 
 #include <QFileInfo>

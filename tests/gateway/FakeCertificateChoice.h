@@ -21,7 +21,9 @@ public:
 
     FakeCertificateChoice(std::shared_ptr<TestIdentity> identity, Outcome outcome, KeyFault fault,
                           QObject *parent)
-        : GatewayCertificateChoice(parent), m_identity(std::move(identity)), m_outcome(outcome),
+        : GatewayCertificateChoice(parent),
+          m_identity(std::move(identity)),
+          m_outcome(outcome),
           m_fault(fault)
     {
     }

@@ -116,9 +116,8 @@ public:
     QJsonObject requestToken(const QString &code, const QString &verifier,
                              const QString &redirectUri = redirect)
     {
-        const QJsonObject payload{
-            {"code", QJsonObject{{"value", code}, {"verifier", verifier}}},
-            {"redirect_uri", redirectUri}};
+        const QJsonObject payload{{"code", QJsonObject{{"value", code}, {"verifier", verifier}}},
+                                  {"redirect_uri", redirectUri}};
         return gateway.waitForReply(gateway.sendRequest("/token", payload));
     }
 

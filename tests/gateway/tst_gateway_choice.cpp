@@ -66,7 +66,8 @@ private slots:
         m_token = std::make_unique<SoftHsmToken>(QStringLiteral(SIGNER_SOFTHSM2_MODULE));
         const QString made = m_token->create(*m_tokenIdentity, QStringLiteral("A3CHOICE"), pin);
         QVERIFY2(made.isEmpty(), qPrintable(made));
-        const QString module = QFileInfo(QStringLiteral(SIGNER_SOFTHSM2_MODULE)).canonicalFilePath();
+        const QString module =
+            QFileInfo(QStringLiteral(SIGNER_SOFTHSM2_MODULE)).canonicalFilePath();
         m_tokenRecord = CertificateDAO(m_tokenIdentity->cert());
         m_tokenRecord.type = QStringLiteral("A3");
         m_tokenRecord.token_serial = tokenSerialOf(module);
@@ -123,8 +124,10 @@ private slots:
     {
         QFETCH(bool, matchSecond);
         Fixture f;
-        const CertificateDAO first = f.stored.storeA1(QByteArray::fromHex("01"), "PRIMEIRO:52998224725");
-        const CertificateDAO second = f.stored.storeA1(QByteArray::fromHex("02"), "SEGUNDO:52998224725");
+        const CertificateDAO first =
+            f.stored.storeA1(QByteArray::fromHex("01"), "PRIMEIRO:52998224725");
+        const CertificateDAO second =
+            f.stored.storeA1(QByteArray::fromHex("02"), "SEGUNDO:52998224725");
         Config::pendingOtpSerial = matchSecond ? second.serial : QStringLiteral("FFFF");
         f.utils().addPassword(StoredCertificates::master);
         f.start(false);
@@ -140,8 +143,10 @@ private slots:
         Fixture f;
         f.stored.storeA1(QByteArray::fromHex("01"), "PRIMEIRO:52998224725");
         f.stored.storeA1(QByteArray::fromHex("02"), "SEGUNDO:52998224725");
-        const CertificateDAO third = f.stored.a3Record(QByteArray::fromHex("03"), "T3", "no-such-driver");
-        const CertificateDAO fourth = f.stored.a3Record(QByteArray::fromHex("04"), "T4", "no-such-driver");
+        const CertificateDAO third =
+            f.stored.a3Record(QByteArray::fromHex("03"), "T3", "no-such-driver");
+        const CertificateDAO fourth =
+            f.stored.a3Record(QByteArray::fromHex("04"), "T4", "no-such-driver");
         f.cards.cards = {third, fourth};
         f.utils().addCertificateChoice(1);
         f.utils().addWarningAnswer(Answer::Accept);
@@ -151,9 +156,13 @@ private slots:
         QCOMPARE(f.utils().count("showChooseCertAuth"), 2);
         QCOMPARE(f.utils().last("showChooseCertAuth").arguments.value(0).toStringList(),
                  (QStringList{third.common_name + " - A3", fourth.common_name + " - A3"}));
-        QVERIFY(logs.contains("Certificado escolhido: " + fourth.common_name + " - A3 - " + fourth.serial));
-        QVERIFY(f.utils().last("showWarningDialog").arguments.value(0).toString().endsWith(
-            QStringLiteral("Escolha o certificado novamente.")));
+        QVERIFY(logs.contains("Certificado escolhido: " + fourth.common_name + " - A3 - "
+                              + fourth.serial));
+        QVERIFY(f.utils()
+                    .last("showWarningDialog")
+                    .arguments.value(0)
+                    .toString()
+                    .endsWith(QStringLiteral("Escolha o certificado novamente.")));
         QCOMPARE(f.loaded.size(), 0);
         QVERIFY(!f.choice.hasCertificate());
     }
@@ -280,9 +289,11 @@ private slots:
         }
         QVERIFY(error);
         QCOMPARE(error->getErrorMessage(), QStringLiteral("There aren't available certificate"));
-        const CertificateDAO other = f.stored.storeA1(QByteArray::fromHex("01"), "OUTRO:52998224725");
+        const CertificateDAO other =
+            f.stored.storeA1(QByteArray::fromHex("01"), "OUTRO:52998224725");
         CertificateDAO a1(m_tokenIdentity->cert());
-        a1.pkey = X509Manager::getInstace()->pkey(m_tokenIdentity->key(), StoredCertificates::master);
+        a1.pkey =
+            X509Manager::getInstace()->pkey(m_tokenIdentity->key(), StoredCertificates::master);
         QVERIFY(CertificateTransaction::insertCertificate(a1));
         f.cards.cards = {m_tokenRecord};
         f.utils().addCertificateChoice(-1);
@@ -307,7 +318,8 @@ private slots:
         QTRY_COMPARE(f.loaded.size(), 1);
         QCOMPARE(f.utils().count("askPasswordDialog"), 2);
         const FakeUtils::Call warning = f.utils().last("showWarningDialog");
-        QCOMPARE(warning.arguments.value(0).toString(), QStringLiteral("A senha informada está incorreta."));
+        QCOMPARE(warning.arguments.value(0).toString(),
+                 QStringLiteral("A senha informada está incorreta."));
         QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Senha Incorreta"));
         CertificateDAO chosen = f.choice.certificate();
         EVP_PKEY *key = f.choice.loadPkey(chosen);

@@ -2,9 +2,9 @@
 #include "ChoiceRig.h"
 #include "LogCapture.h"
 #include "Pkcs11Spy.h"
+#include "dao/ConnectionTransaction.h"
 #include "dao/SOCertificateDao.h"
 #include "platform/NssIdentityStore.h"
-#include "dao/ConnectionTransaction.h"
 #include "webclient/GatewayCrypto.h"
 #include "webclient/GatewaySessionRow.h"
 
@@ -79,8 +79,8 @@ private:
         QCOMPARE(token.size(), 43);
         const QJsonObject discovery = rig.discover(token);
         QCOMPARE(GatewayRig::statusOf(discovery), 910);
-        const QJsonArray certificates
-            = discovery.value("payload").toObject().value("certificates").toArray();
+        const QJsonArray certificates =
+            discovery.value("payload").toObject().value("certificates").toArray();
         QCOMPARE(certificates.size(), 1);
         const QString pem = certificates.first().toObject().value("certificate").toString();
         QCOMPARE(pem.toLatin1().trimmed(), expectedPem.trimmed());
@@ -169,7 +169,8 @@ private slots:
         // Enough hashes to be signed over several turns of the event loop.
         QHash<QString, QString> hashes;
         for (int i = 0; i < 2 * SlotSocket::hashesPerTurn + 8; ++i)
-            hashes.insert(QStringLiteral("doc-%1").arg(i), GatewayRig::hashOf(QByteArray::number(i)));
+            hashes.insert(QStringLiteral("doc-%1").arg(i),
+                          GatewayRig::hashOf(QByteArray::number(i)));
         for (int request = 1; request <= 2; ++request) {
             const int logins = spy.calls(QStringLiteral("C_Login"));
             const int loads = spy.calls(QStringLiteral("C_Initialize"));
@@ -190,9 +191,9 @@ private slots:
         spec.commonName = QStringLiteral("BELTRANO DO CHAVEIRO:52998224725");
         spec.serial = QByteArray::fromHex("0B0B0B");
         TestIdentity identity(spec);
-        const QString path = identity.writeP12(road.rig.database.homePath(),
-                                               QStringLiteral("chaveiro.p12"),
-                                               QStringLiteral("senha-p12"));
+        const QString path =
+            identity.writeP12(road.rig.database.homePath(), QStringLiteral("chaveiro.p12"),
+                              QStringLiteral("senha-p12"));
         NssIdentityStore store;
         QVERIFY(store.isOpen());
         SOCertificateDao keychain(&store);

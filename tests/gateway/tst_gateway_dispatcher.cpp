@@ -29,7 +29,8 @@ private:
         QJsonArray hashes;
         for (int i = 0; i < count; ++i) {
             const QByteArray id = QByteArray::number(i);
-            hashes.append(QJsonObject{{"id", QString::fromLatin1(id)}, {"hash", GatewayRig::hashOf(id)}});
+            hashes.append(
+                QJsonObject{{"id", QString::fromLatin1(id)}, {"hash", GatewayRig::hashOf(id)}});
         }
         return hashes;
     }
@@ -73,28 +74,31 @@ private:
         else if (kind == "one hash")
             sentId = gateway.sendRequest("/signature", {{"hashes", oneHash}}, tokenTop);
         else if (kind == "hashes at the limit")
-            sentId = gateway.sendRequest("/signature", {{"hashes", manyHashes(hashLimit)}}, tokenTop);
+            sentId =
+                gateway.sendRequest("/signature", {{"hashes", manyHashes(hashLimit)}}, tokenTop);
         else if (kind == "hashes above the limit")
-            sentId = gateway.sendRequest("/signature", {{"hashes", manyHashes(hashLimit + 1)}}, tokenTop);
+            sentId = gateway.sendRequest("/signature", {{"hashes", manyHashes(hashLimit + 1)}},
+                                         tokenTop);
         else if (kind == "no hashes")
             sentId = gateway.sendRequest("/signature", {{"hashes", QJsonArray()}}, tokenTop);
         else if (kind == "signature other alias")
-            sentId = gateway.sendRequest("/signature",
-                                         {{"hashes", oneHash}, {"certificate_alias", otherAlias}},
-                                         tokenTop);
+            sentId = gateway.sendRequest(
+                "/signature", {{"hashes", oneHash}, {"certificate_alias", otherAlias}}, tokenTop);
         else if (kind == "discovery other alias")
             sentId = gateway.sendRequest("/certificate-discovery",
                                          {{"certificate_alias", otherAlias}}, tokenTop);
         else if (kind == "token wrong code and verifier")
-            sentId = gateway.sendRequest("/token", tokenPayload("wrong", "wrong", GatewayRig::redirect));
+            sentId =
+                gateway.sendRequest("/token", tokenPayload("wrong", "wrong", GatewayRig::redirect));
         else if (kind == "token redirect case")
-            sentId = gateway.sendRequest("/token", tokenPayload(code, rig.pkce.verifier,
-                                                                GatewayRig::redirect.toUpper()));
+            sentId = gateway.sendRequest(
+                "/token", tokenPayload(code, rig.pkce.verifier, GatewayRig::redirect.toUpper()));
         else if (kind == "token wrong verifier")
-            sentId = gateway.sendRequest("/token", tokenPayload(code, "wrong", GatewayRig::redirect));
+            sentId =
+                gateway.sendRequest("/token", tokenPayload(code, "wrong", GatewayRig::redirect));
         else if (kind == "token")
-            sentId = gateway.sendRequest("/token", tokenPayload(code, rig.pkce.verifier,
-                                                                GatewayRig::redirect));
+            sentId = gateway.sendRequest(
+                "/token", tokenPayload(code, rig.pkce.verifier, GatewayRig::redirect));
         return gateway.waitForFrame();
     }
 
@@ -111,29 +115,63 @@ private slots:
         QTest::addColumn<bool>("hasId");
         const int none = int(Fault::None);
         const QString multi = QStringLiteral("multi_signature");
-        QTest::newRow("918 not json") << "garbage" << multi << none << false << true << 918 << "Invalid json format" << false;
-        QTest::newRow("918 no request id") << "no id" << multi << none << false << true << 918 << "Invalid json format" << false;
-        QTest::newRow("918 request id not text") << "id not text" << multi << none << false << true << 918 << "Invalid json format" << false;
-        QTest::newRow("918 unknown reply id") << "unknown reply id" << multi << none << false << true << 918 << "RequestId nope not found" << false;
-        QTest::newRow("918 unknown request") << "unknown request" << multi << none << false << true << 918 << "Request doesnt exists" << false;
-        QTest::newRow("925 after the end") << "expired" << multi << none << false << true << 925 << "Session expired at: " << false;
-        QTest::newRow("911 no token") << "signature without token" << multi << none << false << true << 911 << "" << true;
-        QTest::newRow("911 another token") << "discovery with another token" << multi << none << false << true << 911 << "" << true;
-        QTest::newRow("912 two hashes, single") << "two hashes" << "single_signature" << none << false << true << 912 << "Access token is single_signature and the request has multiples hash to sign" << true;
-        QTest::newRow("910 two hashes, multi") << "two hashes" << multi << none << false << true << 910 << "" << true;
-        QTest::newRow("910 hashes at the limit") << "hashes at the limit" << multi << none << false << true << 910 << "" << true;
-        QTest::newRow("923 hashes above the limit") << "hashes above the limit" << multi << none << false << true << 923 << "Too many hashes in one request: at most 500" << true;
-        QTest::newRow("910 no hashes") << "no hashes" << multi << none << false << true << 910 << "" << true;
-        QTest::newRow("913 password error") << "one hash" << multi << int(Fault::Password) << false << true << 913 << "Senha incorreta" << true;
-        QTest::newRow("913 certificate error") << "one hash" << multi << int(Fault::Certificate) << false << true << 913 << "Chave indisponível" << true;
-        QTest::newRow("913 certificate not chosen") << "signature other alias" << multi << none << false << true << 913 << "The certificate was not chosen for this session" << true;
-        QTest::newRow("914 token error") << "one hash" << multi << int(Fault::Token) << false << true << 914 << "Token removido DEBUG " << true;
-        QTest::newRow("914 empty signature") << "one hash" << multi << int(Fault::NoKey) << false << true << 914 << "Signature generation failed: empty or encryption error" << true;
-        QTest::newRow("915 wrong code first") << "token wrong code and verifier" << multi << none << false << false << 915 << "code param is invalid" << true;
-        QTest::newRow("916 redirect case") << "token redirect case" << multi << none << false << false << 916 << "redirect_uri param is invalid" << true;
-        QTest::newRow("917 wrong verifier") << "token wrong verifier" << multi << none << false << false << 917 << "code_verifier param is invalid" << true;
-        QTest::newRow("915 invalid identifier") << "token" << multi << none << true << false << 915 << "Invalid CPF or CNPJ" << true;
-        QTest::newRow("919 certificate not chosen") << "discovery other alias" << multi << none << false << true << 919 << "Certificate error: The certificate was not chosen for this session" << true;
+        QTest::newRow("918 not json")
+            << "garbage" << multi << none << false << true << 918 << "Invalid json format" << false;
+        QTest::newRow("918 no request id")
+            << "no id" << multi << none << false << true << 918 << "Invalid json format" << false;
+        QTest::newRow("918 request id not text") << "id not text" << multi << none << false << true
+                                                 << 918 << "Invalid json format" << false;
+        QTest::newRow("918 unknown reply id") << "unknown reply id" << multi << none << false
+                                              << true << 918 << "RequestId nope not found" << false;
+        QTest::newRow("918 unknown request") << "unknown request" << multi << none << false << true
+                                             << 918 << "Request doesnt exists" << false;
+        QTest::newRow("925 after the end") << "expired" << multi << none << false << true << 925
+                                           << "Session expired at: " << false;
+        QTest::newRow("911 no token")
+            << "signature without token" << multi << none << false << true << 911 << "" << true;
+        QTest::newRow("911 another token") << "discovery with another token" << multi << none
+                                           << false << true << 911 << "" << true;
+        QTest::newRow("912 two hashes, single")
+            << "two hashes"
+            << "single_signature" << none << false << true << 912
+            << "Access token is single_signature and the request has multiples hash to sign"
+            << true;
+        QTest::newRow("910 two hashes, multi")
+            << "two hashes" << multi << none << false << true << 910 << "" << true;
+        QTest::newRow("910 hashes at the limit")
+            << "hashes at the limit" << multi << none << false << true << 910 << "" << true;
+        QTest::newRow("923 hashes above the limit")
+            << "hashes above the limit" << multi << none << false << true << 923
+            << "Too many hashes in one request: at most 500" << true;
+        QTest::newRow("910 no hashes")
+            << "no hashes" << multi << none << false << true << 910 << "" << true;
+        QTest::newRow("913 password error") << "one hash" << multi << int(Fault::Password) << false
+                                            << true << 913 << "Senha incorreta" << true;
+        QTest::newRow("913 certificate error")
+            << "one hash" << multi << int(Fault::Certificate) << false << true << 913
+            << "Chave indisponível" << true;
+        QTest::newRow("913 certificate not chosen")
+            << "signature other alias" << multi << none << false << true << 913
+            << "The certificate was not chosen for this session" << true;
+        QTest::newRow("914 token error") << "one hash" << multi << int(Fault::Token) << false
+                                         << true << 914 << "Token removido DEBUG " << true;
+        QTest::newRow("914 empty signature")
+            << "one hash" << multi << int(Fault::NoKey) << false << true << 914
+            << "Signature generation failed: empty or encryption error" << true;
+        QTest::newRow("915 wrong code first")
+            << "token wrong code and verifier" << multi << none << false << false << 915
+            << "code param is invalid" << true;
+        QTest::newRow("916 redirect case")
+            << "token redirect case" << multi << none << false << false << 916
+            << "redirect_uri param is invalid" << true;
+        QTest::newRow("917 wrong verifier")
+            << "token wrong verifier" << multi << none << false << false << 917
+            << "code_verifier param is invalid" << true;
+        QTest::newRow("915 invalid identifier")
+            << "token" << multi << none << true << false << 915 << "Invalid CPF or CNPJ" << true;
+        QTest::newRow("919 certificate not chosen")
+            << "discovery other alias" << multi << none << false << true << 919
+            << "Certificate error: The certificate was not chosen for this session" << true;
     }
     void requests()
     {
@@ -147,7 +185,10 @@ private slots:
         QFETCH(bool, hasId);
         CertSpec spec;
         if (badIdentifier)
-            spec.cpfField = "01011990" "11111111111" "00000000000" "00000000000";
+            spec.cpfField = "01011990"
+                            "11111111111"
+                            "00000000000"
+                            "00000000000";
         GatewayRig rig(spec);
         rig.environment.keyFault = Fault(fault);
         SlotSocket *session = rig.authorize(rig.link(scope));
@@ -177,7 +218,8 @@ private slots:
             QVERIFY(session->hasSigned());
         }
         if (kind == "hashes at the limit")
-            QCOMPARE(reply.value("payload").toObject().value("signatures").toArray().size(), hashLimit);
+            QCOMPARE(reply.value("payload").toObject().value("signatures").toArray().size(),
+                     hashLimit);
         if (code == 911 || code == 912 || code == 913 || code == 914 || code == 923)
             QCOMPARE(FakeCertificateChoice::keyLoads, fault == int(Fault::None) ? 0 : 1);
         // No failure ends the session.
@@ -255,13 +297,15 @@ private slots:
         QStringList ids;
         for (int i = 0; i < waiting; ++i)
             ids << rig.gateway.sendRequest("/certificate-discovery", QJsonObject(), tokenTop);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.gateway.frames().size() >= 1 + SlotSocket::maximumWaitingMessages, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.gateway.frames().size() >= 1 + SlotSocket::maximumWaitingMessages, 30000);
         QTest::qWait(100);
         const QList<QJsonObject> frames = rig.gateway.frames();
         QCOMPARE(frames.size(), 1 + SlotSocket::maximumWaitingMessages);
         for (int i = 0; i < SlotSocket::maximumWaitingMessages; ++i)
             QCOMPARE(frames.at(1 + i).value("request_id").toString(), ids.at(i));
-        QCOMPARE(logs.count(QStringLiteral("Mensagem do gateway descartada")), waiting - SlotSocket::maximumWaitingMessages);
+        QCOMPARE(logs.count(QStringLiteral("Mensagem do gateway descartada")),
+                 waiting - SlotSocket::maximumWaitingMessages);
     }
 
     // A session that ends while it signs sends nothing more and gives the key
@@ -339,7 +383,8 @@ private slots:
         LogCapture logs(false);
         GatewayRig rig;
         QVERIFY(rig.authorize(rig.link()));
-        const QString forged = "x\n[2026.01.01 00:00:00] Info: forged line\r" + QString(100000, 'y');
+        const QString forged =
+            "x\n[2026.01.01 00:00:00] Info: forged line\r" + QString(100000, 'y');
         rig.gateway.clearFrames();
         rig.gateway.sendReply(forged, 910);
         const QJsonObject reply = rig.gateway.waitForFrame();
@@ -347,8 +392,8 @@ private slots:
         const QString detail = reply.value("status").toObject().value("detail").toString();
         QVERIFY2(detail.size() < 1000, qPrintable(QString::number(detail.size())));
         QVERIFY(!detail.contains('\n'));
-        rig.gateway.sendRaw(compact({{"request_id", QString()},
-                                     {"status", QJsonObject{{"code", 921}, {"name", forged}}}}));
+        rig.gateway.sendRaw(compact(
+            {{"request_id", QString()}, {"status", QJsonObject{{"code", 921}, {"name", forged}}}}));
         QVERIFY(rig.gateway.waitForRequest("/disconnect"));
         int mentions = 0;
         for (const QString &line : logs.messages()) {
@@ -367,7 +412,8 @@ private slots:
         const QJsonObject reply = rig.sign(rig.token(), {{"h", GatewayRig::hashOf("doc")}});
         QCOMPARE(GatewayRig::statusOf(reply), 914);
         const FakeUtils::Call warning = rig.database.utils().last("showWarningDialog");
-        QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Erro ao realizar assinatura"));
+        QCOMPARE(warning.arguments.value(2).toString(),
+                 QStringLiteral("Erro ao realizar assinatura"));
         QCOMPARE(warning.arguments.value(1).toBool(), true);
     }
 
@@ -377,8 +423,14 @@ private slots:
         QTest::addColumn<QString>("warning");
         QTest::addColumn<bool>("ends");
         QTest::addColumn<bool>("choiceStarts");
-        QTest::newRow("426 outdated") << 426 << "Não é possível executar a ação porque a versão deste aplicativo está muito antiga. Por favor, atualize para a mais atual e repita o procedimento." << true << false;
-        QTest::newRow("926 challenge used") << 926 << "Campo code_challenge do request de authorize deve ser único" << false << false;
+        QTest::newRow("426 outdated")
+            << 426
+            << "Não é possível executar a ação porque a versão deste aplicativo está muito antiga. "
+               "Por favor, atualize para a mais atual e repita o procedimento."
+            << true << false;
+        QTest::newRow("926 challenge used")
+            << 926 << "Campo code_challenge do request de authorize deve ser único" << false
+            << false;
         QTest::newRow("921 not accepted") << 921 << QString() << false << false;
         QTest::newRow("910 accepted") << 910 << QString() << false << true;
     }

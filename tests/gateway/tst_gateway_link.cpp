@@ -68,9 +68,12 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing") << "state=s" << "https://configured.example.com";
-        QTest::newRow("empty") << "ozm_url=&state=s" << "https://configured.example.com";
-        QTest::newRow("given") << "ozm_url=https%3A%2F%2Fother.example.com" << "https://other.example.com";
+        QTest::newRow("missing") << "state=s"
+                                 << "https://configured.example.com";
+        QTest::newRow("empty") << "ozm_url=&state=s"
+                               << "https://configured.example.com";
+        QTest::newRow("given") << "ozm_url=https%3A%2F%2Fother.example.com"
+                               << "https://other.example.com";
     }
     void serverFallsBackToConfiguredHost()
     {
@@ -125,61 +128,116 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QStringList>("trusted");
         QTest::addColumn<bool>("plain");
-        QTest::addColumn<QString>("expected");  // gateway URL, or "refused: <reason>"
+        QTest::addColumn<QString>("expected"); // gateway URL, or "refused: <reason>"
         const QStringList none;
         const QString refused = QStringLiteral("refused: ");
         const QString gateway = QStringLiteral("wss://configuredv.example.com:443");
-        QTest::newRow("configured host") << "https://configured.example.com" << none << false << gateway;
-        QTest::newRow("configured host, slash") << "https://configured.example.com/" << none << false << gateway;
-        QTest::newRow("upper case host and scheme") << "HTTPS://CONFIGURED.Example.COM" << none << false << gateway;
-        QTest::newRow("label repeated") << "https://sign.sign.example.com" << QStringList{"sign.sign.example.com"} << false << "wss://signv.sign.example.com:443";
-        QTest::newRow("single label") << "https://localhost" << QStringList{"localhost"} << false << "wss://localhostv:443";
-        QTest::newRow("listed host") << "https://partner.example.org" << QStringList{"partner.example.org"} << false << "wss://partnerv.example.org:443";
-        QTest::newRow("listed as url") << "https://partner.example.org" << QStringList{"https://partner.example.org"} << false << "wss://partnerv.example.org:443";
-        QTest::newRow("listed in capitals") << "https://partner.example.org" << QStringList{"Partner.Example.ORG"} << false << "wss://partnerv.example.org:443";
-        QTest::newRow("plain http in tests") << "http://configured.example.com" << none << true << "ws://configuredv.example.com:443";
+        QTest::newRow("configured host")
+            << "https://configured.example.com" << none << false << gateway;
+        QTest::newRow("configured host, slash")
+            << "https://configured.example.com/" << none << false << gateway;
+        QTest::newRow("upper case host and scheme")
+            << "HTTPS://CONFIGURED.Example.COM" << none << false << gateway;
+        QTest::newRow("label repeated")
+            << "https://sign.sign.example.com" << QStringList{"sign.sign.example.com"} << false
+            << "wss://signv.sign.example.com:443";
+        QTest::newRow("single label")
+            << "https://localhost" << QStringList{"localhost"} << false << "wss://localhostv:443";
+        QTest::newRow("listed host")
+            << "https://partner.example.org" << QStringList{"partner.example.org"} << false
+            << "wss://partnerv.example.org:443";
+        QTest::newRow("listed as url")
+            << "https://partner.example.org" << QStringList{"https://partner.example.org"} << false
+            << "wss://partnerv.example.org:443";
+        QTest::newRow("listed in capitals")
+            << "https://partner.example.org" << QStringList{"Partner.Example.ORG"} << false
+            << "wss://partnerv.example.org:443";
+        QTest::newRow("plain http in tests") << "http://configured.example.com" << none << true
+                                             << "ws://configuredv.example.com:443";
 
-        QTest::newRow("user info trick") << "https://attacker.example:pw@configured.example.com" << none << false << refused + "usuário no endereço";
-        QTest::newRow("user name only") << "https://attacker@configured.example.com" << none << false << refused + "usuário no endereço";
-        QTest::newRow("empty user info") << "https://@configured.example.com" << none << false << refused + "usuário no endereço";
-        QTest::newRow("trusted host as user") << "https://configured.example.com@attacker.example" << none << false << refused + "usuário no endereço";
-        QTest::newRow("port") << "https://configured.example.com:8443" << none << false << refused + "porta no endereço";
-        QTest::newRow("port 443") << "https://configured.example.com:443" << none << false << refused + "porta no endereço";
-        QTest::newRow("empty port") << "https://configured.example.com:" << none << false << refused + "porta no endereço";
-        QTest::newRow("path") << "https://configured.example.com/base" << none << false << refused + "caminho no endereço";
-        QTest::newRow("double slash path") << "https://configured.example.com//attacker.example" << none << false << refused + "caminho no endereço";
-        QTest::newRow("query") << "https://configured.example.com?x=attacker.example" << none << false << refused + "consulta no endereço";
-        QTest::newRow("empty query") << "https://configured.example.com?" << none << false << refused + "consulta no endereço";
-        QTest::newRow("fragment") << "https://configured.example.com#@attacker.example" << none << false << refused + "fragmento no endereço";
-        QTest::newRow("backslash user info") << "https://attacker.example\\@configured.example.com" << none << false << refused + "caracteres inválidos";
-        QTest::newRow("backslash as slash") << "https://configured.example.com\\attacker.example" << none << false << refused + "caracteres inválidos";
-        QTest::newRow("encoded dot") << "https://configured%2Eexample.com" << none << false << refused + "caracteres inválidos";
-        QTest::newRow("encoded at") << "https://attacker.example%40configured.example.com" << none << false << refused + "caracteres inválidos";
-        QTest::newRow("space") << "https://configured.example.com attacker.example" << none << false << refused + "caracteres inválidos";
-        QTest::newRow("new line") << "https://configured.example.com\n" << none << false << refused + "caracteres inválidos";
-        QTest::newRow("NUL") << QString::fromUtf8("https://configured.example.com\0x", 33) << none << false << refused + "caracteres inválidos";
-        QTest::newRow("unicode host") << QString::fromUtf8("https://cönfigured.example.com") << none << false << refused + "caracteres inválidos";
-        QTest::newRow("fullwidth dot") << QString::fromUtf8("https://configured\xEF\xBC\x8E" "example.com") << none << false << refused + "caracteres inválidos";
-        QTest::newRow("punycode of another host") << "https://xn--cnfigured-07a.example.com" << none << false << refused + "servidor não confiável";
-        QTest::newRow("trailing dot") << "https://configured.example.com." << none << false << refused + "nome de servidor inválido";
-        QTest::newRow("leading dot") << "https://.configured.example.com" << none << false << refused + "endereço inválido";
-        QTest::newRow("double dot") << "https://configured..example.com" << none << false << refused + "endereço inválido";
-        QTest::newRow("underscore") << "https://configured_x.example.com" << none << false << refused + "nome de servidor inválido";
-        QTest::newRow("hyphen edge") << "https://-configured.example.com" << none << false << refused + "endereço inválido";
-        QTest::newRow("IPv4 literal") << "https://127.0.0.1" << QStringList{"127.0.0.1"} << false << refused + "endereço numérico";
-        QTest::newRow("IPv4 in hex") << "https://0x7f.1" << QStringList{"0x7f.1", "127.0.0.1"} << false << refused + "endereço numérico";
-        QTest::newRow("IPv6 literal") << "https://[::1]" << QStringList{"::1", "[::1]"} << false << refused + "endereço numérico";
-        QTest::newRow("empty host") << "https://" << none << false << refused + "nome de servidor inválido";
-        QTest::newRow("no slashes") << "https:configured.example.com" << none << false << refused + "caminho no endereço";
-        QTest::newRow("three slashes") << "https:///configured.example.com" << none << false << refused + "caminho no endereço";
-        QTest::newRow("plain http") << "http://configured.example.com" << none << false << refused + "esquema não seguro";
-        QTest::newRow("websocket scheme") << "wss://configured.example.com" << none << true << refused + "esquema não seguro";
-        QTest::newRow("other scheme") << "ftp://configured.example.com" << none << true << refused + "esquema não seguro";
-        QTest::newRow("no scheme") << "configured.example.com" << none << false << refused + "esquema não seguro";
-        QTest::newRow("other host") << "https://evil.example.com" << none << false << refused + "servidor não confiável";
-        QTest::newRow("suffix trick") << "https://configured.example.com.evil.net" << none << false << refused + "servidor não confiável";
-        QTest::newRow("prefix trick") << "https://evilconfigured.example.com" << none << false << refused + "servidor não confiável";
-        QTest::newRow("gateway name itself") << "https://configuredv.example.com" << none << false << refused + "servidor não confiável";
+        QTest::newRow("user info trick") << "https://attacker.example:pw@configured.example.com"
+                                         << none << false << refused + "usuário no endereço";
+        QTest::newRow("user name only") << "https://attacker@configured.example.com" << none
+                                        << false << refused + "usuário no endereço";
+        QTest::newRow("empty user info") << "https://@configured.example.com" << none << false
+                                         << refused + "usuário no endereço";
+        QTest::newRow("trusted host as user") << "https://configured.example.com@attacker.example"
+                                              << none << false << refused + "usuário no endereço";
+        QTest::newRow("port") << "https://configured.example.com:8443" << none << false
+                              << refused + "porta no endereço";
+        QTest::newRow("port 443") << "https://configured.example.com:443" << none << false
+                                  << refused + "porta no endereço";
+        QTest::newRow("empty port")
+            << "https://configured.example.com:" << none << false << refused + "porta no endereço";
+        QTest::newRow("path") << "https://configured.example.com/base" << none << false
+                              << refused + "caminho no endereço";
+        QTest::newRow("double slash path") << "https://configured.example.com//attacker.example"
+                                           << none << false << refused + "caminho no endereço";
+        QTest::newRow("query") << "https://configured.example.com?x=attacker.example" << none
+                               << false << refused + "consulta no endereço";
+        QTest::newRow("empty query") << "https://configured.example.com?" << none << false
+                                     << refused + "consulta no endereço";
+        QTest::newRow("fragment") << "https://configured.example.com#@attacker.example" << none
+                                  << false << refused + "fragmento no endereço";
+        QTest::newRow("backslash user info") << "https://attacker.example\\@configured.example.com"
+                                             << none << false << refused + "caracteres inválidos";
+        QTest::newRow("backslash as slash") << "https://configured.example.com\\attacker.example"
+                                            << none << false << refused + "caracteres inválidos";
+        QTest::newRow("encoded dot") << "https://configured%2Eexample.com" << none << false
+                                     << refused + "caracteres inválidos";
+        QTest::newRow("encoded at") << "https://attacker.example%40configured.example.com" << none
+                                    << false << refused + "caracteres inválidos";
+        QTest::newRow("space") << "https://configured.example.com attacker.example" << none << false
+                               << refused + "caracteres inválidos";
+        QTest::newRow("new line") << "https://configured.example.com\n"
+                                  << none << false << refused + "caracteres inválidos";
+        QTest::newRow("NUL") << QString::fromUtf8("https://configured.example.com\0x", 33) << none
+                             << false << refused + "caracteres inválidos";
+        QTest::newRow("unicode host") << QString::fromUtf8("https://cönfigured.example.com") << none
+                                      << false << refused + "caracteres inválidos";
+        QTest::newRow("fullwidth dot") << QString::fromUtf8("https://configured\xEF\xBC\x8E"
+                                                            "example.com")
+                                       << none << false << refused + "caracteres inválidos";
+        QTest::newRow("punycode of another host") << "https://xn--cnfigured-07a.example.com" << none
+                                                  << false << refused + "servidor não confiável";
+        QTest::newRow("trailing dot") << "https://configured.example.com." << none << false
+                                      << refused + "nome de servidor inválido";
+        QTest::newRow("leading dot")
+            << "https://.configured.example.com" << none << false << refused + "endereço inválido";
+        QTest::newRow("double dot")
+            << "https://configured..example.com" << none << false << refused + "endereço inválido";
+        QTest::newRow("underscore") << "https://configured_x.example.com" << none << false
+                                    << refused + "nome de servidor inválido";
+        QTest::newRow("hyphen edge")
+            << "https://-configured.example.com" << none << false << refused + "endereço inválido";
+        QTest::newRow("IPv4 literal") << "https://127.0.0.1" << QStringList{"127.0.0.1"} << false
+                                      << refused + "endereço numérico";
+        QTest::newRow("IPv4 in hex") << "https://0x7f.1" << QStringList{"0x7f.1", "127.0.0.1"}
+                                     << false << refused + "endereço numérico";
+        QTest::newRow("IPv6 literal") << "https://[::1]" << QStringList{"::1", "[::1]"} << false
+                                      << refused + "endereço numérico";
+        QTest::newRow("empty host")
+            << "https://" << none << false << refused + "nome de servidor inválido";
+        QTest::newRow("no slashes")
+            << "https:configured.example.com" << none << false << refused + "caminho no endereço";
+        QTest::newRow("three slashes") << "https:///configured.example.com" << none << false
+                                       << refused + "caminho no endereço";
+        QTest::newRow("plain http")
+            << "http://configured.example.com" << none << false << refused + "esquema não seguro";
+        QTest::newRow("websocket scheme")
+            << "wss://configured.example.com" << none << true << refused + "esquema não seguro";
+        QTest::newRow("other scheme")
+            << "ftp://configured.example.com" << none << true << refused + "esquema não seguro";
+        QTest::newRow("no scheme")
+            << "configured.example.com" << none << false << refused + "esquema não seguro";
+        QTest::newRow("other host")
+            << "https://evil.example.com" << none << false << refused + "servidor não confiável";
+        QTest::newRow("suffix trick") << "https://configured.example.com.evil.net" << none << false
+                                      << refused + "servidor não confiável";
+        QTest::newRow("prefix trick") << "https://evilconfigured.example.com" << none << false
+                                      << refused + "servidor não confiável";
+        QTest::newRow("gateway name itself") << "https://configuredv.example.com" << none << false
+                                             << refused + "servidor não confiável";
         QTest::newRow("empty") << "" << none << false << refused + "caracteres inválidos";
         QTest::newRow("garbage") << "not a url" << none << true << refused + "caracteres inválidos";
     }
@@ -210,23 +268,44 @@ private slots:
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("with port") << "https://dev.assinador.example:8443" << "https://dev.assinador.example:8443" << "wss://devv.assinador.example:443";
-        QTest::newRow("with base path") << "https://a.example/base" << "https://a.example/base" << "wss://av.example:443";
-        QTest::newRow("first label too long for the gateway") << "https://q" + QString(62, 's') + ".example" << "https://q" + QString(62, 's') + ".example" << "refused";
-        QTest::newRow("international name") << QString::fromUtf8("https://ação.com.br") << QString::fromUtf8("https://ação.com.br") << QString::fromUtf8("wss://açãov.com.br:443");
-        QTest::newRow("port in a link") << "https://dev.assinador.example:8443" << "https://dev.assinador.example:8443/" << "refused";
-        QTest::newRow("other port in a link") << "https://dev.assinador.example:8443" << "https://dev.assinador.example:9443" << "refused";
-        QTest::newRow("plain configured") << "http://a.example" << "http://a.example" << "refused";
-        QTest::newRow("configured address literal") << "https://10.0.0.1" << "https://10.0.0.1" << "refused";
-        QTest::newRow("nothing configured") << "" << "" << "refused";
+        QTest::newRow("with port") << "https://dev.assinador.example:8443"
+                                   << "https://dev.assinador.example:8443"
+                                   << "wss://devv.assinador.example:443";
+        QTest::newRow("with base path") << "https://a.example/base"
+                                        << "https://a.example/base"
+                                        << "wss://av.example:443";
+        QTest::newRow("first label too long for the gateway")
+            << "https://q" + QString(62, 's') + ".example"
+            << "https://q" + QString(62, 's') + ".example"
+            << "refused";
+        QTest::newRow("international name")
+            << QString::fromUtf8("https://ação.com.br") << QString::fromUtf8("https://ação.com.br")
+            << QString::fromUtf8("wss://açãov.com.br:443");
+        QTest::newRow("port in a link") << "https://dev.assinador.example:8443"
+                                        << "https://dev.assinador.example:8443/"
+                                        << "refused";
+        QTest::newRow("other port in a link") << "https://dev.assinador.example:8443"
+                                              << "https://dev.assinador.example:9443"
+                                              << "refused";
+        QTest::newRow("plain configured") << "http://a.example"
+                                          << "http://a.example"
+                                          << "refused";
+        QTest::newRow("configured address literal") << "https://10.0.0.1"
+                                                    << "https://10.0.0.1"
+                                                    << "refused";
+        QTest::newRow("nothing configured") << ""
+                                            << ""
+                                            << "refused";
     }
     void configuredServerCountsByItsHost()
     {
         QFETCH(QString, configured);
         QFETCH(QString, server);
         QFETCH(QString, expected);
-        const GatewayAddress address = ::gatewayAddress(server, GatewayTrust{configured, {}, false});
-        QCOMPARE(address.accepted() ? address.gateway.toString() : QStringLiteral("refused"), expected);
+        const GatewayAddress address =
+            ::gatewayAddress(server, GatewayTrust{configured, {}, false});
+        QCOMPARE(address.accepted() ? address.gateway.toString() : QStringLiteral("refused"),
+                 expected);
     }
 
     void trustedHostsSetting()

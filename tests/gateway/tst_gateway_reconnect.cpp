@@ -78,8 +78,11 @@ private slots:
         QVERIFY(rig.gateway.waitForRequest("/reconnect"));
         QCOMPARE(steps.size(), 1);
         const QString reconnectToken = rig.gateway.requestsNamed("/reconnect")
-                                           .first().value("payload").toObject()
-                                           .value("reconnect_token").toString();
+                                           .first()
+                                           .value("payload")
+                                           .toObject()
+                                           .value("reconnect_token")
+                                           .toString();
         QCOMPARE(reconnectToken, tokenAsReconnectToken ? token : session->getAuthorizeDao().code);
         QTRY_COMPARE(session->reconnectAttempts(), 0);
         QVERIFY(!session->isReconnecting());
@@ -111,7 +114,8 @@ private slots:
         QTest::qWait(150);
         QCOMPARE(log.count(QStringLiteral("trying to reconnect")), 0);
         for (const FakeUtils::Call &call : rig.database.utils().calls())
-            QVERIFY(!call.arguments.value(1).toString().startsWith(QStringLiteral("Problemas na comunicação")));
+            QVERIFY(!call.arguments.value(1).toString().startsWith(
+                QStringLiteral("Problemas na comunicação")));
         QCOMPARE(rig.model.rowCount(), 0);
         QCOMPARE(rig.gateway.connectionCount(), 0);
         QVERIFY(rig.gateway.requestsNamed("/identification").isEmpty());

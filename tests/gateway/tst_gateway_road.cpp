@@ -56,7 +56,8 @@ private slots:
 
         // Who asks is confirmed with the user through the choice.
         QCOMPARE(FakeCertificateChoice::lastRequest.company, QStringLiteral("ACME Ltda"));
-        QCOMPARE(FakeCertificateChoice::lastRequest.host, QStringLiteral("assinador.valmorinde.com.br"));
+        QCOMPARE(FakeCertificateChoice::lastRequest.host,
+                 QStringLiteral("assinador.valmorinde.com.br"));
         QVERIFY(FakeCertificateChoice::lastRequest.confirmWithUser);
         QVERIFY(!FakeCertificateChoice::lastRequest.a3Only);
         QTRY_COMPARE(rig.environment.notificationFetches, 1);
@@ -78,7 +79,8 @@ private slots:
         QCOMPARE(payload.value("expires_in").toInt(), 600);
         QCOMPARE(payload.value("scope").toString(), QStringLiteral("multi_signature"));
         QCOMPARE(payload.value("authorized_identification_type").toString(), QStringLiteral("CPF"));
-        QCOMPARE(payload.value("authorized_identification").toString(), QStringLiteral("52998224725"));
+        QCOMPARE(payload.value("authorized_identification").toString(),
+                 QStringLiteral("52998224725"));
         QCOMPARE(rig.model.get(0).value("code_token").toBool(), true);
         for (const QVariant &value : rig.model.get(0))
             QVERIFY(value.toString() != token);
@@ -88,7 +90,8 @@ private slots:
 
         const QJsonObject discovery = rig.discover(token);
         QCOMPARE(GatewayRig::statusOf(discovery), 910);
-        const QJsonArray certificates = discovery.value("payload").toObject().value("certificates").toArray();
+        const QJsonArray certificates =
+            discovery.value("payload").toObject().value("certificates").toArray();
         QCOMPARE(certificates.size(), 1);
         const QString pem = certificates.first().toObject().value("certificate").toString();
         const QString alias = certificates.first().toObject().value("alias").toString();
@@ -125,11 +128,17 @@ private slots:
         QTest::addColumn<QString>("ending");
         QTest::addColumn<QString>("scope");
         QTest::addColumn<QStringList>("disconnects");
-        QTest::newRow("gateway disconnect") << "gateway" << "multi_signature" << QStringList{"closed_by_user"};
-        QTest::newRow("user removal") << "user" << "multi_signature" << QStringList{"closed_by_user"};
-        QTest::newRow("single signature") << "sign" << "single_signature" << QStringList{"user_denied"};
-        QTest::newRow("multi signature") << "sign" << "multi_signature" << QStringList{"user_denied"};
-        QTest::newRow("expiry, then a reply") << "expiry" << "signature_session" << QStringList{"expired_connection"};
+        QTest::newRow("gateway disconnect") << "gateway"
+                                            << "multi_signature" << QStringList{"closed_by_user"};
+        QTest::newRow("user removal") << "user"
+                                      << "multi_signature" << QStringList{"closed_by_user"};
+        QTest::newRow("single signature") << "sign"
+                                          << "single_signature" << QStringList{"user_denied"};
+        QTest::newRow("multi signature") << "sign"
+                                         << "multi_signature" << QStringList{"user_denied"};
+        QTest::newRow("expiry, then a reply")
+            << "expiry"
+            << "signature_session" << QStringList{"expired_connection"};
     }
     void endings()
     {
@@ -194,7 +203,8 @@ private slots:
         QVERIFY(rig.authorize(rig.link("signature_session")));
         const QString token = rig.token();
         for (int i = 0; i < 2; ++i) {
-            QCOMPARE(GatewayRig::statusOf(rig.sign(token, {{"h", GatewayRig::hashOf("doc")}})), 910);
+            QCOMPARE(GatewayRig::statusOf(rig.sign(token, {{"h", GatewayRig::hashOf("doc")}})),
+                     910);
             QTest::qWait(100);
             QCOMPARE(rig.model.rowCount(), 1);
         }
@@ -213,9 +223,11 @@ private slots:
         QCOMPARE(first.size(), 43);
         QCOMPARE(second.size(), 43);
         QVERIFY(first < second);
-        const QStringList keys{"code_token", "code", "response_type", "client_id",
-                               "code_challenge", "code_challenge_method", "redirect_uri", "scope",
-                               "state", "lifetime", "login_hint", "company", "validity"};
+        const QStringList keys{"code_token",   "code",           "response_type",
+                               "client_id",    "code_challenge", "code_challenge_method",
+                               "redirect_uri", "scope",          "state",
+                               "lifetime",     "login_hint",     "company",
+                               "validity"};
         QStringList got = rig.model.get(0).keys();
         got.sort();
         QStringList expected = keys;
@@ -225,7 +237,8 @@ private slots:
             const QVariantMap values = rig.model.get(row);
             const bool session = values.value("scope") == "signature_session";
             QCOMPARE(values.value("lifetime").toInt(), session ? 86400 : 300);
-            const qint64 left = QDateTime::currentDateTime().secsTo(values.value("validity").toDateTime());
+            const qint64 left =
+                QDateTime::currentDateTime().secsTo(values.value("validity").toDateTime());
             QVERIFY(qAbs(left - (session ? 86400 : 300)) < 5);
             QCOMPARE(rig.model.data(rig.model.index(row), ConexaoModel::CompanyRole).toString(),
                      QStringLiteral("ACME Ltda"));
@@ -266,7 +279,8 @@ private slots:
     void untrustedServerIsRefused()
     {
         GatewayRig rig;
-        rig.receiver.receivedMessage(1, rig.link("multi_signature", 600, "https://evil.example.net"));
+        rig.receiver.receivedMessage(1,
+                                     rig.link("multi_signature", 600, "https://evil.example.net"));
         QTest::qWait(100);
         QCOMPARE(rig.gateway.connectionCount(), 0);
         QCOMPARE(rig.model.rowCount(), 0);
@@ -290,11 +304,13 @@ private slots:
         QTest::addColumn<bool>("ends");
         QTest::newRow("no certificate, cancel")
             << int(FakeCertificateChoice::Outcome::NoA1A3) << int(FakeUtils::Answer::Reject)
-            << "Não há token ou cartão conectado à sua máquina. Conecte um e clique em OK para continuar"
+            << "Não há token ou cartão conectado à sua máquina. Conecte um e clique em OK para "
+               "continuar"
             << true;
         QTest::newRow("no certificate twice")
             << int(FakeCertificateChoice::Outcome::NoA1A3) << int(FakeUtils::Answer::Accept)
-            << "Não é possível continuar com a autorização, não há certificados importados!" << true;
+            << "Não é possível continuar com a autorização, não há certificados importados!"
+            << true;
         QTest::newRow("only A1") << int(FakeCertificateChoice::Outcome::OnlyA1)
                                  << int(FakeUtils::Answer::None)
                                  << "Não foram encontrados certificados aceitos pelo requisitante: "
@@ -321,8 +337,9 @@ private slots:
             QCOMPARE(rig.model.rowCount(), 1);
         }
         if (!warning.isEmpty())
-            QTRY_COMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
-                         warning);
+            QTRY_COMPARE(
+                rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
+                warning);
         QVERIFY(rig.gateway.requestsNamed("/authorize").isEmpty());
     }
 

@@ -59,33 +59,49 @@ private slots:
         QTest::newRow("log request, slash") << host + "/?token=abc" << Route::LogRequest;
         QTest::newRow("host without token") << host << Route::None;
         QTest::newRow("import") << host + "/import?type=A1" << Route::Import;
-        QTest::newRow("cloud import redirect") << host + "/psc_cloud_import?code=1" << Route::CloudImportRedirect;
-        QTest::newRow("cloud signer redirect") << host + "/psc_cloud_signer?code=1" << Route::CloudSignerRedirect;
+        QTest::newRow("cloud import redirect")
+            << host + "/psc_cloud_import?code=1" << Route::CloudImportRedirect;
+        QTest::newRow("cloud signer redirect")
+            << host + "/psc_cloud_signer?code=1" << Route::CloudSignerRedirect;
         QTest::newRow("gateway") << host + "/oauth/authorize?state=1" << Route::Gateway;
         QTest::newRow("unknown path") << host + "/other?state=1" << Route::None;
         QTest::newRow("path prefix") << host + "/oauth/authorize/more" << Route::None;
-        QTest::newRow("other host") << QByteArray("ozm://evil.example.com/oauth/authorize") << Route::None;
-        QTest::newRow("host suffix") << QByteArray("ozm://signer.valmorinde.com.br.evil.com/oauth/authorize") << Route::None;
-        QTest::newRow("port") << QByteArray("ozm://signer.valmorinde.com.br:99/oauth/authorize") << Route::None;
-        QTest::newRow("user info") << QByteArray("ozm://x@signer.valmorinde.com.br/oauth/authorize") << Route::None;
-        QTest::newRow("other scheme") << QByteArray("https://signer.valmorinde.com.br/oauth/authorize") << Route::None;
-        QTest::newRow("embedded scheme") << QByteArray("xozm://signer.valmorinde.com.br/oauth/authorize") << Route::None;
-        QTest::newRow("upper case scheme") << QByteArray("OZM://signer.valmorinde.com.br/oauth/authorize") << Route::None;
+        QTest::newRow("other host")
+            << QByteArray("ozm://evil.example.com/oauth/authorize") << Route::None;
+        QTest::newRow("host suffix")
+            << QByteArray("ozm://signer.valmorinde.com.br.evil.com/oauth/authorize") << Route::None;
+        QTest::newRow("port") << QByteArray("ozm://signer.valmorinde.com.br:99/oauth/authorize")
+                              << Route::None;
+        QTest::newRow("user info")
+            << QByteArray("ozm://x@signer.valmorinde.com.br/oauth/authorize") << Route::None;
+        QTest::newRow("other scheme")
+            << QByteArray("https://signer.valmorinde.com.br/oauth/authorize") << Route::None;
+        QTest::newRow("embedded scheme")
+            << QByteArray("xozm://signer.valmorinde.com.br/oauth/authorize") << Route::None;
+        QTest::newRow("upper case scheme")
+            << QByteArray("OZM://signer.valmorinde.com.br/oauth/authorize") << Route::None;
         QTest::newRow("bad escape") << host + "/oauth/authorize?state=%zz" << Route::None;
         QTest::newRow("program path") << QByteArray("/usr/bin/Valmorinde") << Route::None;
         QTest::newRow("empty word") << QByteArray() << Route::None;
         // Control characters in any value, once percent-decoded, refuse the link.
-        QTest::newRow("token with CR LF") << host + "?token=T%0D%0AX-Evil:%201&lastDays=3" << Route::None;
+        QTest::newRow("token with CR LF")
+            << host + "?token=T%0D%0AX-Evil:%201&lastDays=3" << Route::None;
         QTest::newRow("days with LF") << host + "?token=T&lastDays=3%0A" << Route::None;
         QTest::newRow("token with NUL") << host + "?token=T%00&lastDays=3" << Route::None;
         QTest::newRow("token with DEL") << host + "?token=T%7F&lastDays=3" << Route::None;
         QTest::newRow("token with C1 control") << host + "?token=T%C2%85&lastDays=3" << Route::None;
         QTest::newRow("import type with tab") << host + "/import?type=A1%09" << Route::None;
-        QTest::newRow("redirect code with LF") << host + "/psc_cloud_import?code=1%0A2" << Route::None;
-        QTest::newRow("gateway state with CR") << host + "/oauth/authorize?state=1%0D" << Route::None;
-        QTest::newRow("gateway item name with LF") << host + "/oauth/authorize?st%0Aate=1" << Route::None;
-        QTest::newRow("encoded in a nested value") << host + "/oauth/authorize?redirect_uri=https%3A%2F%2Fr%2F%3Fa%3D%250A" << Route::Gateway;
-        QTest::newRow("gateway with space") << host + "/oauth/authorize?company=ACME%20Ltda" << Route::Gateway;
+        QTest::newRow("redirect code with LF")
+            << host + "/psc_cloud_import?code=1%0A2" << Route::None;
+        QTest::newRow("gateway state with CR")
+            << host + "/oauth/authorize?state=1%0D" << Route::None;
+        QTest::newRow("gateway item name with LF")
+            << host + "/oauth/authorize?st%0Aate=1" << Route::None;
+        QTest::newRow("encoded in a nested value")
+            << host + "/oauth/authorize?redirect_uri=https%3A%2F%2Fr%2F%3Fa%3D%250A"
+            << Route::Gateway;
+        QTest::newRow("gateway with space")
+            << host + "/oauth/authorize?company=ACME%20Ltda" << Route::Gateway;
     }
     void routes()
     {
@@ -101,14 +117,19 @@ private slots:
         QTest::addColumn<int>("sessions");
         QTest::addColumn<QString>("warningTitle");
         const QByteArray host = "ozm://signer.valmorinde.com.br";
-        QTest::newRow("program path and link") << QByteArray("/usr/bin/Valmorinde LINK") << 1 << QString();
+        QTest::newRow("program path and link")
+            << QByteArray("/usr/bin/Valmorinde LINK") << 1 << QString();
         QTest::newRow("two links open one") << QByteArray("LINK LINK") << 1 << QString();
-        QTest::newRow("A3 import then link") << host + "/import?type=A3 LINK" << 1 << "Importação Token ou SmartCard";
-        QTest::newRow("A1 import") << host + "/import?type=A1" << 0 << "Importação Certificado em Arquivo";
+        QTest::newRow("A3 import then link")
+            << host + "/import?type=A3 LINK" << 1 << "Importação Token ou SmartCard";
+        QTest::newRow("A1 import")
+            << host + "/import?type=A1" << 0 << "Importação Certificado em Arquivo";
         QTest::newRow("a1 lower case") << host + "/import?type=a1" << 0 << QString();
         QTest::newRow("import without type") << host + "/import" << 0 << QString();
-        QTest::newRow("cloud import refused") << host + "/psc_cloud_import?code=SECRET1 LINK" << 1 << QString();
-        QTest::newRow("log request ends the message") << host + "?token=SECRET1&lastDays=2 LINK" << 0 << "Envio de log";
+        QTest::newRow("cloud import refused")
+            << host + "/psc_cloud_import?code=SECRET1 LINK" << 1 << QString();
+        QTest::newRow("log request ends the message")
+            << host + "?token=SECRET1&lastDays=2 LINK" << 0 << "Envio de log";
         QTest::newRow("empty words") << QByteArray("  LINK") << 1 << QString();
     }
     void messages()
@@ -151,14 +172,16 @@ private slots:
         writeLog(logName(10), "too old");
         writeLog("logFile.2026-13-45.log", "bad date");
         rig.database.utils().addWarningAnswer(FakeUtils::Answer::Accept);
-        rig.receiver.receivedMessage(1, "ozm://signer.valmorinde.com.br?token=SUPPORT-TOKEN&lastDays=3");
+        rig.receiver.receivedMessage(
+            1, "ozm://signer.valmorinde.com.br?token=SUPPORT-TOKEN&lastDays=3");
 
         const FakeUtils::Call question = rig.database.utils().calls().first();
         QCOMPARE(question.operation, QStringLiteral("showWarningDialog"));
         QCOMPARE(question.arguments.value(0).toString(),
                  QStringLiteral("Enviar os logs dos últimos 3 dias para o suporte?"));
         QTRY_COMPARE(server.http().requestsTo("/ozm/maintenance/upload_log").size(), 1);
-        const HttpFakeRequest upload = server.http().requestsTo("/ozm/maintenance/upload_log").first();
+        const HttpFakeRequest upload =
+            server.http().requestsTo("/ozm/maintenance/upload_log").first();
         QCOMPARE(upload.method, QByteArray("POST"));
         QCOMPARE(upload.header("token"), QByteArray("SUPPORT-TOKEN"));
         QCOMPARE(upload.parts.size(), 1);
@@ -166,7 +189,8 @@ private slots:
         QCOMPARE(part.name, QStringLiteral("file"));
         QCOMPARE(part.fileName, Config::getInstance()->machineId() + "-"
                                     + QDate::currentDate().toString("yyyy-MM-dd") + ".txt");
-        QVERIFY(part.body.contains("=== LOG FILE: " + logName(0).toLatin1() + " ===\ntoday's lines\n\n"));
+        QVERIFY(part.body.contains("=== LOG FILE: " + logName(0).toLatin1()
+                                   + " ===\ntoday's lines\n\n"));
         QVERIFY(part.body.contains("older lines"));
         QVERIFY(!part.body.contains("too old"));
         QVERIFY(!part.body.contains("bad date"));
@@ -205,8 +229,10 @@ private slots:
         FakeSignatureServer &server = fixture.server;
         writeLog(logName(0), "lines");
         rig.database.utils().setDefaultWarningAnswer(FakeUtils::Answer::Accept);
-        rig.receiver.receivedMessage(1, "ozm://signer.valmorinde.com.br?token=T%0D%0AX-Injected:%20yes&lastDays=3");
-        Config::getInstance()->sendLogs(Utils::getSignerHome() + "/logs", 3, "T\r\nX-Injected: yes");
+        rig.receiver.receivedMessage(
+            1, "ozm://signer.valmorinde.com.br?token=T%0D%0AX-Injected:%20yes&lastDays=3");
+        Config::getInstance()->sendLogs(Utils::getSignerHome() + "/logs", 3,
+                                        "T\r\nX-Injected: yes");
         QTest::qWait(200);
         QCOMPARE(rig.database.utils().count("showWarningDialog"), 0);
         QCOMPARE(server.http().requestCount(), 0);
@@ -230,7 +256,8 @@ private slots:
 
         rig.receiver.confirmLogUpload();
         QTRY_COMPARE(server.http().requestsTo("/ozm/maintenance/upload_log").size(), 1);
-        const HttpFakeRequest upload = server.http().requestsTo("/ozm/maintenance/upload_log").first();
+        const HttpFakeRequest upload =
+            server.http().requestsTo("/ozm/maintenance/upload_log").first();
         QCOMPARE(upload.header("token"), QByteArray("FIRST"));
         QVERIFY(!upload.parts.value(0).body.contains("five days ago"));
 
@@ -248,11 +275,16 @@ private slots:
         QTest::addColumn<QByteArray>("query");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("user says no") << QByteArray("token=T&lastDays=3") << int(FakeUtils::Answer::Reject) << true;
-        QTest::newRow("zero days") << QByteArray("token=T&lastDays=0") << int(FakeUtils::Answer::Accept) << false;
-        QTest::newRow("32 days") << QByteArray("token=T&lastDays=32") << int(FakeUtils::Answer::Accept) << false;
-        QTest::newRow("not a number") << QByteArray("token=T&lastDays=x") << int(FakeUtils::Answer::Accept) << false;
-        QTest::newRow("empty token") << QByteArray("token=&lastDays=3") << int(FakeUtils::Answer::Accept) << false;
+        QTest::newRow("user says no")
+            << QByteArray("token=T&lastDays=3") << int(FakeUtils::Answer::Reject) << true;
+        QTest::newRow("zero days")
+            << QByteArray("token=T&lastDays=0") << int(FakeUtils::Answer::Accept) << false;
+        QTest::newRow("32 days") << QByteArray("token=T&lastDays=32")
+                                 << int(FakeUtils::Answer::Accept) << false;
+        QTest::newRow("not a number")
+            << QByteArray("token=T&lastDays=x") << int(FakeUtils::Answer::Accept) << false;
+        QTest::newRow("empty token")
+            << QByteArray("token=&lastDays=3") << int(FakeUtils::Answer::Accept) << false;
     }
     void logUploadRefusals()
     {

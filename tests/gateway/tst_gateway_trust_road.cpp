@@ -28,7 +28,8 @@ private slots:
         QTest::addColumn<QString>("serverUrl");
         QTest::newRow("user info before the trusted host")
             << "https://attacker.example:pw@assinador.valmorinde.com.br";
-        QTest::newRow("trusted host as user info") << "https://assinador.valmorinde.com.br@attacker.example";
+        QTest::newRow("trusted host as user info")
+            << "https://assinador.valmorinde.com.br@attacker.example";
         QTest::newRow("port") << "https://assinador.valmorinde.com.br:8443";
         QTest::newRow("path") << "https://assinador.valmorinde.com.br/gateway";
         QTest::newRow("query") << "https://assinador.valmorinde.com.br?next=attacker.example";

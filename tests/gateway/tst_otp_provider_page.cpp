@@ -62,9 +62,9 @@ void OtpProviderPageTest::pageEndingInAGatewayLink()
 
     // The provider's page sends the browser on to the gateway link.
     const QByteArray link = rig.link(QStringLiteral("signature_session"), 600, linkServer);
-    server.http().script("GET", QStringLiteral("/ozm/signer/authorize_otp_app"),
-                         HttpFakeReply::json(200, QJsonObject{{"oauth_url", server.baseUrl()
-                                                                   + "/psc/authorize"}}));
+    server.http().script(
+        "GET", QStringLiteral("/ozm/signer/authorize_otp_app"),
+        HttpFakeReply::json(200, QJsonObject{{"oauth_url", server.baseUrl() + "/psc/authorize"}}));
     server.http().script("GET", QStringLiteral("/psc/authorize"),
                          HttpFakeReply::raw(200,
                                             "<html><body>Autorizado<script>window.location.href = '"

@@ -117,11 +117,14 @@ void OtpRoadTest::a1TokenizedSignsAndEnds()
     flow.createOTP(chosen.serial);
     QObject *page = waitForPage(utils);
     QVERIFY(page);
-    QVERIFY(utils.last("webViewAuthorize").arguments.value(0).toString().startsWith(
-        "https://psc.example/authorize"));
-    const HttpFakeRequest authorize = server.http().requestsTo("/ozm/signer/authorize_otp_app").first();
-    const QString pemCode = QString::fromLatin1(
-        chosen.certificate.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+    QVERIFY(utils.last("webViewAuthorize")
+                .arguments.value(0)
+                .toString()
+                .startsWith("https://psc.example/authorize"));
+    const HttpFakeRequest authorize =
+        server.http().requestsTo("/ozm/signer/authorize_otp_app").first();
+    const QString pemCode =
+        QString::fromLatin1(chosen.certificate.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
     QCOMPARE(authorize.query("psc"), QStringLiteral("VALMORINDE_SIGNER"));
     QCOMPARE(authorize.query("certificate"), pemCode);
     QCOMPARE(authorize.query("scope"), QStringLiteral("signature_session"));
@@ -145,8 +148,9 @@ void OtpRoadTest::a1TokenizedSignsAndEnds()
 
     // The provider's page hands over the gateway link of the one-time
     // password: its session takes the tokenized certificate unasked.
-    QVERIFY(QMetaObject::invokeMethod(page, "receiveOauthUriOTP",
-                                      Q_ARG(QString, QString::fromLatin1(rig.link("signature_session")))));
+    QVERIFY(QMetaObject::invokeMethod(
+        page, "receiveOauthUriOTP",
+        Q_ARG(QString, QString::fromLatin1(rig.link("signature_session")))));
     QVERIFY(rig.gateway.waitForRequest("/authorize"));
     QTRY_COMPARE(rig.model.rowCount(), 1);
     SlotSocket *session = rig.model.sockets().first();
@@ -157,8 +161,14 @@ void OtpRoadTest::a1TokenizedSignsAndEnds()
     const QString token = rig.token();
     QVERIFY(!token.isEmpty());
     const QJsonObject discovery = rig.discover(token);
-    const QString alias = discovery.value("payload").toObject().value("certificates").toArray()
-                              .first().toObject().value("alias").toString();
+    const QString alias = discovery.value("payload")
+                              .toObject()
+                              .value("certificates")
+                              .toArray()
+                              .first()
+                              .toObject()
+                              .value("alias")
+                              .toString();
     const QHash<QString, QString> hashes{{"doc-1", GatewayRig::hashOf("prescrição")}};
     const QJsonObject signatures = rig.sign(token, hashes, alias);
     QCOMPARE(GatewayRig::statusOf(signatures), 910);
@@ -171,7 +181,8 @@ void OtpRoadTest::a1TokenizedSignsAndEnds()
     QVERIFY(rig.gateway.waitForRequest("/disconnect"));
     QTRY_VERIFY_WITH_TIMEOUT(!server.http().requestsTo("/ozm/signer/invalidate_otp_app").isEmpty(),
                              5000);
-    const HttpFakeRequest invalidated = server.http().requestsTo("/ozm/signer/invalidate_otp_app").first();
+    const HttpFakeRequest invalidated =
+        server.http().requestsTo("/ozm/signer/invalidate_otp_app").first();
     QCOMPARE(invalidated.form("certificate"), pemCode);
     QCOMPARE(invalidated.form("seed"), seed);
     QVERIFY(config->totpSeed().isEmpty());

@@ -39,13 +39,12 @@ inline QString totpAt(const QString &seed, qint64 unixSeconds)
     quint64 step = quint64(unixSeconds / 30);
     for (int i = 7; i >= 0; --i, step >>= 8)
         counter[i] = char(step & 0xff);
-    const QByteArray mac = QMessageAuthenticationCode::hash(counter, base32Decode(seed),
-                                                            QCryptographicHash::Sha1);
+    const QByteArray mac =
+        QMessageAuthenticationCode::hash(counter, base32Decode(seed), QCryptographicHash::Sha1);
     const int offset = mac.at(19) & 0x0f;
-    const quint32 number = (quint32(uchar(mac.at(offset)) & 0x7f) << 24)
-                           | (quint32(uchar(mac.at(offset + 1))) << 16)
-                           | (quint32(uchar(mac.at(offset + 2))) << 8)
-                           | quint32(uchar(mac.at(offset + 3)));
+    const quint32 number =
+        (quint32(uchar(mac.at(offset)) & 0x7f) << 24) | (quint32(uchar(mac.at(offset + 1))) << 16)
+        | (quint32(uchar(mac.at(offset + 2))) << 8) | quint32(uchar(mac.at(offset + 3)));
     return QString::number(number % 1000000).rightJustified(6, QLatin1Char('0'));
 }
 

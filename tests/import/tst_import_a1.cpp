@@ -231,8 +231,8 @@ void ImportA1Test::onlyIcpBrasilEndUserCertificatesAreStored_data()
     QTest::addColumn<bool>("ca");
     QTest::addColumn<bool>("connection");
     QTest::newRow("other organization") << QStringLiteral("Outra Organizacao") << false << false;
-    QTest::newRow("other organization, connection") << QStringLiteral("Outra Organizacao") << false
-                                                    << true;
+    QTest::newRow("other organization, connection")
+        << QStringLiteral("Outra Organizacao") << false << true;
     QTest::newRow("ICP-Brasil authority") << QStringLiteral("ICP-Brasil") << true << false;
 }
 
@@ -317,8 +317,7 @@ void ImportA1Test::firstMasterKeyRegistersAndStores()
     m_db.utils().addPassword(QStringLiteral("senha-mestra"));
     flow.masterKeyDecider();
     QCOMPARE(m_db.utils().count("createPasswordDialog"), 0);
-    QCOMPARE(m_db.utils().argument("askPasswordDialog", 1),
-             QStringLiteral("1checkKey(QString)"));
+    QCOMPARE(m_db.utils().argument("askPasswordDialog", 1), QStringLiteral("1checkKey(QString)"));
     QCOMPARE(m_db.utils().argument("askPasswordDialog", 2),
              QStringLiteral("Informe a senha mestra do Valmorinde."));
     QVERIFY(!tablePkey(QStringLiteral("2E02")).isEmpty());
@@ -381,8 +380,7 @@ void ImportA1Test::rejectedResetReturnsToPrompt()
         QStringLiteral("Reiniciar a senha mestra irá APAGAR")));
     QCOMPARE(warning.arguments.at(4).toString(), QStringLiteral("1resetPassword()"));
     QCOMPARE(warning.arguments.at(5).toString(), QStringLiteral("1requestMasterKey()"));
-    QCOMPARE(m_db.utils().argument("askPasswordDialog", 1),
-             QStringLiteral("1checkKey(QString)"));
+    QCOMPARE(m_db.utils().argument("askPasswordDialog", 1), QStringLiteral("1checkKey(QString)"));
     QCOMPARE(m_db.utils().count("resetMasterPassword"), 0);
 }
 

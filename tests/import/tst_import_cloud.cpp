@@ -143,20 +143,23 @@ void ImportCloudTest::errorTexts_data()
                             << prefix + "Janela de comunicação com o PSC fechada pelo usuário\n";
     QTest::newRow("provider-down")
         << 401 << QStringLiteral("falhou - PSC: a - PSC: VIDAAS")
-        << prefix + "A autenticação no serviço VIDAAS está fora do ar. Entre em "
-                    "contato com o "
-                    "fornecedor.\n";
+        << prefix
+               + "A autenticação no serviço VIDAAS está fora do ar. Entre em "
+                 "contato com o "
+                 "fornecedor.\n";
     QTest::newRow("outdated") << 426 << QString()
-                              << prefix + "Não é possível executar a ação porque "
-                                          "a versão deste aplicativo está muito "
-                                          "antiga. Por favor, atualize para a "
-                                          "mais atual e repita o procedimento.\n";
+                              << prefix
+                                     + "Não é possível executar a ação porque "
+                                       "a versão deste aplicativo está muito "
+                                       "antiga. Por favor, atualize para a "
+                                       "mais atual e repita o procedimento.\n";
     QTest::newRow("denied") << 1001 << QString()
                             << QStringLiteral("Erro durante o processo de Autorização: \n\n"
                                               "Autorização negada pelo PSC");
     QTest::newRow("unknown") << 555 << QString()
-                             << prefix + "Erro desconhecido, entre em contato com suporte "
-                                         "informando: \n {code: 555}";
+                             << prefix
+                                    + "Erro desconhecido, entre em contato com suporte "
+                                      "informando: \n {code: 555}";
     QTest::newRow("unknown, the server's detail forges a log line")
         << 555 << QStringLiteral("x\n[2026.01.01 00:00:00] Info: forged")
         << prefix + "Erro desconhecido, entre em contato com suporte informando: \n {code: 555}";
@@ -172,8 +175,8 @@ void ImportCloudTest::errorTexts()
     QCOMPARE(m_db.utils().warningMessages(), QStringList{text});
     QCOMPARE(m_db.utils().argument("showWarningDialog", 2), QStringLiteral("Importação"));
     QCOMPARE(m_db.utils().last("showWarningDialog").arguments.at(1).toBool(), true);
-    QVERIFY(capture.contains(QStringLiteral("Erro de importação de certificado. Código: ") +
-                             QString::number(code)));
+    QVERIFY(capture.contains(QStringLiteral("Erro de importação de certificado. Código: ")
+                             + QString::number(code)));
     QCOMPARE(capture.contains(QStringLiteral("[SIGNER ERROR] 400 - Importação555")), code == 555);
     for (const QString &message : capture.messages())
         QVERIFY2(!message.contains(QStringLiteral("\n[2026.01.01")), qPrintable(message));

@@ -41,7 +41,8 @@ void ImportCloudRoadTest::importStoresCertificate()
     QVERIFY(fixture.start());
     fixture.utils().setDirectAnswers(true);
     fixture.server->cloud().setCertificates(
-        QJsonArray{FakeCloudProvider::certificateEntry("5A01", -3), FakeCloudProvider::certificateEntry("5A02", 300)});
+        QJsonArray{FakeCloudProvider::certificateEntry("5A01", -3),
+                   FakeCloudProvider::certificateEntry("5A02", 300)});
     CertificadoModel choose;
     CertificadoModel model;
     ImportFlow flow(&choose, &model);
@@ -67,7 +68,8 @@ void ImportCloudRoadTest::connectionKeepsToken()
     CloudFixture fixture;
     QVERIFY(fixture.start());
     fixture.utils().setDirectAnswers(true);
-    fixture.server->cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
+    fixture.server->cloud().setCertificates(
+        QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
     CertificadoModel choose;
     CertificadoModel model;
     ImportFlow flow(&choose, &model);

@@ -113,11 +113,26 @@ void OtpFlowTest::providerTyping_data()
     QTest::addColumn<QString>("sentPsc");
     QTest::addColumn<QString>("exchangePsc");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("a1 whatever its psc") << "A1" << "vidaas" << "VALMORINDE_SIGNER"
-                                         << "NOT_SUPPORTED" << "0";
-    QTest::newRow("a1 without psc") << "A1" << "" << "VALMORINDE_SIGNER" << "NOT_SUPPORTED" << "0";
-    QTest::newRow("cloud vidaas") << "HSM" << "vidaas" << "VIDAAS" << "VIDAAS" << "1";
-    QTest::newRow("cloud birdid") << "HSM" << "BirdID" << "BIRDID" << "BIRDID" << "1";
+    QTest::newRow("a1 whatever its psc") << "A1"
+                                         << "vidaas"
+                                         << "VALMORINDE_SIGNER"
+                                         << "NOT_SUPPORTED"
+                                         << "0";
+    QTest::newRow("a1 without psc") << "A1"
+                                    << ""
+                                    << "VALMORINDE_SIGNER"
+                                    << "NOT_SUPPORTED"
+                                    << "0";
+    QTest::newRow("cloud vidaas") << "HSM"
+                                  << "vidaas"
+                                  << "VIDAAS"
+                                  << "VIDAAS"
+                                  << "1";
+    QTest::newRow("cloud birdid") << "HSM"
+                                  << "BirdID"
+                                  << "BIRDID"
+                                  << "BIRDID"
+                                  << "1";
 }
 
 // The whole exchange for one certificate: what the authorisation and the
@@ -137,14 +152,14 @@ void OtpFlowTest::providerTyping()
     HttpFakeServer &http = m_fixture->server->http();
     QTRY_VERIFY_WITH_TIMEOUT(!http.requestsTo("/ozm/signer/authorize_otp_app").isEmpty(), 5000);
     const HttpFakeRequest authorize = http.requestsTo("/ozm/signer/authorize_otp_app").first();
-    const QString pemCode = QString::fromLatin1(
-        cert.certificate.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+    const QString pemCode =
+        QString::fromLatin1(cert.certificate.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
     QStringList names;
     for (const auto &item : authorize.queryItems)
         names.append(item.first);
-    QCOMPARE(names, (QStringList{"response_type", "code_challenge", "code_challenge_method", "scope",
-                                 "lifetime", "psc", "login_hint", "certificate", "signerVersion",
-                                 "client_id"}));
+    QCOMPARE(names, (QStringList{"response_type", "code_challenge", "code_challenge_method",
+                                 "scope", "lifetime", "psc", "login_hint", "certificate",
+                                 "signerVersion", "client_id"}));
     QCOMPARE(authorize.query("response_type"), QStringLiteral("code"));
     QCOMPARE(authorize.query("code_challenge").size(), 43);
     QCOMPARE(authorize.query("code_challenge_method"), QStringLiteral("S256"));
@@ -195,44 +210,46 @@ void OtpFlowTest::seedAtOnceStoresWithoutDialog()
 
 void OtpFlowTest::failures_data()
 {
-    QTest::addColumn<int>("stage");          // 0: authorisation reply, 1: page end, 2: token reply
-    QTest::addColumn<int>("httpStatus");     // scripted reply status, 0 for none
-    QTest::addColumn<QJsonObject>("reply");  // scripted reply body
-    QTest::addColumn<QString>("pageEnd");    // "denied", "closed", "incompatible" or empty
+    QTest::addColumn<int>("stage");         // 0: authorisation reply, 1: page end, 2: token reply
+    QTest::addColumn<int>("httpStatus");    // scripted reply status, 0 for none
+    QTest::addColumn<QJsonObject>("reply"); // scripted reply body
+    QTest::addColumn<QString>("pageEnd");   // "denied", "closed", "incompatible" or empty
     QTest::addColumn<QString>("message");
-    const QString invalid = QStringLiteral("O servidor não entregou um OTP válido. Nada foi guardado.");
+    const QString invalid =
+        QStringLiteral("O servidor não entregou um OTP válido. Nada foi guardado.");
     QTest::newRow("server error") << 0 << 500 << QJsonObject{{"status", "boom"}} << ""
                                   << "Não foi possível fazer a tokenização: o servidor respondeu "
                                      "com o código 500.";
-    QTest::newRow("no seed at once") << 0 << 200 << QJsonObject{{"expires_in", 300}} << "" << invalid;
-    QTest::newRow("empty seed at once") << 0 << 200 << QJsonObject{{"otp_seed", ""}, {"expires_in", 300}}
-                                        << "" << invalid;
-    QTest::newRow("lifetime zero") << 0 << 200
-                                   << QJsonObject{{"otp_seed", "JBSWY3DPEHPK3PXP"}, {"expires_in", 0}}
-                                   << "" << invalid;
-    QTest::newRow("lifetime too long") << 0 << 200
-                                       << QJsonObject{{"otp_seed", "JBSWY3DPEHPK3PXP"}, {"expires_in", 3601}}
-                                       << "" << invalid;
-    QTest::newRow("lifetime as text") << 0 << 200
-                                      << QJsonObject{{"otp_seed", "JBSWY3DPEHPK3PXP"}, {"expires_in", "300"}}
-                                      << "" << invalid;
-    QTest::newRow("seed too short") << 0 << 200
-                                    << QJsonObject{{"otp_seed", "JBSWY3D"}, {"expires_in", 300}}
-                                    << "" << invalid;
+    QTest::newRow("no seed at once")
+        << 0 << 200 << QJsonObject{{"expires_in", 300}} << "" << invalid;
+    QTest::newRow("empty seed at once")
+        << 0 << 200 << QJsonObject{{"otp_seed", ""}, {"expires_in", 300}} << "" << invalid;
+    QTest::newRow("lifetime zero")
+        << 0 << 200 << QJsonObject{{"otp_seed", "JBSWY3DPEHPK3PXP"}, {"expires_in", 0}} << ""
+        << invalid;
+    QTest::newRow("lifetime too long")
+        << 0 << 200 << QJsonObject{{"otp_seed", "JBSWY3DPEHPK3PXP"}, {"expires_in", 3601}} << ""
+        << invalid;
+    QTest::newRow("lifetime as text")
+        << 0 << 200 << QJsonObject{{"otp_seed", "JBSWY3DPEHPK3PXP"}, {"expires_in", "300"}} << ""
+        << invalid;
+    QTest::newRow("seed too short")
+        << 0 << 200 << QJsonObject{{"otp_seed", "JBSWY3D"}, {"expires_in", 300}} << "" << invalid;
     QTest::newRow("denied at the provider") << 1 << 0 << QJsonObject() << "denied"
                                             << "Erro durante o processo de Autorização: \n\n"
                                                "Autorização negada pelo PSC";
     QTest::newRow("page closed") << 1 << 0 << QJsonObject() << "closed"
                                  << "Janela de comunicação com o PSC fechada pelo usuário";
-    QTest::newRow("outdated version") << 1 << 0 << QJsonObject() << "incompatible"
-                                      << OzmClient::outdatedVersionText;
-    QTest::newRow("token without seed") << 2 << 200 << QJsonObject{{"expires_in", 300}} << "" << invalid;
-    QTest::newRow("token refused") << 2 << 400 << QJsonObject{{"error", "invalid_grant"}} << ""
-                                   << invalid;
-    QTest::newRow("provider down") << 2 << 503
-                                   << QJsonObject{{"status", QJsonObject{{"name", "TIMEOUT"}}}} << ""
-                                   << "Erro ao fazer a tokenização:\n A autenticação no serviço "
-                                      "VIDAAS está fora do ar. Entre em contato com o fornecedor.\n";
+    QTest::newRow("outdated version")
+        << 1 << 0 << QJsonObject() << "incompatible" << OzmClient::outdatedVersionText;
+    QTest::newRow("token without seed")
+        << 2 << 200 << QJsonObject{{"expires_in", 300}} << "" << invalid;
+    QTest::newRow("token refused")
+        << 2 << 400 << QJsonObject{{"error", "invalid_grant"}} << "" << invalid;
+    QTest::newRow("provider down")
+        << 2 << 503 << QJsonObject{{"status", QJsonObject{{"name", "TIMEOUT"}}}} << ""
+        << "Erro ao fazer a tokenização:\n A autenticação no serviço "
+           "VIDAAS está fora do ar. Entre em contato com o fornecedor.\n";
 }
 
 // Every failure ends the page's loading state, tells the user in
@@ -247,9 +264,11 @@ void OtpFlowTest::failures()
     const CertificateDAO cert = storeCertificate("HSM", "vidaas", "0F7A03");
     HttpFakeServer &http = m_fixture->server->http();
     if (stage == 0)
-        http.scriptOnce("GET", "/ozm/signer/authorize_otp_app", HttpFakeReply::json(httpStatus, reply));
+        http.scriptOnce("GET", "/ozm/signer/authorize_otp_app",
+                        HttpFakeReply::json(httpStatus, reply));
     if (stage == 2)
-        http.scriptOnce("POST", "/ozm/signer/token_otp_app", HttpFakeReply::json(httpStatus, reply));
+        http.scriptOnce("POST", "/ozm/signer/token_otp_app",
+                        HttpFakeReply::json(httpStatus, reply));
     start(cert.serial);
     if (stage > 0) {
         QObject *receiver = waitForPage();
@@ -308,9 +327,12 @@ void OtpFlowTest::secretsNeverLogged()
     QVERIFY(settled());
     QString shown;
     QVERIFY2(pageShowsCode(m_fixture->server->otp().seed(), "0", &shown),
-             qPrintable(shown + " / " + m_fixture->utils().warningMessages().join("; ") + " / " + m_fixture->server->otp().refusals().join(",")));
+             qPrintable(shown + " / " + m_fixture->utils().warningMessages().join("; ") + " / "
+                        + m_fixture->server->otp().refusals().join(",")));
     const QString verifier = m_fixture->server->http()
-                                 .requestsTo("/ozm/signer/token_otp_app").first().form("code_verifier");
+                                 .requestsTo("/ozm/signer/token_otp_app")
+                                 .first()
+                                 .form("code_verifier");
     m_fixture->server->http().scriptOnce(
         "POST", "/ozm/signer/token_otp_app",
         HttpFakeReply::json(400, QJsonObject{{"otp_seed", ""}, {"code", "segredo-de-erro"}}));
@@ -321,9 +343,13 @@ void OtpFlowTest::secretsNeverLogged()
     QVERIFY(settled());
     const QString joined = capture.messages().join(QLatin1Char('\n'));
     const QString code = shown.mid(2).remove(QLatin1Char(' '));
-    const QStringList secrets{m_fixture->server->otp().seed(), m_fixture->server->otp().grants().at(0).code,
-                              m_fixture->server->otp().lastCode(), verifier, shown.mid(2),
-                              QStringLiteral("0") + code, QStringLiteral("segredo-de-erro")};
+    const QStringList secrets{m_fixture->server->otp().seed(),
+                              m_fixture->server->otp().grants().at(0).code,
+                              m_fixture->server->otp().lastCode(),
+                              verifier,
+                              shown.mid(2),
+                              QStringLiteral("0") + code,
+                              QStringLiteral("segredo-de-erro")};
     for (const QString &secret : secrets)
         QVERIFY2(!joined.contains(secret), qPrintable(secret));
     // The bare six digits, as a number of their own.

@@ -44,8 +44,14 @@ private slots:
 #endif
 
 private:
-    CertificadoModel &model() { return *m_model; }
-    void store(const CertificateDAO &cert) { QVERIFY(CertificateTransaction::insertCertificate(cert)); }
+    CertificadoModel &model()
+    {
+        return *m_model;
+    }
+    void store(const CertificateDAO &cert)
+    {
+        QVERIFY(CertificateTransaction::insertCertificate(cert));
+    }
 
     FreshDatabase m_db;
     std::unique_ptr<CertificadoModel> m_model;
@@ -132,8 +138,8 @@ void CertificadoModelTest::getGivesTheRowAndEmptyKeysOutOfRange()
 
     const QVariantMap outside = model().get(5);
     QCOMPARE(outside.keys().size(), 8);
-    for (const char *key : {"name", "identifier", "issuer", "type", "serial", "validity",
-                            "statusDescription"})
+    for (const char *key :
+         {"name", "identifier", "issuer", "type", "serial", "validity", "statusDescription"})
         QCOMPARE(outside.value(QLatin1String(key)).toString(), QString());
     QCOMPARE(outside.value(QStringLiteral("valid")).toBool(), false);
 }
@@ -141,8 +147,8 @@ void CertificadoModelTest::getGivesTheRowAndEmptyKeysOutOfRange()
 void CertificadoModelTest::appendAndSetByTexts()
 {
     model().append(QStringLiteral("01"), QStringLiteral("Ana"), QStringLiteral("1"),
-                   QStringLiteral("A1"), QStringLiteral("AC"), QStringLiteral("01/01/2030 00:00:00"),
-                   true);
+                   QStringLiteral("A1"), QStringLiteral("AC"),
+                   QStringLiteral("01/01/2030 00:00:00"), true);
     QSignalSpy changed(&model(), &QAbstractItemModel::dataChanged);
     model().set(0, QStringLiteral("02"), QStringLiteral("Bia"), QStringLiteral("2"),
                 QStringLiteral("A3"), QStringLiteral("AC2"), QStringLiteral("02/01/2030 00:00:00"),
@@ -365,7 +371,8 @@ void CertificadoModelTest::connectedCertificateStaysUntilReload()
     model().loadAll();
     model().stopTimer();
     QCOMPARE(model().rowCount(), 1);
-    QCOMPARE(model().data(model().index(0), CertificadoModel::CertificateConnection).toBool(), true);
+    QCOMPARE(model().data(model().index(0), CertificadoModel::CertificateConnection).toBool(),
+             true);
 
     model().removeConnectionCertificate();
     QVERIFY(model().connectionCertificateExists());
@@ -398,7 +405,8 @@ void CertificadoModelTest::valueListsApplyTheirConditionsToEverySource()
     model().loadAllByLegalIdentifier(QStringLiteral("11222333000181"));
     QCOMPARE(serials(), QStringList{"0L"});
     QCOMPARE(CertificateTransaction::getCertList().size(), 6);
-    QCOMPARE(CertificateTransaction::getCertListByIdentifier(QStringLiteral("52998224725")).size(), 5);
+    QCOMPARE(CertificateTransaction::getCertListByIdentifier(QStringLiteral("52998224725")).size(),
+             5);
 }
 #else
 void CertificadoModelTest::loadAllAppendsWithoutEmptying()

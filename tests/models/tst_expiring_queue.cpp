@@ -73,8 +73,8 @@ void ExpiringQueueTest::warningsComeOneAfterAnother()
     const QDateTime today(setNow.date(), QTime(23, 59, 59));
     QVERIFY(CertificateTransaction::insertCertificate(
         record(QStringLiteral("0A"), today, QStringLiteral("A1"), QStringLiteral("Ana"))));
-    QVERIFY(CertificateTransaction::insertCertificate(
-        record(QStringLiteral("0B"), today.addDays(1), QStringLiteral("A1"), QStringLiteral("Bia"))));
+    QVERIFY(CertificateTransaction::insertCertificate(record(
+        QStringLiteral("0B"), today.addDays(1), QStringLiteral("A1"), QStringLiteral("Bia"))));
 
     m_utils.checkExpireSoon();
     QCOMPARE(warnings(), (QStringList{"O certificado A1 de Ana expirará hoje."}));
@@ -99,8 +99,10 @@ void ExpiringQueueTest::warningsComeOneAfterAnother()
 
 void ExpiringQueueTest::emptyQueueShowsNothing()
 {
-    QVERIFY(CertificateTransaction::insertCertificate(record(QStringLiteral("0C"), setNow.addDays(60))));
-    QVERIFY(CertificateTransaction::insertCertificate(record(QStringLiteral("0D"), setNow.addSecs(-1))));
+    QVERIFY(CertificateTransaction::insertCertificate(
+        record(QStringLiteral("0C"), setNow.addDays(60))));
+    QVERIFY(CertificateTransaction::insertCertificate(
+        record(QStringLiteral("0D"), setNow.addSecs(-1))));
     m_utils.checkExpireSoon();
     QVERIFY(warnings().isEmpty());
 }

@@ -90,8 +90,8 @@ void HistoricoModelTest::rolesAndOutOfRangeRows()
     QCOMPARE(outside.value(QStringLiteral("company")).toString(), QString());
     QCOMPARE(outside.value(QStringLiteral("date")).toString(), QString());
 
-    const QStringList colors{"#4dd0e1", "#f6bf26", "#9e9e9e", "#a1887f", "#e06055", "#9ccc65",
-                             "#4285F4", "#FBBC05", "#EA4335", "#34A853"};
+    const QStringList colors{"#4dd0e1", "#f6bf26", "#9e9e9e", "#a1887f", "#e06055",
+                             "#9ccc65", "#4285F4", "#FBBC05", "#EA4335", "#34A853"};
     QVERIFY(colors.contains(model().get(0).value(QStringLiteral("type_color")).toString()));
 }
 
@@ -100,16 +100,20 @@ void HistoricoModelTest::savedSignatureGoesOnTopAndTrimsTheList()
     for (int i = 0; i < 15; ++i)
         model().addNew(QStringLiteral("PDF"), QStringLiteral("Empresa %1").arg(i), QString());
     QCOMPARE(model().rowCount(), 15);
-    QCOMPARE(model().get(14).value(QStringLiteral("company")).toString(), QStringLiteral("Empresa 0"));
+    QCOMPARE(model().get(14).value(QStringLiteral("company")).toString(),
+             QStringLiteral("Empresa 0"));
 
     QSignalSpy inserted(&model(), &QAbstractItemModel::rowsInserted);
-    model().signatureSave(QStringLiteral("/home/u/contrato.txt.p7s"), QStringLiteral("Fulano de Tal"));
+    model().signatureSave(QStringLiteral("/home/u/contrato.txt.p7s"),
+                          QStringLiteral("Fulano de Tal"));
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(inserted.first().at(1).toInt(), 0);
     QCOMPARE(model().rowCount(), 15);
     const QVariantMap top = model().get(0);
-    QCOMPARE(top.value(QStringLiteral("company")).toString(), QStringLiteral("/home/u/contrato.txt.p7s"));
-    QCOMPARE(top.value(QStringLiteral("comments")).toString(), QStringLiteral("Assinado por: Fulano de Tal"));
+    QCOMPARE(top.value(QStringLiteral("company")).toString(),
+             QStringLiteral("/home/u/contrato.txt.p7s"));
+    QCOMPARE(top.value(QStringLiteral("comments")).toString(),
+             QStringLiteral("Assinado por: Fulano de Tal"));
     QCOMPARE(top.value(QStringLiteral("date")).toString(),
              QDate::currentDate().toString(QStringLiteral("dd/MM/yy")));
 #if defined(SIGNER_EARLIER_BUILD)
@@ -117,8 +121,10 @@ void HistoricoModelTest::savedSignatureGoesOnTopAndTrimsTheList()
 #else
     QCOMPARE(top.value(QStringLiteral("type_name")).toString(), QStringLiteral("c"));
 #endif
-    QCOMPARE(model().get(14).value(QStringLiteral("company")).toString(), QStringLiteral("Empresa 1"));
-    QCOMPARE(rowsOf(QStringLiteral("signature"), QStringLiteral(" WHERE file_type = ?"), {"OZM"}), 1);
+    QCOMPARE(model().get(14).value(QStringLiteral("company")).toString(),
+             QStringLiteral("Empresa 1"));
+    QCOMPARE(rowsOf(QStringLiteral("signature"), QStringLiteral(" WHERE file_type = ?"), {"OZM"}),
+             1);
 }
 
 void HistoricoModelTest::loadShowsNewestFirstWithShortDate()
@@ -154,7 +160,8 @@ void HistoricoModelTest::signerNames_data()
     QCOMPARE(thirty.size(), 30);
     QTest::newRow("30 characters stay whole") << thirty << thirty;
     QTest::newRow("31 characters are abbreviated")
-        << QStringLiteral("Ana Maria Souza Lima Ferreira12") << QStringLiteral("Ana M. S. L. Ferreira12");
+        << QStringLiteral("Ana Maria Souza Lima Ferreira12")
+        << QStringLiteral("Ana M. S. L. Ferreira12");
     QTest::newRow("lower-case particles are left out")
         << QStringLiteral("Joaquim Jose da Silva de Souza do Carmo")
         << QStringLiteral("Joaquim J. S. S. Carmo");
@@ -183,8 +190,8 @@ void HistoricoModelTest::badges_data()
     QTest::addColumn<QString>("badge");
     QTest::newRow("saved file: its name's first letter")
         << QStringLiteral("/home/u/Documentos/Contrato.pdf") << QStringLiteral("C");
-    QTest::newRow("company name: its first letter") << QStringLiteral("Empresa S/A")
-                                                    << QStringLiteral("E");
+    QTest::newRow("company name: its first letter")
+        << QStringLiteral("Empresa S/A") << QStringLiteral("E");
     QTest::newRow("folder path: nothing") << QStringLiteral("/home/u/") << QString(QChar(0));
     QTest::newRow("empty: nothing") << QString() << QString(QChar(0));
 }
@@ -197,7 +204,8 @@ void HistoricoModelTest::badges()
     model().addNew(QStringLiteral("OZM"), company, QString());
 #if defined(SIGNER_EARLIER_BUILD)
     Q_UNUSED(badge)
-    QCOMPARE(model().get(0).value(QStringLiteral("type_name")).toString(), QStringLiteral("OTHERS"));
+    QCOMPARE(model().get(0).value(QStringLiteral("type_name")).toString(),
+             QStringLiteral("OTHERS"));
 #else
     QCOMPARE(model().get(0).value(QStringLiteral("type_name")).toString(), badge);
     QCOMPARE(model().data(model().index(0), HistoricoModel::TypeNameRole).toString(), badge);
@@ -209,9 +217,11 @@ void HistoricoModelTest::badges()
 void HistoricoModelTest::unknownTypeIsRecordedAsOthers()
 {
     model().addNew(QStringLiteral("pdf"), QStringLiteral("Empresa"), QStringLiteral("x"));
-    QCOMPARE(rowsOf(QStringLiteral("signature"), QStringLiteral(" WHERE file_type = ?"), {"OTHERS"}), 1);
+    QCOMPARE(
+        rowsOf(QStringLiteral("signature"), QStringLiteral(" WHERE file_type = ?"), {"OTHERS"}), 1);
 #if defined(SIGNER_EARLIER_BUILD)
-    QCOMPARE(model().get(0).value(QStringLiteral("type_name")).toString(), QStringLiteral("OTHERS"));
+    QCOMPARE(model().get(0).value(QStringLiteral("type_name")).toString(),
+             QStringLiteral("OTHERS"));
 #endif
 }
 
@@ -242,7 +252,8 @@ void HistoricoModelTest::setReplacesRowInList()
 {
     model().addNew(QStringLiteral("PDF"), QStringLiteral("A"), QString());
     QSignalSpy changed(&model(), &QAbstractItemModel::dataChanged);
-    model().set(0, HistoricoModel::XML, QStringLiteral("Z"), QStringLiteral("c"), QStringLiteral("d"));
+    model().set(0, HistoricoModel::XML, QStringLiteral("Z"), QStringLiteral("c"),
+                QStringLiteral("d"));
     model().set(4, HistoricoModel::XML, QStringLiteral("Y"), QString(), QString());
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.first().at(2).value<QList<int>>(), (QList<int>{0, 256, 257, 258, 259}));
@@ -253,7 +264,8 @@ void HistoricoModelTest::setReplacesRowInList()
 void HistoricoModelTest::storageModelHoldsTwoFixedRows()
 {
     StorageModel storage(nullptr, QStringLiteral("/media/usb"), QStringLiteral("/home/u"));
-    QAbstractItemModelTester tester(&storage, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(&storage,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(storage.rowCount(), 2);
     QCOMPARE(storage.roleNames().value(0), QByteArray("store_icon"));
     QCOMPARE(storage.roleNames().value(256), QByteArray("name"));

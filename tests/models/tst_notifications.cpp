@@ -129,7 +129,8 @@ void NotificationsTest::notificationsAreShownOneAfterAnother()
     QCOMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 1);
     client.nextNotification();
     client.nextNotification();
-    QCOMPARE(m_utils.warningMessages(), (QStringList{"A mensagem 1", "A mensagem 2", "A mensagem 3"}));
+    QCOMPARE(m_utils.warningMessages(),
+             (QStringList{"A mensagem 1", "A mensagem 2", "A mensagem 3"}));
     QCOMPARE(done.count(), 0);
     client.nextNotification();
     QCOMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 3);
@@ -140,9 +141,10 @@ void NotificationsTest::failedOrEmptyFetchShowsNothing_data()
 {
     QTest::addColumn<HttpFakeReply>("reply");
     QTest::newRow("empty body") << HttpFakeReply::raw(200, QByteArray());
-    QTest::newRow("status 500")
-        << HttpFakeReply::json(500, QJsonObject{{"notifications", notificationList("X", 1)}});
-    QTest::newRow("empty list") << HttpFakeReply::json(200, QJsonObject{{"notifications", QJsonArray()}});
+    QTest::newRow("status 500") << HttpFakeReply::json(
+        500, QJsonObject{{"notifications", notificationList("X", 1)}});
+    QTest::newRow("empty list") << HttpFakeReply::json(
+        200, QJsonObject{{"notifications", QJsonArray()}});
     QTest::newRow("no list") << HttpFakeReply::json(200, QJsonObject{});
     QTest::newRow("dropped connection") << HttpFakeReply::drop();
 }
@@ -192,7 +194,8 @@ void NotificationsTest::fetchDuringAnOpenDialogWaitsForItsAnswer()
 
     client.nextNotification();
     client.nextNotification();
-    QCOMPARE(m_utils.warningMessages(), (QStringList{"V mensagem 1", "N mensagem 1", "N mensagem 2"}));
+    QCOMPARE(m_utils.warningMessages(),
+             (QStringList{"V mensagem 1", "N mensagem 1", "N mensagem 2"}));
 }
 
 void NotificationsTest::oneShotClientLivesUntilLastAnswer()
@@ -216,15 +219,17 @@ void NotificationsTest::declinedCreditSendsNothing()
     client.askReleaseCredit(QStringLiteral("52998224725"));
 
     const FakeUtils::Call asked = lastWarning();
-    QCOMPARE(asked.arguments.at(0).toString(),
-             QStringLiteral("O usuário 52998224725 não possui créditos para realizar a assinatura."));
+    QCOMPARE(
+        asked.arguments.at(0).toString(),
+        QStringLiteral("O usuário 52998224725 não possui créditos para realizar a assinatura."));
     QCOMPARE(asked.arguments.at(1).toBool(), true);
     QCOMPARE(asked.arguments.at(2).toString(), QStringLiteral("Créditos insuficientes"));
     QCOMPARE(asked.arguments.at(4).toString(), QStringLiteral("1releaseCredit()"));
     QCOMPARE(asked.arguments.at(6).toBool(), true);
     QCOMPARE(asked.arguments.at(7).toString(), QStringLiteral("Solicitar Créditos"));
     QCOMPARE(asked.arguments.at(8).toString(), QStringLiteral("Ok"));
-    QVERIFY(log.contains(QStringLiteral("Entering em askReleaseCredit for identifier :52998224725")));
+    QVERIFY(
+        log.contains(QStringLiteral("Entering em askReleaseCredit for identifier :52998224725")));
     QCOMPARE(finished.count(), 1);
     QTest::qWait(20);
     QCOMPARE(m_server.http().requestCount(), 0);
@@ -263,7 +268,8 @@ void NotificationsTest::grantedCreditLeadsToTheRetry()
     QCOMPARE(finished.count(), 0);
     client.doRetrySignature();
     QVERIFY(log.contains(QStringLiteral("Should handle as driverSign: false")));
-    QVERIFY(log.contains(QStringLiteral("Do retry of signature with fileURL: file:///tmp/contrato.txt")));
+    QVERIFY(log.contains(
+        QStringLiteral("Do retry of signature with fileURL: file:///tmp/contrato.txt")));
     QVERIFY(log.contains(QStringLiteral("Iniciando assinatura de documento local")));
     QCOMPARE(driver.count(), 0);
     QCOMPARE(finished.count(), 1);
@@ -311,7 +317,8 @@ void NotificationsTest::creditAmount_data()
     QTest::addColumn<QJsonObject>("body");
     QTest::addColumn<bool>("hasCredit");
     const auto credits = [](int usage, int limit) {
-        return QJsonObject{{"credits", QJsonArray{QJsonObject{{"usage", usage}, {"limit", limit}}}}};
+        return QJsonObject{
+            {"credits", QJsonArray{QJsonObject{{"usage", usage}, {"limit", limit}}}}};
     };
     QTest::newRow("used up") << credits(5, 5) << false;
     QTest::newRow("one left") << credits(4, 5) << true;

@@ -19,7 +19,8 @@ const QString otp = QStringLiteral("246810");
 
 QString unknownText(int code)
 {
-    return QStringLiteral("Erro desconhecido, entre em contato com suporte informando: \n {code: %1}")
+    return QStringLiteral(
+               "Erro desconhecido, entre em contato com suporte informando: \n {code: %1}")
         .arg(code);
 }
 
@@ -117,10 +118,12 @@ void OzmFlowsTest::unsignableHashStopsTheRequest()
     f->storeA1();
     f->utils().addPassword(OzmSigningFixture::master);
     const QByteArray good = QCryptographicHash::hash("a", QCryptographicHash::Sha256).toBase64();
-    const QJsonArray hashes{QJsonObject{{"id", "1"}, {"hash", QString::fromLatin1(good)}, {"transaction_id", "1"}},
-                            QJsonObject{{"id", "2"}, {"hash", "c2hvcnQ="}, {"transaction_id", "2"}}};
-    f->http().script("GET", "/ozm/signer/phase1",
-                     HttpFakeReply::json(200, {{"status", QJsonObject{{"code", 0}}}, {"hashes", hashes}}));
+    const QJsonArray hashes{
+        QJsonObject{{"id", "1"}, {"hash", QString::fromLatin1(good)}, {"transaction_id", "1"}},
+        QJsonObject{{"id", "2"}, {"hash", "c2hvcnQ="}, {"transaction_id", "2"}}};
+    f->http().script(
+        "GET", "/ozm/signer/phase1",
+        HttpFakeReply::json(200, {{"status", QJsonObject{{"code", 0}}}, {"hashes", hashes}}));
     controller->signLocalDoc(writeDocument("a.pdf"));
     QTRY_VERIFY_WITH_TIMEOUT(
         controller->currentFlow() == nullptr && f->utils().count("showWarningDialog") == 1, 10000);
@@ -142,8 +145,8 @@ void OzmFlowsTest::errorTable_data()
     for (const char *type : {"A1", "HSM"}) {
         const QString t = QString::fromLatin1(type);
         QTest::addRow("%s -1", type) << t << -1 << "Não foi possível comunicar com o servidor\n";
-        QTest::addRow("%s 220", type) << t << 220
-                                      << "Pedido de assinatura já tratado anteriomente, ou não registrado";
+        QTest::addRow("%s 220", type)
+            << t << 220 << "Pedido de assinatura já tratado anteriomente, ou não registrado";
         QTest::addRow("%s 600", type) << t << 600 << "Certificado inválido";
         QTest::addRow("%s 711", type) << t << 711 << "Documento para ser assinado não encontrado";
         // Codes that only the current build names, and the credit request.
@@ -161,8 +164,8 @@ void OzmFlowsTest::errorTable()
     QFETCH(QString, text);
     const QJsonObject status{{"code", code}, {"name", "FALHA"}, {"detail", "detalhe"}};
     // -1: no server answers the request.
-    const HttpFakeReply reply
-        = code == -1 ? HttpFakeReply::drop() : HttpFakeReply::json(400, {{"status", status}});
+    const HttpFakeReply reply =
+        code == -1 ? HttpFakeReply::drop() : HttpFakeReply::json(400, {{"status", status}});
     if (type == "A1") {
         f->storeA1();
         f->utils().addPassword(OzmSigningFixture::master);

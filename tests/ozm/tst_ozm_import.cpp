@@ -99,8 +99,8 @@ QString OzmImportTest::writeP12(const QByteArray &serial)
     spec.serial = serial;
     spec.freshKey = true;
     identities.emplace_back(spec);
-    return identities.back().writeP12(f->database->homePath(), QString::fromLatin1(serial.toHex()) + ".p12",
-                                      p12Password);
+    return identities.back().writeP12(f->database->homePath(),
+                                      QString::fromLatin1(serial.toHex()) + ".p12", p12Password);
 }
 
 bool OzmImportTest::waitForWarning(int count)
@@ -166,11 +166,22 @@ void OzmImportTest::cloudImportSendsTheGrant_data()
     QTest::addColumn<QString>("sent");
     QTest::addColumn<QString>("psc");
     QTest::addColumn<QString>("pscSent");
-    QTest::newRow("cpf digits") << "52998224725" << "52998224725" << "Quartox" << "QUARTOX";
-    QTest::newRow("cpf punctuated") << "529.982.247-25" << "52998224725" << "BirdID" << "BIRDID";
-    QTest::newRow("cnpj punctuated") << "11.222.333/0001-81" << "11222333000181" << "birdid"
+    QTest::newRow("cpf digits") << "52998224725"
+                                << "52998224725"
+                                << "Quartox"
+                                << "QUARTOX";
+    QTest::newRow("cpf punctuated") << "529.982.247-25"
+                                    << "52998224725"
+                                    << "BirdID"
+                                    << "BIRDID";
+    QTest::newRow("cnpj punctuated") << "11.222.333/0001-81"
+                                     << "11222333000181"
+                                     << "birdid"
                                      << "BIRDID";
-    QTest::newRow("unknown provider") << " 52998224725 " << "52998224725" << "Outro" << "QUARTOX";
+    QTest::newRow("unknown provider") << " 52998224725 "
+                                      << "52998224725"
+                                      << "Outro"
+                                      << "QUARTOX";
 }
 
 void OzmImportTest::cloudImportSendsTheGrant()
@@ -179,7 +190,8 @@ void OzmImportTest::cloudImportSendsTheGrant()
     QFETCH(QString, sent);
     QFETCH(QString, psc);
     QFETCH(QString, pscSent);
-    f->server->cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
+    f->server->cloud().setCertificates(
+        QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
     flow->importHsmCertificate(psc, typed, "246810");
     QVERIFY(waitForWarning());
     QCOMPARE(warnings(f->utils()), QStringList{importedText + " | Importação"});
@@ -235,8 +247,8 @@ void OzmImportTest::cloudImportRefusesBadIdentifiers()
 void OzmImportTest::cloudImportWithSeveralCertificatesAsks()
 {
     f->server->cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300),
-                                               FakeCloudProvider::certificateEntry("5B02", -1),
-                                               FakeCloudProvider::certificateEntry("5B03", 30)});
+                                                  FakeCloudProvider::certificateEntry("5B02", -1),
+                                                  FakeCloudProvider::certificateEntry("5B03", 30)});
     flow->importHsmCertificate("BirdID", "52998224725", "246810");
     QTRY_VERIFY_WITH_TIMEOUT(choices->getLength() == 2, 5000);
     QCOMPARE(f->utils().count("showWarningDialog"), 0);
@@ -261,7 +273,8 @@ void OzmImportTest::cloudImportRefusedGrant()
 void OzmImportTest::cloudSecretsNeverLogged()
 {
     LogCapture log;
-    f->server->cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
+    f->server->cloud().setCertificates(
+        QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
     flow->importHsmCertificate("Quartox", "529.982.247-25", "246810");
     QVERIFY(waitForWarning());
     const QString all = log.lines().join('\n');

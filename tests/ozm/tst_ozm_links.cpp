@@ -47,11 +47,12 @@ void OzmLinksTest::init()
     controller = std::make_unique<SignatureController>(model.get());
     cert = f->storeA1();
     hosts.clear();
-    SignatureController::setFlowFactory(
-        [this](const CertificateDAO &, const SignatureController::Signer &signer, bool) -> QObject * {
-            hosts << signer.host;
-            return nullptr;
-        });
+    SignatureController::setFlowFactory([this](const CertificateDAO &,
+                                               const SignatureController::Signer &signer,
+                                               bool) -> QObject * {
+        hosts << signer.host;
+        return nullptr;
+    });
 }
 
 void OzmLinksTest::cleanup()
@@ -76,17 +77,28 @@ void OzmLinksTest::linkServer_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("server"); // empty: refused
-    QTest::newRow("configured server") << "CONFIGURED" << "CONFIGURED";
-    QTest::newRow("trusted host") << "https://trusted.example" << "https://trusted.example";
-    QTest::newRow("trusted host, slash") << "https://outro.example/" << "https://outro.example";
-    QTest::newRow("other host") << "https://evil.example" << "";
-    QTest::newRow("trusted host as a suffix") << "https://eviltrusted.example" << "";
-    QTest::newRow("trusted host with user") << "https://trusted.example@evil.example" << "";
-    QTest::newRow("trusted host, plain") << "http://trusted.example" << "";
-    QTest::newRow("trusted host, port") << "https://trusted.example:8443" << "";
-    QTest::newRow("trusted host, path") << "https://trusted.example/ozm" << "";
-    QTest::newRow("configured host, other port") << "http://127.0.0.1:1" << "";
-    QTest::newRow("configured server, path") << "CONFIGURED/x" << "";
+    QTest::newRow("configured server") << "CONFIGURED"
+                                       << "CONFIGURED";
+    QTest::newRow("trusted host") << "https://trusted.example"
+                                  << "https://trusted.example";
+    QTest::newRow("trusted host, slash") << "https://outro.example/"
+                                         << "https://outro.example";
+    QTest::newRow("other host") << "https://evil.example"
+                                << "";
+    QTest::newRow("trusted host as a suffix") << "https://eviltrusted.example"
+                                              << "";
+    QTest::newRow("trusted host with user") << "https://trusted.example@evil.example"
+                                            << "";
+    QTest::newRow("trusted host, plain") << "http://trusted.example"
+                                         << "";
+    QTest::newRow("trusted host, port") << "https://trusted.example:8443"
+                                        << "";
+    QTest::newRow("trusted host, path") << "https://trusted.example/ozm"
+                                        << "";
+    QTest::newRow("configured host, other port") << "http://127.0.0.1:1"
+                                                 << "";
+    QTest::newRow("configured server, path") << "CONFIGURED/x"
+                                             << "";
 }
 
 // Both link entries: the synchronous one of local signing and the one of a
@@ -121,9 +133,11 @@ void OzmLinksTest::routerMessages_data()
     QTest::newRow("link alone") << "LINK" << false;
     QTest::newRow("two links") << "/usr/bin/signer-ozm LINK LINK" << false;
     QTest::newRow("-show and link") << "-show LINK" << true;
-    QTest::newRow("other scheme") << "/usr/bin/signer-ozm https://signer.example/sign?code=1" << false;
+    QTest::newRow("other scheme") << "/usr/bin/signer-ozm https://signer.example/sign?code=1"
+                                  << false;
     QTest::newRow("control character") << "/usr/bin/signer-ozm LINK%0A" << false;
-    QTest::newRow("user in link") << "/usr/bin/signer-ozm ozm://u@signer.example/sign?code=1" << false;
+    QTest::newRow("user in link") << "/usr/bin/signer-ozm ozm://u@signer.example/sign?code=1"
+                                  << false;
     QTest::newRow("empty") << "" << false;
 }
 

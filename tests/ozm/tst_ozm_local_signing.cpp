@@ -6,8 +6,8 @@
 #include "SignatureControllerEarlier.h"
 #include "crypto/RSAEncryption.h"
 #include "crypto/SignedContent.h"
-#include "webclient/SignedReplyTexts.h"
 #include "signer_build_settings.h"
+#include "webclient/SignedReplyTexts.h"
 
 #include <QFile>
 #include <QHash>
@@ -24,9 +24,7 @@ class KeyFlow : public QObject
 
 public:
     KeyFlow(const SignatureController::Signer &signer, EVP_PKEY *key)
-        : code(signer.code)
-        , key(key)
-        , client(new OzmClient(signer.host, this))
+        : code(signer.code), key(key), client(new OzmClient(signer.host, this))
     {
         connect(client, qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished), this,
                 &KeyFlow::signHashes);
@@ -116,13 +114,14 @@ void OzmLocalSigningTest::init()
     controller = std::make_unique<SignatureController>(model.get());
     keys.clear();
     flowsMade = 0;
-    SignatureController::setFlowFactory(
-        [this](const CertificateDAO &cert, const SignatureController::Signer &signer, bool sync) -> QObject * {
-            if (!sync || cert.type != QLatin1String("A1") || !keys.contains(cert.serial))
-                return nullptr;
-            ++flowsMade;
-            return new KeyFlow(signer, keys.value(cert.serial));
-        });
+    SignatureController::setFlowFactory([this](const CertificateDAO &cert,
+                                               const SignatureController::Signer &signer,
+                                               bool sync) -> QObject * {
+        if (!sync || cert.type != QLatin1String("A1") || !keys.contains(cert.serial))
+            return nullptr;
+        ++flowsMade;
+        return new KeyFlow(signer, keys.value(cert.serial));
+    });
 }
 
 void OzmLocalSigningTest::cleanup()
@@ -186,11 +185,13 @@ void OzmLocalSigningTest::oneCertificateSignsWithoutChoice()
     QCOMPARE(f->server->checks().size(), 1);
     QVERIFY(f->server->checks().first().valid);
 
-    const HttpFakeRequest token = f->http().requestsTo("/ozm/restful/application/oauth/client_token").first();
+    const HttpFakeRequest token =
+        f->http().requestsTo("/ozm/restful/application/oauth/client_token").first();
     QCOMPARE(token.formItems, (HttpFakeItems{{"grant_type", "client_credentials"},
                                              {"client_id", SIGNER_OZM_CLIENT_ID},
                                              {"client_secret", SIGNER_OZM_CLIENT_SECRET}}));
-    const HttpFakeRequest prepare = f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").first();
+    const HttpFakeRequest prepare =
+        f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").first();
     const QJsonObject body = prepare.json();
     QCOMPARE(body.value("signer").toString(), cert.identifier);
     QCOMPARE(body.value("callback_uri").toString(), QString("."));
@@ -218,7 +219,8 @@ void OzmLocalSigningTest::uploadSendsTheFileByName()
     const QUrl url = writeDocument("pasta interna/relatório final.pdf", document);
     controller->signLocalDoc(url);
     QVERIFY(waitForSave());
-    const HttpFakeRequest upload = f->http().requestsTo("/ozm/restful/application/oauth/document").first();
+    const HttpFakeRequest upload =
+        f->http().requestsTo("/ozm/restful/application/oauth/document").first();
     QCOMPARE(upload.parts.size(), 1);
     QCOMPARE(upload.parts.first().name, QString("file"));
     // The server learns the file's name, never the user's folders.
@@ -279,7 +281,8 @@ void OzmLocalSigningTest::noValidCertificateWarns()
     QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
-             QString("Não há certificados válidos importados. \n\n Antes de assinar importe um certificado."));
+             QString("Não há certificados válidos importados. \n\n Antes de assinar importe um "
+                     "certificado."));
     QCOMPARE(warning.arguments.value(1).toBool(), true);
     QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura"));
     QVERIFY(!f->utils().loadingVisible());
@@ -380,7 +383,8 @@ void OzmLocalSigningTest::a1FlowSignsWithTheMasterPassword()
     QCOMPARE(ask.arguments.value(1).toString(), QString("1loadPrivateKey(QString)"));
     QCOMPARE(ask.arguments.value(2).toString(), QString("Digite a chave mestra."));
     QCOMPARE(ask.arguments.value(3).toString(), QString("Assinatura Local"));
-    QCOMPARE(CmsFactory::content(f->utils().last("saveFile").arguments.at(0).toByteArray()), document);
+    QCOMPARE(CmsFactory::content(f->utils().last("saveFile").arguments.at(0).toByteArray()),
+             document);
     QVERIFY(f->server->checks().first().valid);
     QVERIFY(!log.lines().join('\n').contains(OzmSigningFixture::master));
 }
@@ -419,11 +423,12 @@ void OzmLocalSigningTest::a1FlowServerErrors_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    QTest::newRow("220") << 220 << "Pedido de assinatura já tratado anteriomente, ou não registrado";
+    QTest::newRow("220") << 220
+                         << "Pedido de assinatura já tratado anteriomente, ou não registrado";
     QTest::newRow("600") << 600 << "Certificado inválido";
     QTest::newRow("711") << 711 << "Documento para ser assinado não encontrado";
-    QTest::newRow("404") << 404
-                         << "Erro desconhecido, entre em contato com suporte informando: \n {code: 404}";
+    QTest::newRow("404")
+        << 404 << "Erro desconhecido, entre em contato com suporte informando: \n {code: 404}";
 }
 
 void OzmLocalSigningTest::a1FlowServerErrors()
@@ -438,7 +443,8 @@ void OzmLocalSigningTest::a1FlowServerErrors()
     controller->signLocalDoc(writeDocument("a.pdf", document));
     QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
-    QCOMPARE(warning.arguments.value(0).toString(), "Erro durante o processo de assinatura:\n\n" + text);
+    QCOMPARE(warning.arguments.value(0).toString(),
+             "Erro durante o processo de assinatura:\n\n" + text);
     QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura Local"));
     QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 10000);
     QCOMPARE(f->utils().count("saveFile"), 0);
@@ -453,9 +459,12 @@ void OzmLocalSigningTest::repliesThatAreNotASignatureSaveNothing_data()
                               {"transaction", 1000},
                               {"raw_signature", QString::fromLatin1(QByteArray("raw").toBase64())},
                               {"status", QJsonObject{{"code", 0}, {"name", "SIGNATURE_VALID"}}}};
-    const QJsonObject failed{{"code", 711}, {"name", "DOCUMENT_NOT_FOUND"}, {"detail", "sem documento"}};
+    const QJsonObject failed{
+        {"code", 711}, {"name", "DOCUMENT_NOT_FOUND"}, {"detail", "sem documento"}};
     QTest::newRow("error status in a 200 reply")
-        << false << QJsonDocument(QJsonObject{{"status", failed}, {"signatures", QJsonArray{element}}}).toJson();
+        << false
+        << QJsonDocument(QJsonObject{{"status", failed}, {"signatures", QJsonArray{element}}})
+               .toJson();
     QTest::newRow("empty download") << true << QByteArray();
     QTest::newRow("the PDF instead of its signature") << true << QByteArray("%PDF-1.4\n%%EOF\n");
     QTest::newRow("HTML page") << true << QByteArray("<html><body>Erro</body></html>");
@@ -470,7 +479,8 @@ void OzmLocalSigningTest::repliesThatAreNotASignatureSaveNothing()
     if (download)
         f->server->setDownloadReply(HttpFakeReply::raw(200, body, "application/octet-stream"));
     else
-        f->http().script("POST", "/ozm/signer/syncphase2", HttpFakeReply::raw(200, body, "application/json"));
+        f->http().script("POST", "/ozm/signer/syncphase2",
+                         HttpFakeReply::raw(200, body, "application/json"));
     controller->signLocalDoc(writeDocument("a.pdf", document));
     QTRY_VERIFY_WITH_TIMEOUT(!f->http().requestsTo("/ozm/signer/syncphase2").isEmpty(), 10000);
     if (download) {

@@ -20,7 +20,8 @@ bool writeTool(const QString &folder, const QByteArray &checkOutput)
     if (!tool.open(QIODevice::WriteOnly))
         return false;
     tool.write("#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/calls.log\"\n"
-               "if [ \"$1\" = --checkupdates ]; then printf '%s' '" + checkOutput + "'; fi\nexit 0\n");
+               "if [ \"$1\" = --checkupdates ]; then printf '%s' '"
+               + checkOutput + "'; fi\nexit 0\n");
     tool.close();
     return tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -91,7 +92,8 @@ void OzmSettingsSwitchesTest::switchingOnWithoutMasterKeyWarnsAndUnticks()
     QCOMPARE(reset.size(), 1);
     const FakeUtils::Call warning = db->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
-             QString("Para o cadastro da biometria é necessario antes a importação de um certificado local."));
+             QString("Para o cadastro da biometria é necessario antes a importação de um "
+                     "certificado local."));
     QCOMPARE(warning.arguments.value(1).toBool(), true);
     QCOMPARE(warning.arguments.value(2).toString(), QString("Cadastro da biometria"));
     QCOMPARE(db->utils().count("askPasswordDialog"), 0);
@@ -139,7 +141,8 @@ void OzmSettingsSwitchesTest::checkWithEmptyOutputIsNoUpdate()
 
 void OzmSettingsSwitchesTest::checkWithOutputIsAnUpdate()
 {
-    QVERIFY(writeTool(folder->path(), "<updates><update name=\"app\" version=\"2.0.0\"/></updates>"));
+    QVERIFY(
+        writeTool(folder->path(), "<updates><update name=\"app\" version=\"2.0.0\"/></updates>"));
     Updater updater(new LinuxMaintenanceTool(folder->path()));
     QString text;
     QVERIFY(updater.available(text));
@@ -167,7 +170,7 @@ void OzmSettingsSwitchesTest::updateStartsTheToolWithItsScripts()
     QVERIFY(updater.execUpdate(choose));
     QVERIFY(waitForCalls(folder->path(), 1));
     // Without a driver home the silent script is looked up beside the tool.
-    const QString scripts = choose ? Utils::getSignerHome() + "/chooseUpdate.qs"
+    const QString scripts = choose                  ? Utils::getSignerHome() + "/chooseUpdate.qs"
                             : !driverHome.isEmpty() ? driverHome + "/silentUpdate.qs"
                                                     : folder->path() + "/silentUpdate.qs";
     QCOMPARE(calls(folder->path()), QStringList{"--updater --script " + scripts});

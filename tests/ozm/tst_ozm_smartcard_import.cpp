@@ -137,12 +137,12 @@ QString OzmSmartCardImportTest::makeToken(const QList<CertSpec> &specs)
     QString error = token->create(*identities.front(), QStringLiteral("A3TEST"), pin);
     for (size_t i = 1; error.isEmpty() && i < identities.size(); ++i) {
         const QString id = QStringLiteral("0%1").arg(i + 1);
-        const QString path = CertFactory::writeFile(token->folder(), "cert" + id + ".der",
-                                                    identities[i]->certDer());
+        const QString path =
+            CertFactory::writeFile(token->folder(), "cert" + id + ".der", identities[i]->certDer());
         QProcess process;
-        process.start("pkcs11-tool", {"--module", token->modulePath(), "--token-label", "A3TEST",
-                                      "--login", "--pin", pin, "--write-object", path, "--type",
-                                      "cert", "--id", id});
+        process.start("pkcs11-tool",
+                      {"--module", token->modulePath(), "--token-label", "A3TEST", "--login",
+                       "--pin", pin, "--write-object", path, "--type", "cert", "--id", id});
         if (!process.waitForFinished(30000) || process.exitCode() != 0)
             error = "pkcs11-tool failed: " + process.readAllStandardError();
     }
@@ -231,7 +231,8 @@ void OzmSmartCardImportTest::severalCertificatesAreOfferedForChoice()
     QVERIFY(row >= 0);
     flow->importA3CertificateStep3(row, QString());
     QCOMPARE(warnings(), QStringList{importedText});
-    QCOMPARE(CertificateTransaction::getCertBySerial(company).identifier, QString("11222333000181"));
+    QCOMPARE(CertificateTransaction::getCertBySerial(company).identifier,
+             QString("11222333000181"));
 }
 
 void OzmSmartCardImportTest::onlyCertificatesWithoutIdentifier()
@@ -251,7 +252,8 @@ void OzmSmartCardImportTest::wrongPinIsRefused()
     QVERIFY(insert({tokenAtr}));
     QVERIFY(importWithPin("000000"));
     QCOMPARE(warnings(), QStringList{"Senha inválida."});
-    QCOMPARE(db->utils().last("showWarningDialog").arguments.value(2).toString(), QString("Importação"));
+    QCOMPARE(db->utils().last("showWarningDialog").arguments.value(2).toString(),
+             QString("Importação"));
     QCOMPARE(list->getLength(), 0);
 }
 
@@ -260,8 +262,9 @@ void OzmSmartCardImportTest::twoCardsAreRefusedBeforeAnyDriver()
     QVERIFY(insert({tokenAtr, unlistedAtr}));
     LogCapture log;
     flow->importA3Certificate();
-    QCOMPARE(warnings(),
-             QStringList{"Durante a importação manter apenas 1 SmartCard conectado ao computador."});
+    QCOMPARE(
+        warnings(),
+        QStringList{"Durante a importação manter apenas 1 SmartCard conectado ao computador."});
     QVERIFY(!log.contains("P11 lib finded:"));
     QCOMPARE(db->utils().count("askPasswordDialog"), 0);
 }
@@ -269,17 +272,19 @@ void OzmSmartCardImportTest::twoCardsAreRefusedBeforeAnyDriver()
 void OzmSmartCardImportTest::noCardWarns()
 {
     flow->importA3Certificate();
-    QCOMPARE(warnings(),
-             QStringList{"Não há SmartCard conectado, por favor insira um SmartCard no computador."});
+    QCOMPARE(
+        warnings(),
+        QStringList{"Não há SmartCard conectado, por favor insira um SmartCard no computador."});
 }
 
 void OzmSmartCardImportTest::unlistedAtrShowsTheSupportMessage()
 {
     QVERIFY(insert({unlistedAtr}));
     flow->importA3Certificate();
-    QCOMPARE(warnings(), QStringList{"Não foi encontrado uma biblioteca para seu smart card, por favor "
-                                     "entre em contato com o suporte informando: \nATR = "
-                                     + atrText(unlistedAtr)});
+    QCOMPARE(warnings(),
+             QStringList{"Não foi encontrado uma biblioteca para seu smart card, por favor "
+                         "entre em contato com o suporte informando: \nATR = "
+                         + atrText(unlistedAtr)});
     QCOMPARE(db->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
 }
 

@@ -3,11 +3,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -20,7 +20,7 @@
 // --send <folder> <message> it tries to be an instance, with the folder as both
 // its home and runtime folder, and sends the message; --send-home <home>
 // <message> does the same with the user's runtime folder, if any.
-static int runChild(const QStringList& args)
+static int runChild(const QStringList &args)
 {
     const QString folder = args.value(2);
     const QByteArray message = args.value(3).toUtf8();
@@ -38,10 +38,10 @@ class TestSingleInstance : public QObject
     Q_OBJECT
 
 private:
-    int runSecondLaunch(const QString& runtimeDir, const QString& message,
-                        const QStringList& prefix = {},
-                        const QString& mode = QStringLiteral("--send"),
-                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    int runSecondLaunch(
+        const QString &runtimeDir, const QString &message, const QStringList &prefix = {},
+        const QString &mode = QStringLiteral("--send"),
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess child;
         child.setProcessEnvironment(environment);
@@ -67,7 +67,8 @@ private Q_SLOTS:
     void firstIsPrimarySecondForwards()
     {
         QTemporaryDir runtime;
-        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(), runtime.path());
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(),
+                                          runtime.path());
         QVERIFY(primary.isPrimary());
         QSignalSpy received(&primary, &SingleInstance::receivedMessage);
 
@@ -85,25 +86,30 @@ private Q_SLOTS:
     {
         QTemporaryDir runtime;
         {
-            LocalSocketSingleInstance first(QStringLiteral("signer-test"), runtime.path(), runtime.path());
+            LocalSocketSingleInstance first(QStringLiteral("signer-test"), runtime.path(),
+                                            runtime.path());
             QVERIFY(first.isPrimary());
         }
         // A lock left by a process that no longer runs.
-        const QString dir = runtime.path() + QStringLiteral("/signer-test-instance-%1").arg(getuid());
+        const QString dir =
+            runtime.path() + QStringLiteral("/signer-test-instance-%1").arg(getuid());
         QFile lock(dir + QStringLiteral("/lock"));
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write("999999\nsigner-test\n" + QSysInfo::machineHostName().toUtf8() + "\n");
         lock.close();
 
-        LocalSocketSingleInstance next(QStringLiteral("signer-test"), runtime.path(), runtime.path());
+        LocalSocketSingleInstance next(QStringLiteral("signer-test"), runtime.path(),
+                                       runtime.path());
         QVERIFY(next.isPrimary());
     }
 
     void secondaryWithoutPrimaryFailsInTime()
     {
         QTemporaryDir runtime;
-        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(), runtime.path());
-        LocalSocketSingleInstance secondary(QStringLiteral("signer-test"), runtime.path(), runtime.path());
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(),
+                                          runtime.path());
+        LocalSocketSingleInstance secondary(QStringLiteral("signer-test"), runtime.path(),
+                                            runtime.path());
         QVERIFY(secondary.isSecondary());
         QLocalServer::removeServer(primary.socketPath());
         QElapsedTimer timer;
@@ -133,10 +139,14 @@ private Q_SLOTS:
             if (getuid() != 0)
                 QFAIL("this check gives a folder to another account and needs root");
             QVERIFY(QDir().mkpath(runtimeDir.path() + instanceFolder));
-            QVERIFY(chown(QFile::encodeName(runtimeDir.path() + instanceFolder).constData(), 65534, 65534) == 0);
+            QVERIFY(chown(QFile::encodeName(runtimeDir.path() + instanceFolder).constData(), 65534,
+                          65534)
+                    == 0);
         }
-        const bool firstHasRuntime = runtime == QStringLiteral("taken") || runtime == QStringLiteral("first only");
-        const bool secondHasRuntime = runtime == QStringLiteral("taken") || runtime == QStringLiteral("second only");
+        const bool firstHasRuntime =
+            runtime == QStringLiteral("taken") || runtime == QStringLiteral("first only");
+        const bool secondHasRuntime =
+            runtime == QStringLiteral("taken") || runtime == QStringLiteral("second only");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), otherTemp.path());
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -153,8 +163,8 @@ private Q_SLOTS:
         QCOMPARE(int(QFileInfo(home.path() + instanceFolder).permissions() & 0x0077), 0);
         QSignalSpy received(&primary, &SingleInstance::receivedMessage);
 
-        QCOMPARE(runSecondLaunch(home.path(), QStringLiteral("second"), {}, QStringLiteral("--send-home"),
-                                 environment),
+        QCOMPARE(runSecondLaunch(home.path(), QStringLiteral("second"), {},
+                                 QStringLiteral("--send-home"), environment),
                  0);
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("second"));
@@ -171,12 +181,17 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(dir));
         QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                | QFileDevice::ExeOwner));
-        const QString readOnly = QStringLiteral(
-            "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"");
-        const QStringList prefix{QStringLiteral("unshare"), QStringLiteral("-m"),
-                                 QStringLiteral("--propagation"), QStringLiteral("private"),
-                                 QStringLiteral("sh"), QStringLiteral("-c"), readOnly,
-                                 QStringLiteral("sh"), dir};
+        const QString readOnly = QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o "
+                                                "remount,bind,ro \"$1\" && shift && exec \"$@\"");
+        const QStringList prefix{QStringLiteral("unshare"),
+                                 QStringLiteral("-m"),
+                                 QStringLiteral("--propagation"),
+                                 QStringLiteral("private"),
+                                 QStringLiteral("sh"),
+                                 QStringLiteral("-c"),
+                                 readOnly,
+                                 QStringLiteral("sh"),
+                                 dir};
         QCOMPARE(runSecondLaunch(home.path(), QStringLiteral("link"), prefix), 6);
 
         // Without the mount the same folder works.
@@ -200,12 +215,14 @@ private Q_SLOTS:
         QFETCH(bool, delivered);
         LogCapture logs(false);
         QTemporaryDir runtime;
-        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(), runtime.path());
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(),
+                                          runtime.path());
         QVERIFY(primary.isPrimary());
         QSignalSpy received(&primary, &SingleInstance::receivedMessage);
         const QString message(size, QLatin1Char('x'));
 
-        QCOMPARE(runSecondLaunch(primary.socketPath(), message, {}, QStringLiteral("--connect")) == 0,
+        QCOMPARE(runSecondLaunch(primary.socketPath(), message, {}, QStringLiteral("--connect"))
+                     == 0,
                  delivered);
         QTRY_COMPARE(received.count(), delivered ? 1 : 0);
         QCOMPARE(logs.contains(QStringLiteral("Mensagem de outra instância recusada")), !delivered);
@@ -223,8 +240,10 @@ private Q_SLOTS:
         QTemporaryDir runtime;
         QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                   | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                  | QFileDevice::WriteOther | QFileDevice::ExeOther);
-        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(), runtime.path());
+                                                  | QFileDevice::WriteOther
+                                                  | QFileDevice::ExeOther);
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(),
+                                          runtime.path());
         QVERIFY(primary.isPrimary());
         QSignalSpy received(&primary, &SingleInstance::receivedMessage);
 
@@ -263,7 +282,7 @@ private Q_SLOTS:
 };
 
 // --connect <socketPath> <message>: talks to a given socket directly.
-static int connectDirectly(const QStringList& args)
+static int connectDirectly(const QStringList &args)
 {
     QLocalSocket socket;
     socket.connectToServer(args.value(2));
@@ -271,13 +290,13 @@ static int connectDirectly(const QStringList& args)
         return 5;
     const QByteArray message = args.value(3).toUtf8();
     const quint32 size = static_cast<quint32>(message.size());
-    socket.write(reinterpret_cast<const char*>(&size), sizeof(size));
+    socket.write(reinterpret_cast<const char *>(&size), sizeof(size));
     socket.write(message);
     socket.waitForBytesWritten(1000);
     return socket.waitForReadyRead(1000) ? 0 : 6;
 }
 
-int main(int argc, char* argv[])
+int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();

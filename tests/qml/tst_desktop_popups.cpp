@@ -1,8 +1,8 @@
+#include "AnswerReceiver.h"
 #include "CertificadoModel.h"
 #include "FreshDatabase.h"
 #include "LogCapture.h"
 #include "PopupFinder.h"
-#include "AnswerReceiver.h"
 #include "utils/DesktopUtils.h"
 #include "utils/QuickView.h"
 
@@ -29,8 +29,8 @@ void open(DesktopUtils &utils, const QString &operation, AnswerReceiver *receive
         utils.createPasswordDialog(receiver, passwordSlot, QStringLiteral("Crie uma senha"), true,
                                    QStringLiteral("Senha mestra"));
     else if (operation == QLatin1String("warning"))
-        utils.showWarningDialog(QStringLiteral("Mensagem"), true, QStringLiteral("Aviso"),
-                                receiver, acceptSlot, rejectSlot, true);
+        utils.showWarningDialog(QStringLiteral("Mensagem"), true, QStringLiteral("Aviso"), receiver,
+                                acceptSlot, rejectSlot, true);
     else if (operation == QLatin1String("wrongPassword"))
         utils.showWrongPasswordDialog(QStringLiteral("Senha incorreta"), true,
                                       QStringLiteral("Assinatura Local"), receiver, acceptSlot,
@@ -99,25 +99,29 @@ private slots:
         QTest::addColumn<QString>("scene");
         QTest::addColumn<QSize>("minimum");
         QTest::addColumn<QSize>("maximum");
-        QTest::newRow("ask") << "ask" << "AskPassword.qml" << QSize(300, 200) << QSize(300, 200);
-        QTest::newRow("create") << "create" << "AskPassword.qml" << QSize(300, 250)
-                                << QSize(300, 250);
-        QTest::newRow("warning") << "warning" << "Warning.qml" << QSize(299, 199)
-                                 << QSize(300, 200);
-        QTest::newRow("wrongPassword") << "wrongPassword" << "WrongPassword.qml"
-                                       << QSize(299, 220) << QSize(400, 220);
-        QTest::newRow("chooseCertAuth") << "chooseCertAuth" << "ChooseCertAuthorizeDesktop.qml"
-                                        << QSize(350, 200) << QSize(350, 200);
-        QTest::newRow("loading") << "loading" << "Loading.qml" << QSize(300, 180)
-                                 << QSize(300, 180);
-        QTest::newRow("certificates") << "certificates" << "ChooseCert.qml" << QSize(400, 280)
-                                      << QSize(400, 280);
-        QTest::newRow("expiring") << "expiring" << "ExpiringWarning.qml" << QSize(300, 200)
-                                  << QSize(300, 200);
-        QTest::newRow("certificateType") << "certificateType" << "ChooseCertTypeDesktop.qml"
-                                         << QSize(300, 230) << QSize(300, 230);
-        QTest::newRow("cloudProvider") << "cloudProvider" << "ChooseHSMDesktop.qml"
-                                       << QSize(300, 200) << QSize(300, 200);
+        QTest::newRow("ask") << "ask"
+                             << "AskPassword.qml" << QSize(300, 200) << QSize(300, 200);
+        QTest::newRow("create") << "create"
+                                << "AskPassword.qml" << QSize(300, 250) << QSize(300, 250);
+        QTest::newRow("warning") << "warning"
+                                 << "Warning.qml" << QSize(299, 199) << QSize(300, 200);
+        QTest::newRow("wrongPassword") << "wrongPassword"
+                                       << "WrongPassword.qml" << QSize(299, 220) << QSize(400, 220);
+        QTest::newRow("chooseCertAuth")
+            << "chooseCertAuth"
+            << "ChooseCertAuthorizeDesktop.qml" << QSize(350, 200) << QSize(350, 200);
+        QTest::newRow("loading") << "loading"
+                                 << "Loading.qml" << QSize(300, 180) << QSize(300, 180);
+        QTest::newRow("certificates") << "certificates"
+                                      << "ChooseCert.qml" << QSize(400, 280) << QSize(400, 280);
+        QTest::newRow("expiring") << "expiring"
+                                  << "ExpiringWarning.qml" << QSize(300, 200) << QSize(300, 200);
+        QTest::newRow("certificateType")
+            << "certificateType"
+            << "ChooseCertTypeDesktop.qml" << QSize(300, 230) << QSize(300, 230);
+        QTest::newRow("cloudProvider")
+            << "cloudProvider"
+            << "ChooseHSMDesktop.qml" << QSize(300, 200) << QSize(300, 200);
     }
 
     void windowSettings()
@@ -228,27 +232,36 @@ private slots:
         QTest::addColumn<QString>("scene");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("warning accept") << "warning" << "Warning.qml" << "acceptButton"
-                                        << QStringList{"accept"};
-        QTest::newRow("warning reject") << "warning" << "Warning.qml" << "rejectButton"
-                                        << QStringList{"reject"};
-        QTest::newRow("wrong password try again") << "wrongPassword" << "WrongPassword.qml"
+        QTest::newRow("warning accept") << "warning"
+                                        << "Warning.qml"
+                                        << "acceptButton" << QStringList{"accept"};
+        QTest::newRow("warning reject") << "warning"
+                                        << "Warning.qml"
+                                        << "rejectButton" << QStringList{"reject"};
+        QTest::newRow("wrong password try again") << "wrongPassword"
+                                                  << "WrongPassword.qml"
                                                   << "tryAgainButton" << QStringList{"tryAgain"};
-        QTest::newRow("wrong password cancel") << "wrongPassword" << "WrongPassword.qml"
+        QTest::newRow("wrong password cancel") << "wrongPassword"
+                                               << "WrongPassword.qml"
                                                << "rejectButton" << QStringList{"reject"};
-        QTest::newRow("wrong password forgotten") << "wrongPassword" << "WrongPassword.qml"
+        QTest::newRow("wrong password forgotten") << "wrongPassword"
+                                                  << "WrongPassword.qml"
                                                   << "forgotButton" << QStringList{"accept"};
-        QTest::newRow("password cancel") << "ask" << "AskPassword.qml" << "rejectButton"
-                                         << QStringList{"closeConnection"};
-        QTest::newRow("choice without selection") << "chooseCertAuth"
-                                                  << "ChooseCertAuthorizeDesktop.qml"
-                                                  << "acceptButton"
-                                                  << QStringList{"cancelSelection"};
-        QTest::newRow("choice cancelled") << "chooseCertAuth" << "ChooseCertAuthorizeDesktop.qml"
+        QTest::newRow("password cancel") << "ask"
+                                         << "AskPassword.qml"
+                                         << "rejectButton" << QStringList{"closeConnection"};
+        QTest::newRow("choice without selection")
+            << "chooseCertAuth"
+            << "ChooseCertAuthorizeDesktop.qml"
+            << "acceptButton" << QStringList{"cancelSelection"};
+        QTest::newRow("choice cancelled") << "chooseCertAuth"
+                                          << "ChooseCertAuthorizeDesktop.qml"
                                           << "rejectButton" << QStringList{"cancelSelection"};
-        QTest::newRow("certificate list cancelled") << "certificates" << "ChooseCert.qml"
+        QTest::newRow("certificate list cancelled") << "certificates"
+                                                    << "ChooseCert.qml"
                                                     << "cancelButton" << QStringList{};
-        QTest::newRow("cloud provider cancelled") << "cloudProvider" << "ChooseHSMDesktop.qml"
+        QTest::newRow("cloud provider cancelled") << "cloudProvider"
+                                                  << "ChooseHSMDesktop.qml"
                                                   << "rejectButton" << QStringList{};
         QTest::newRow("certificate type cancelled") << "certificateType"
                                                     << "ChooseCertTypeDesktop.qml"
@@ -359,11 +372,15 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("repeated");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("seven characters") << "1234567" << "1234567"
+        QTest::newRow("seven characters") << "1234567"
+                                          << "1234567"
                                           << "A senha precisa ter no mínimo 8 dígitos!";
-        QTest::newRow("different") << "12345678" << "12345679"
+        QTest::newRow("different") << "12345678"
+                                   << "12345679"
                                    << "As senhas precisam ser iguais!";
-        QTest::newRow("eight matching") << "12345678" << "12345678" << "";
+        QTest::newRow("eight matching") << "12345678"
+                                        << "12345678"
+                                        << "";
     }
 
     void newPasswordRules()
@@ -454,8 +471,7 @@ private slots:
             {"warning", "Warning.qml", "acceptButton", "accept"},
             {"wrongPassword", "WrongPassword.qml", "tryAgainButton", "tryAgain"},
             {"ask", "AskPassword.qml", "rejectButton", "closeConnection"},
-            {"chooseCertAuth", "ChooseCertAuthorizeDesktop.qml", "rejectButton",
-             "cancelSelection"},
+            {"chooseCertAuth", "ChooseCertAuthorizeDesktop.qml", "rejectButton", "cancelSelection"},
         };
         for (const auto &kind : kinds) {
             for (bool firstAnswersFirst : {true, false}) {
@@ -506,8 +522,8 @@ private slots:
     void answerOpeningAnotherOfItsKind()
     {
         // The answer opens a new warning while the first one is closing.
-        m_utils->showWarningDialog(QStringLiteral("Primeira"), false, QStringLiteral("Aviso"),
-                                   this, "1openSecondWarning()", nullptr, false);
+        m_utils->showWarningDialog(QStringLiteral("Primeira"), false, QStringLiteral("Aviso"), this,
+                                   "1openSecondWarning()", nullptr, false);
         QPointer<QQuickView> first = onlyVisible(QStringLiteral("Warning.qml"));
         QVERIFY(click(first, "acceptButton"));
         QTRY_VERIFY(first.isNull());

@@ -1,6 +1,6 @@
+#include "AnswerReceiver.h"
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
-#include "AnswerReceiver.h"
 #include "utils/DesktopUtils.h"
 
 #include <QDir>

@@ -81,19 +81,30 @@ private slots:
         QTest::addColumn<QString>("alias");
         QTest::addColumn<QString>("savedName");
         QTest::addColumn<QString>("signer");
-        QTest::newRow("signature, suffix added") << false << "contrato_sig" << "Ana Souza"
-                                                 << "contrato_sig.p7s" << "Ana Souza";
-        QTest::newRow("signature, suffix typed") << false << "contrato.p7s" << "Ana Souza"
-                                                 << "contrato.p7s" << "Ana Souza";
-        QTest::newRow("signature, other extension kept") << false << "contrato.txt" << "Ana"
-                                                         << "contrato.txt.p7s" << "Ana";
-        QTest::newRow("signature, upper-case suffix") << false << "contrato.P7S" << "Ana"
-                                                      << "contrato.P7S" << "Ana";
-        QTest::newRow("pdf, suffix added")
-            << true << "laudo_sig" << "C=BR,O=ICP-Brasil,CN=JOAO DA  SILVA:12345678901"
-            << "laudo_sig.pdf" << "Joao Da Silva";
-        QTest::newRow("pdf, suffix typed") << true << "laudo.pdf" << "CN=MARIA:12345678901"
-                                           << "laudo.pdf" << "Maria";
+        QTest::newRow("signature, suffix added") << false << "contrato_sig"
+                                                 << "Ana Souza"
+                                                 << "contrato_sig.p7s"
+                                                 << "Ana Souza";
+        QTest::newRow("signature, suffix typed") << false << "contrato.p7s"
+                                                 << "Ana Souza"
+                                                 << "contrato.p7s"
+                                                 << "Ana Souza";
+        QTest::newRow("signature, other extension kept") << false << "contrato.txt"
+                                                         << "Ana"
+                                                         << "contrato.txt.p7s"
+                                                         << "Ana";
+        QTest::newRow("signature, upper-case suffix") << false << "contrato.P7S"
+                                                      << "Ana"
+                                                      << "contrato.P7S"
+                                                      << "Ana";
+        QTest::newRow("pdf, suffix added") << true << "laudo_sig"
+                                           << "C=BR,O=ICP-Brasil,CN=JOAO DA  SILVA:12345678901"
+                                           << "laudo_sig.pdf"
+                                           << "Joao Da Silva";
+        QTest::newRow("pdf, suffix typed") << true << "laudo.pdf"
+                                           << "CN=MARIA:12345678901"
+                                           << "laudo.pdf"
+                                           << "Maria";
     }
 
     void savesWhatWasChosen()
@@ -143,7 +154,8 @@ private slots:
         m_utils->saveFile("bytes", QStringLiteral("contrato"), QStringLiteral("Ana"));
 
         QCOMPARE(saved.size(), 0);
-        const QList<QQuickView *> warnings = PopupFinder::visibleViews(QStringLiteral("Warning.qml"));
+        const QList<QQuickView *> warnings =
+            PopupFinder::visibleViews(QStringLiteral("Warning.qml"));
         QCOMPARE(warnings.size(), 1);
         QPointer<QQuickView> warning = warnings.constFirst();
         const QString message = warning->rootObject()->property("message").toString();
@@ -205,18 +217,21 @@ private slots:
         blocker.close();
         m_database->config()->setSignatureFolder(file + QStringLiteral("/dentro"));
         m_utils->saveFile("bytes", QStringLiteral("assinatura"), QStringLiteral("Ana"));
-        QCOMPARE(m_utils->requests.constFirst().defaultFile,
-                 QDir::homePath() + "/assinatura_sig");
+        QCOMPARE(m_utils->requests.constFirst().defaultFile, QDir::homePath() + "/assinatura_sig");
     }
 
     void toCamelCase_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("upper case") << "JOAO DA SILVA" << "Joao Da Silva";
-        QTest::newRow("runs of spaces") << "  maria   DE  souza " << "Maria De Souza";
-        QTest::newRow("accents") << "ÉRICA ÂNGELA" << "Érica Ângela";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("upper case") << "JOAO DA SILVA"
+                                    << "Joao Da Silva";
+        QTest::newRow("runs of spaces") << "  maria   DE  souza "
+                                        << "Maria De Souza";
+        QTest::newRow("accents") << "ÉRICA ÂNGELA"
+                                 << "Érica Ângela";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void toCamelCase()
@@ -230,10 +245,12 @@ private slots:
     {
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("personal certificate")
-            << "C=BR,O=ICP-Brasil,CN=ANA SOUZA:12345678901" << "ANA SOUZA";
-        QTest::newRow("no equals sign") << "ANA SOUZA:12345678901" << "ANA SOUZA";
-        QTest::newRow("shorter than twelve") << "CN=ANA" << "";
+        QTest::newRow("personal certificate") << "C=BR,O=ICP-Brasil,CN=ANA SOUZA:12345678901"
+                                              << "ANA SOUZA";
+        QTest::newRow("no equals sign") << "ANA SOUZA:12345678901"
+                                        << "ANA SOUZA";
+        QTest::newRow("shorter than twelve") << "CN=ANA"
+                                             << "";
     }
 
     void signerFromSubject()

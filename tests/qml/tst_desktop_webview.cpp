@@ -1,7 +1,7 @@
+#include "AnswerReceiver.h"
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
-#include "AnswerReceiver.h"
 #include "utils/DesktopUtils.h"
 
 #include <QApplication>
@@ -48,9 +48,9 @@ private slots:
         QCOMPARE(view->size(), QSize(1000, 700));
         QVERIFY(view->maximumSize().width() > 1000);
         QVERIFY(view->title() != QStringLiteral("Valmorinde"));
-        QCOMPARE(view->rootContext()->contextProperty(QStringLiteral("configModel"))
-                     .value<QObject *>(),
-                 static_cast<QObject *>(m_database->config()));
+        QCOMPARE(
+            view->rootContext()->contextProperty(QStringLiteral("configModel")).value<QObject *>(),
+            static_cast<QObject *>(m_database->config()));
         view->close();
         QTRY_VERIFY(view.isNull());
     }
@@ -76,8 +76,7 @@ private slots:
         view->close();
         QCOMPARE(receiver.calls, QStringList{QStringLiteral("webClosed")});
         QTRY_VERIFY(view.isNull());
-        QCOMPARE(PopupFinder::visibleViews(QStringLiteral("Loading.qml")).isEmpty(),
-                 loadingClosed);
+        QCOMPARE(PopupFinder::visibleViews(QStringLiteral("Loading.qml")).isEmpty(), loadingClosed);
         m_utils->closeLoadingDialog();
     }
 

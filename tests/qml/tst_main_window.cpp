@@ -87,10 +87,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        g_previous = qInstallMessageHandler(recordProblems);
-    }
+    void initTestCase() { g_previous = qInstallMessageHandler(recordProblems); }
 
     void init()
     {
@@ -163,7 +160,8 @@ private slots:
         QStandardItemModel sessions;
         m_engine->rootContext()->setContextProperty(QStringLiteral("conexaoModel"), &sessions);
         m_engine->rootContext()->setContextProperty(QStringLiteral("importFlow"), nullptr);
-        QMetaObject::invokeMethod(stack(), "pushView", Q_ARG(QVariant, QStringLiteral("Conexoes.qml")));
+        QMetaObject::invokeMethod(stack(), "pushView",
+                                  Q_ARG(QVariant, QStringLiteral("Conexoes.qml")));
         QCOMPARE(currentPage(), QStringLiteral("ConexoesPage"));
         QMetaObject::invokeMethod(m_window, "toggleConnection");
         QCOMPARE(m_window->property("connected").toBool(), false);
@@ -174,8 +172,8 @@ private slots:
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("polling");
-        QTest::newRow("certificates") << QByteArray("menuCertificados")
-                                      << QStringLiteral("CertificadosPage") << true;
+        QTest::newRow("certificates")
+            << QByteArray("menuCertificados") << QStringLiteral("CertificadosPage") << true;
         QTest::newRow("settings") << QByteArray("menuConfiguracoes")
                                   << QStringLiteral("ConfiguracoesPage") << false;
         QTest::newRow("history") << QByteArray("menuHistorico") << QStringLiteral("HistoricoPage")
@@ -200,13 +198,17 @@ private slots:
         clickMenu("menuComoFunciona");
         QCOMPARE(currentPage(), QStringLiteral("HistoricoPage"));
         QCOMPARE(m_database->utils().count(QStringLiteral("webViewAuthorize")), 1);
-        QCOMPARE(m_database->utils().last(QStringLiteral("webViewAuthorize")).arguments.value(4).toBool(),
+        QCOMPARE(m_database->utils()
+                     .last(QStringLiteral("webViewAuthorize"))
+                     .arguments.value(4)
+                     .toBool(),
                  true);
     }
 
     void pushViewStacksPages()
     {
-        QMetaObject::invokeMethod(stack(), "pushView", Q_ARG(QVariant, QStringLiteral("Certificados.qml")));
+        QMetaObject::invokeMethod(stack(), "pushView",
+                                  Q_ARG(QVariant, QStringLiteral("Certificados.qml")));
         QCOMPARE(stack()->property("depth").toInt(), 2);
         QCOMPARE(currentPage(), QStringLiteral("CertificadosPage"));
         QObject *title = child(m_window, "headerTitle");
@@ -288,10 +290,12 @@ private slots:
     {
         CertificateDAO connected;
         connected.serial = QStringLiteral("C0C0");
-        connected.certificate = QStringLiteral("-----BEGIN CERTIFICATE-----\nC0C0\n-----END CERTIFICATE-----\n");
+        connected.certificate =
+            QStringLiteral("-----BEGIN CERTIFICATE-----\nC0C0\n-----END CERTIFICATE-----\n");
         connected.connection = true;
         CertificateTransaction::setConnectionCertificate(connected);
-        CertificateTransaction::setConnectionCertificatePassword(QStringLiteral("senha-") + QString::number(7));
+        CertificateTransaction::setConnectionCertificatePassword(QStringLiteral("senha-")
+                                                                 + QString::number(7));
         QVERIFY(!m_certificates->connectionCertificateExists());
         // What is left of the connection when the engine is told to quit.
         bool removedBeforeQuit = false;
@@ -313,10 +317,11 @@ private slots:
         QTest::addColumn<QString>("hint");
         QTest::newRow("history") << QStringLiteral("Historico.qml")
                                  << QStringLiteral("Nenhuma assinatura salva");
-        QTest::newRow("certificates") << QStringLiteral("Certificados.qml")
-                                      << QStringLiteral("Importe um certificado clicando no botão abaixo");
-        QTest::newRow("connections") << QStringLiteral("Conexoes.qml")
-                                     << QStringLiteral("Nenhuma conexão ativa");
+        QTest::newRow("certificates")
+            << QStringLiteral("Certificados.qml")
+            << QStringLiteral("Importe um certificado clicando no botão abaixo");
+        QTest::newRow("connections")
+            << QStringLiteral("Conexoes.qml") << QStringLiteral("Nenhuma conexão ativa");
     }
 
     void emptyPagesShowTheirHint()
@@ -428,7 +433,8 @@ private slots:
     void everyScreenFileCompiles_data()
     {
         QTest::addColumn<QString>("file");
-        const QStringList files = QDir(QStringLiteral(":/qml")).entryList({QStringLiteral("*.qml")}, QDir::Files);
+        const QStringList files =
+            QDir(QStringLiteral(":/qml")).entryList({QStringLiteral("*.qml")}, QDir::Files);
         for (const QString &file : files) {
             // The web view needs the web engine started first; it has its own test.
             if (!file.startsWith(QLatin1String("WebView")))
@@ -518,10 +524,14 @@ private slots:
         QTest::addColumn<bool>("connection");
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<bool>("removable");
-        QTest::newRow("A1") << QStringLiteral("A1") << false << QStringLiteral("certificateInfoDialog") << false;
-        QTest::newRow("cloud") << QStringLiteral("HSM") << false << QStringLiteral("certificateInfoDialog") << true;
-        QTest::newRow("token") << QStringLiteral("A3") << false << QStringLiteral("certificateInfoDialogToken") << false;
-        QTest::newRow("connection") << QStringLiteral("HSM") << true << QStringLiteral("certificateInfoDialogToken") << false;
+        QTest::newRow("A1") << QStringLiteral("A1") << false
+                            << QStringLiteral("certificateInfoDialog") << false;
+        QTest::newRow("cloud") << QStringLiteral("HSM") << false
+                               << QStringLiteral("certificateInfoDialog") << true;
+        QTest::newRow("token") << QStringLiteral("A3") << false
+                               << QStringLiteral("certificateInfoDialogToken") << false;
+        QTest::newRow("connection") << QStringLiteral("HSM") << true
+                                    << QStringLiteral("certificateInfoDialogToken") << false;
     }
 
     void certificateDetailsOfferRemoval()
@@ -559,8 +569,10 @@ private slots:
         m_history->addNew(QStringLiteral("XML"), QStringLiteral("nota.xml"),
                           QStringLiteral("Assinado por: MARIA DA SILVA"));
         QStandardItemModel sessions;
-        sessions.setItemRoleNames({{Qt::UserRole + 1, "company"}, {Qt::UserRole + 2, "validity"},
-                                   {Qt::UserRole + 3, "scope"}, {Qt::UserRole + 4, "code"},
+        sessions.setItemRoleNames({{Qt::UserRole + 1, "company"},
+                                   {Qt::UserRole + 2, "validity"},
+                                   {Qt::UserRole + 3, "scope"},
+                                   {Qt::UserRole + 4, "code"},
                                    {Qt::UserRole + 5, "code_token"}});
         auto *session = new QStandardItem;
         session->setData(QStringLiteral("Hospital Exemplo"), Qt::UserRole + 1);
@@ -575,11 +587,14 @@ private slots:
         {
             const char *file;
             const char *name;
-        } pages[] = {{"Certificados.qml", "certificados"}, {"Configuracoes.qml", "configuracoes"},
-                     {"Conexoes.qml", "conexoes"}, {"ComoFunciona.qml", "como_funciona"},
+        } pages[] = {{"Certificados.qml", "certificados"},
+                     {"Configuracoes.qml", "configuracoes"},
+                     {"Conexoes.qml", "conexoes"},
+                     {"ComoFunciona.qml", "como_funciona"},
                      {"Tokenizar.qml", "tokenizar"}};
         for (const auto &page : pages) {
-            QMetaObject::invokeMethod(stack(), "pushView", Q_ARG(QVariant, QString::fromLatin1(page.file)));
+            QMetaObject::invokeMethod(stack(), "pushView",
+                                      Q_ARG(QVariant, QString::fromLatin1(page.file)));
             const QImage image = grab(QString::fromLatin1(page.name));
             QVERIFY(!image.isNull());
         }
@@ -592,7 +607,8 @@ private slots:
         QObject *tokenPage = pushPage(QStringLiteral("Tokenizar.qml"));
         tokenPage->setProperty("otpValue", QStringLiteral("1 234 567"));
         tokenPage->setProperty("date", QStringLiteral("01/01/2030 10:00:00"));
-        tokenPage->setProperty("certChoose", QVariantMap{{"name", "MARIA DA SILVA"}, {"type", "A1"},
+        tokenPage->setProperty("certChoose", QVariantMap{{"name", "MARIA DA SILVA"},
+                                                         {"type", "A1"},
                                                          {"validity", "01/01/2030"},
                                                          {"identifier", "52998224725"}});
         tokenPage->setProperty("confirm", true);

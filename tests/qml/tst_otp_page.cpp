@@ -220,7 +220,8 @@ void OtpPageTest::scrollIntoView(QQuickItem *item)
     const auto placed = [item] {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     };
-    const qreal most = qMax<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height());
+    const qreal most =
+        qMax<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height());
     const qreal contentY = flickable->property("contentY").toReal();
     const qreal shift = placed().center().y() - view.center().y();
     flickable->setProperty("contentY", qBound<qreal>(0, contentY + shift, most));
@@ -284,7 +285,8 @@ void OtpPageTest::continueShowsCodesAndCancelEnds()
     const QString seed = m_server->otp().seed();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QString shown = code->property("text").toString();
-    QVERIFY2(shown == pageForm("0", totpAt(seed, now)) || shown == pageForm("0", totpAt(seed, now - 1)),
+    QVERIFY2(shown == pageForm("0", totpAt(seed, now))
+                 || shown == pageForm("0", totpAt(seed, now - 1)),
              qPrintable(shown));
     QVERIFY(!page->property("date").toString().isEmpty());
 
@@ -292,7 +294,8 @@ void OtpPageTest::continueShowsCodesAndCancelEnds()
     QTRY_VERIFY(!page->property("confirm").toBool());
     QCOMPARE(page->property("otpValue").toString(), QString());
     QTRY_VERIFY(!m_server->http().requestsTo("/ozm/signer/invalidate_otp_app").isEmpty());
-    QCOMPARE(m_server->http().requestsTo("/ozm/signer/invalidate_otp_app").first().form("seed"), seed);
+    QCOMPARE(m_server->http().requestsTo("/ozm/signer/invalidate_otp_app").first().form("seed"),
+             seed);
     QVERIFY(Config::getInstance()->totpSeed().isEmpty());
     QVERIFY(!Config::getInstance()->isOtpPageLoading());
     QTRY_VERIFY(qobject_cast<QQuickItem *>(find("otpCertificateList"))->isVisible());

@@ -32,10 +32,7 @@ private:
     QList<QUrl> m_opened;
 
 private slots:
-    void initTestCase()
-    {
-        startProgram(QStringLiteral("signer-ozm-window-test"), {"signer-ozm"});
-    }
+    void initTestCase() { startProgram(QStringLiteral("signer-ozm-window-test"), {"signer-ozm"}); }
 
     void cleanup() { checkNoQmlProblems(); }
     void cleanupTestCase() { stopProgram(); }
@@ -61,8 +58,8 @@ private slots:
         QVERIFY(!inWindow("SystemTrayIcon"));
         for (const char *name : {"WrongPassword", "ChooseCertAuthorizeDialog", "webViewWindow"})
             QVERIFY2(!inWindow(name), name);
-        for (const char *name : {"GeneralWarning", "ExpiringWarning", "AskforPassword", "CertificadoDialog",
-                                 "LoadingDialog"})
+        for (const char *name : {"GeneralWarning", "ExpiringWarning", "AskforPassword",
+                                 "CertificadoDialog", "LoadingDialog"})
             QVERIFY2(WindowWalk::openAndClose(inWindow(name)), name);
     }
 
@@ -72,11 +69,16 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<int>("itemNumber");
         QTest::addColumn<QString>("title");
-        QTest::newRow("certificates") << "menuCertificados" << "CertificadosPage" << 1 << "Certificados";
-        QTest::newRow("history") << "menuHistorico" << "HistoricoPage" << 3 << "Assinaturas";
-        QTest::newRow("help") << "menuComoFunciona" << "ComoFuncionaPage" << 4 << "Como Funciona";
-        QTest::newRow("settings") << "menuConfiguracoes" << "ConfiguracoesPage" << 5 << "Configurações";
-        QTest::newRow("certificates again") << "menuCertificados" << "CertificadosPage" << 1 << "Certificados";
+        QTest::newRow("certificates") << "menuCertificados"
+                                      << "CertificadosPage" << 1 << "Certificados";
+        QTest::newRow("history") << "menuHistorico"
+                                 << "HistoricoPage" << 3 << "Assinaturas";
+        QTest::newRow("help") << "menuComoFunciona"
+                              << "ComoFuncionaPage" << 4 << "Como Funciona";
+        QTest::newRow("settings") << "menuConfiguracoes"
+                                  << "ConfiguracoesPage" << 5 << "Configurações";
+        QTest::newRow("certificates again") << "menuCertificados"
+                                            << "CertificadosPage" << 1 << "Certificados";
     }
 
     // Each entry pushes its page; the stack keeps only the page below.
@@ -144,12 +146,14 @@ private slots:
         QObject *askOtp = onPage("askOtpPopup");
         QVERIFY(opened(askOtp));
         QCOMPARE(askOtp->property("hsm").toString(), QStringLiteral("BirdID"));
-        child(askOtp, QStringLiteral("cpfField"))->setProperty("text", QStringLiteral("529.982.247-25"));
+        child(askOtp, QStringLiteral("cpfField"))
+            ->setProperty("text", QStringLiteral("529.982.247-25"));
         child(askOtp, QStringLiteral("otpField"))->setProperty("text", QStringLiteral("123456"));
         QVERIFY(press(child(askOtp, QStringLiteral("acceptButton"))));
         QVERIFY(!opened(askOtp));
         QCOMPARE(child(askOtp, QStringLiteral("otpField"))->property("text").toString(), QString());
-        QVERIFY(log.contains(QStringLiteral("Importação de certificado HSM iniciada. PSC: BIRDID")));
+        QVERIFY(
+            log.contains(QStringLiteral("Importação de certificado HSM iniciada. PSC: BIRDID")));
         QVERIFY(log.contains(QStringLiteral("Solicitando autorização por senha ao PSC")));
         QTRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("Warning.qml")));
         QVERIFY(!log.contains(QStringLiteral("123456")));
@@ -171,18 +175,23 @@ private slots:
     {
         goTo("menuCertificados", "CertificadosPage");
         auto *certificates = qobject_cast<CertificadoModel *>(
-            m_startup->engine()->rootContext()->contextProperty(QStringLiteral("certificadoModel")).value<QObject *>());
+            m_startup->engine()
+                ->rootContext()
+                ->contextProperty(QStringLiteral("certificadoModel"))
+                .value<QObject *>());
         QVERIFY(certificates);
-        certificates->append(QStringLiteral("0A1B"), QStringLiteral("Maria"), QStringLiteral("52998224725"),
-                             QStringLiteral("A3"), QStringLiteral("AC Teste"),
-                             QStringLiteral("2030-01-01T00:00:00Z"), true);
+        certificates->append(QStringLiteral("0A1B"), QStringLiteral("Maria"),
+                             QStringLiteral("52998224725"), QStringLiteral("A3"),
+                             QStringLiteral("AC Teste"), QStringLiteral("2030-01-01T00:00:00Z"),
+                             true);
         const int rows = certificates->rowCount();
         QObject *list = onPage("certificateList");
         QTRY_VERIFY(list->property("count").toInt() == rows);
         QMetaObject::invokeMethod(list, "clicked", Q_ARG(int, rows - 1), Q_ARG(QString, "Maria"),
-                                  Q_ARG(QString, "52998224725"), Q_ARG(QString, "AC Teste"), Q_ARG(QString, "A3"),
-                                  Q_ARG(QString, "0A1B"), Q_ARG(QString, "2030-01-01T00:00:00Z"),
-                                  Q_ARG(bool, true), Q_ARG(bool, false));
+                                  Q_ARG(QString, "52998224725"), Q_ARG(QString, "AC Teste"),
+                                  Q_ARG(QString, "A3"), Q_ARG(QString, "0A1B"),
+                                  Q_ARG(QString, "2030-01-01T00:00:00Z"), Q_ARG(bool, true),
+                                  Q_ARG(bool, false));
         QObject *details = onPage("certificateInfoDialog");
         QVERIFY(opened(details));
         QObject *remove = child(details, QStringLiteral("removeButton"));
@@ -213,7 +222,8 @@ private slots:
         goTo("menuConfiguracoes", "ConfiguracoesPage");
         QVERIFY(!onPage("biometryRow")->property("visible").toBool());
         QVERIFY(onPage("hostRow")->property("visible").toBool());
-        for (const char *absent : {"otpRow", "infoRow", "advancedButton", "proxyAuthRow", "logSwitch"})
+        for (const char *absent :
+             {"otpRow", "infoRow", "advancedButton", "proxyAuthRow", "logSwitch"})
             QVERIFY2(!onPage(absent), absent);
 
         QVERIFY(press(onPage("forgetPasswordsButton")));
@@ -252,7 +262,8 @@ private slots:
         UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("Aviso de teste"), false,
                                                     QStringLiteral("Teste"));
         QTimer::singleShot(100, this, [] {
-            const QList<QQuickView *> warnings = PopupFinder::visibleViews(QStringLiteral("Warning.qml"));
+            const QList<QQuickView *> warnings =
+                PopupFinder::visibleViews(QStringLiteral("Warning.qml"));
             if (!warnings.isEmpty())
                 PopupFinder::click(warnings.constFirst(), "acceptButton");
         });

@@ -1,7 +1,7 @@
+#include "AnswerReceiver.h"
 #include "CertificadoModel.h"
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
-#include "AnswerReceiver.h"
 #include "utils/DesktopUtils.h"
 
 #include <QDir>
@@ -98,8 +98,7 @@ private slots:
             QStringLiteral("Erro durante o processo de assinatura:\n\nNão foi possível "
                            "comunicar com o servidor de assinaturas. Verifique sua conexão "
                            "com a internet e tente novamente."),
-            true, QStringLiteral("Assinatura Local"), &m_receiver, "1accept()", "1reject()",
-            true);
+            true, QStringLiteral("Assinatura Local"), &m_receiver, "1accept()", "1reject()", true);
         shoot(QStringLiteral("Warning.qml"), QStringLiteral("warning-long-error"));
     }
 
@@ -120,9 +119,9 @@ private slots:
 
     void chooseCertAuth()
     {
-        m_utils->showChooseCertAuth({QStringLiteral("ANA MARIA DE SOUZA"),
-                                     QStringLiteral("EMPRESA EXEMPLO LTDA")},
-                                    &m_receiver);
+        m_utils->showChooseCertAuth(
+            {QStringLiteral("ANA MARIA DE SOUZA"), QStringLiteral("EMPRESA EXEMPLO LTDA")},
+            &m_receiver);
         shoot(QStringLiteral("ChooseCertAuthorizeDesktop.qml"),
               QStringLiteral("choose-cert-authorize"), [](QQuickView *view) {
                   PopupFinder::child(view, "certificates")->setProperty("currentIndex", 1);

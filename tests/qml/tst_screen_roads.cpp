@@ -2,12 +2,12 @@
 #include "CertFactory.h"
 #include "FakeSignatureServer.h"
 #include "MessageReceiver.h"
-#include "dao/CertificateTransaction.h"
-#include "utils/StatusBar.h"
-#include "webclient/CloudBrowser.h"
 #include "PopupFinder.h"
 #include "ProgramRig.h"
 #include "Wait.h"
+#include "dao/CertificateTransaction.h"
+#include "utils/StatusBar.h"
+#include "webclient/CloudBrowser.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -128,9 +128,8 @@ private slots:
     void trayConnectionFromAFile()
     {
         TestIdentity identity;
-        const QString path = identity.writeP12(m_rig->database().homePath(),
-                                               QStringLiteral("conexao.p12"),
-                                               QStringLiteral("senha"));
+        const QString path = identity.writeP12(
+            m_rig->database().homePath(), QStringLiteral("conexao.p12"), QStringLiteral("senha"));
         QVERIFY(!path.isEmpty());
         QObject *connect = trayEntry(m_rig->child("SystemTrayIcon"), QStringLiteral("Conectar"));
         QVERIFY(connect);
@@ -158,8 +157,9 @@ private slots:
         FakeSignatureServer server;
         QVERIFY(server.listen());
         m_rig->database().config()->setHost(server.baseUrl());
-        server.cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5C01", 300),
-                                                  FakeCloudProvider::certificateEntry("5C02", 200)});
+        server.cloud().setCertificates(
+            QJsonArray{FakeCloudProvider::certificateEntry("5C01", 300),
+                       FakeCloudProvider::certificateEntry("5C02", 200)});
         QList<QUrl> opened;
         CloudBrowser::setOpener([&opened](const QUrl &url) {
             opened.append(url);
@@ -195,7 +195,8 @@ private slots:
         FakeSignatureServer server;
         QVERIFY(server.listen());
         m_rig->database().config()->setHost(server.baseUrl());
-        server.cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5D01", 300)});
+        server.cloud().setCertificates(
+            QJsonArray{FakeCloudProvider::certificateEntry("5D01", 300)});
         QList<QUrl> opened;
         CloudBrowser::setOpener([&opened](const QUrl &url) {
             opened.append(url);
@@ -206,7 +207,8 @@ private slots:
         QTRY_COMPARE(opened.size(), 1);
         QQuickView *loading = nullptr;
         QTRY_VERIFY((loading = PopupFinder::visibleViews("Loading.qml").value(0)));
-        QObject *cancel = loading->rootObject()->findChild<QObject *>(QStringLiteral("cancelButton"));
+        QObject *cancel =
+            loading->rootObject()->findChild<QObject *>(QStringLiteral("cancelButton"));
         QVERIFY(cancel);
         QCOMPARE(cancel->property("text").toString(), QStringLiteral("Cancelar"));
         QMetaObject::invokeMethod(cancel, "clicked");
@@ -217,7 +219,8 @@ private slots:
         receiver.receivedMessage(3, redirect);
         QTest::qWait(500);
         QVERIFY(PopupFinder::visibleViews("Warning.qml").isEmpty());
-        QVERIFY(CertificateTransaction::getCertBySerial(QStringLiteral("5D01")).certificate.isEmpty());
+        QVERIFY(
+            CertificateTransaction::getCertBySerial(QStringLiteral("5D01")).certificate.isEmpty());
         CloudBrowser::setOpener({});
         verifyNoProblems();
     }
@@ -250,18 +253,20 @@ private slots:
             QVERIFY(expected.size() > 1000);
             QTRY_COMPARE(shownText(page, i), expected);
         }
-        const QStringList shippedLibraries{"Qt", "Qt WebEngine (Chromium)", "OpenSSL", "libp11", "pcsc-lite",
-                                           "QtKeychain", "NSS", "SQLite", "Quicksand",
-                                           "Font Awesome"};
+        const QStringList shippedLibraries{"Qt",        "Qt WebEngine (Chromium)",
+                                           "OpenSSL",   "libp11",
+                                           "pcsc-lite", "QtKeychain",
+                                           "NSS",       "SQLite",
+                                           "Quicksand", "Font Awesome"};
         for (const QString &library : shippedLibraries)
             QVERIFY2(titles.contains(library), qPrintable(library));
         const auto licenceOf = [&](const QString &title) {
             return shownText(page, int(titles.indexOf(title)));
         };
-        QVERIFY(licenceOf("Qt: GNU General Public License 3").contains("GNU GENERAL PUBLIC LICENSE"));
+        QVERIFY(
+            licenceOf("Qt: GNU General Public License 3").contains("GNU GENERAL PUBLIC LICENSE"));
         QVERIFY(licenceOf("NSS: Mozilla Public License 2.0").contains("Mozilla Public License"));
-        QVERIFY(licenceOf("libp11: GNU Lesser General Public License 2.1")
-                    .contains("Version 2.1"));
+        QVERIFY(licenceOf("libp11: GNU Lesser General Public License 2.1").contains("Version 2.1"));
         QVERIFY(licenceOf("Quicksand").contains("OFL"));
         QObject *flick = page->findChild<QObject *>(QStringLiteral("licencesFlick"));
         QVERIFY(flick);
@@ -275,8 +280,9 @@ private slots:
     void savedSignatureRowNamesTheFile()
     {
         QCOMPARE(m_rig->currentPage(), QStringLiteral("HistoricoPage"));
-        m_rig->history()->signatureSave(QStringLiteral("/home/ana/Documentos/contrato-assinado.p7s"),
-                                        QStringLiteral("FULANO DE TAL"));
+        m_rig->history()->signatureSave(
+            QStringLiteral("/home/ana/Documentos/contrato-assinado.p7s"),
+            QStringLiteral("FULANO DE TAL"));
         QQuickItem *badge = nullptr;
         QQuickItem *name = nullptr;
         QTRY_VERIFY((badge = itemNamed(m_rig->currentItem(), "historyBadgeText")));
@@ -301,8 +307,8 @@ private slots:
     void iconFontsDrawTheNamedIcons()
     {
         const QList<QPair<QString, QList<char32_t>>> fonts{
-            {"fontello", {0xE803, 0xE804, 0xE805, 0xE806, 0xE80B, 0xE814, 0xE815, 0xF0C9, 0xF1F8,
-                          0xF2C3}},
+            {"fontello",
+             {0xE803, 0xE804, 0xE805, 0xE806, 0xE80B, 0xE814, 0xE815, 0xF0C9, 0xF1F8, 0xF2C3}},
             {"fontello_storage", {0xE800, 0xF15B, 0xF1C1}},
             {"certificate", {0xF2C1}}};
         for (const auto &[family, codes] : fonts) {
@@ -331,8 +337,7 @@ private slots:
             return true;
         });
         MessageReceiver receiver(m_rig->conexaoModel(), m_rig->window());
-        receiver.receivedMessage(
-            2, "ozm://signer.valmorinde.com.br/import?type=HSM&psc=ATACANTE");
+        receiver.receivedMessage(2, "ozm://signer.valmorinde.com.br/import?type=HSM&psc=ATACANTE");
         QTest::qWait(200);
         CloudBrowser::setOpener({});
         QVERIFY(opened.isEmpty());

@@ -24,7 +24,6 @@ class TestValmorindeWindow : public ProgramWindowTest
     Q_OBJECT
 
 private:
-
     void openAndCloseOnPage(const QStringList &names)
     {
         for (const QString &name : names)
@@ -79,9 +78,10 @@ private slots:
         QVERIFY(m_window->isVisible());
         QCOMPARE(WindowWalk::currentPageName(m_window), QStringLiteral("HistoricoPage"));
         QVERIFY(inWindow("SystemTrayIcon"));
-        for (const char *name : {"GeneralWarning", "WrongPassword", "ExpiringWarning", "AskforPassword",
-                                 "ChooseCertAuthorizeDialog", "CertificadoDialog", "LoadingDialog",
-                                 "chooseCertTypeConnection", "chooseHsmConnection"})
+        for (const char *name :
+             {"GeneralWarning", "WrongPassword", "ExpiringWarning", "AskforPassword",
+              "ChooseCertAuthorizeDialog", "CertificadoDialog", "LoadingDialog",
+              "chooseCertTypeConnection", "chooseHsmConnection"})
             QVERIFY2(WindowWalk::openAndClose(inWindow(name)), name);
     }
 
@@ -89,10 +89,14 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("page");
-        QTest::newRow("certificates") << "menuCertificados" << "CertificadosPage";
-        QTest::newRow("settings") << "menuConfiguracoes" << "ConfiguracoesPage";
-        QTest::newRow("one-time passwords") << "menuTokenizar" << "OTPAuthPage";
-        QTest::newRow("history") << "menuHistorico" << "HistoricoPage";
+        QTest::newRow("certificates") << "menuCertificados"
+                                      << "CertificadosPage";
+        QTest::newRow("settings") << "menuConfiguracoes"
+                                  << "ConfiguracoesPage";
+        QTest::newRow("one-time passwords") << "menuTokenizar"
+                                            << "OTPAuthPage";
+        QTest::newRow("history") << "menuHistorico"
+                                 << "HistoricoPage";
     }
 
     void menuWalk()
@@ -148,8 +152,8 @@ private slots:
         QVERIFY(onPage("advancedRows")->property("visible").toBool());
         openAndCloseOnPage({"clearHistoryConfirmation", "forgetPasswordsConfirmation",
                             "changePasswordPolicyWarning", "resetHostConfirmation", "hostDialog",
-                            "proxyHostDialog", "proxyUsernameDialog", "updateConfigDialog", "infoDialog",
-                            "otpDialog"});
+                            "proxyHostDialog", "proxyUsernameDialog", "updateConfigDialog",
+                            "infoDialog", "otpDialog"});
     }
 
     void trayOpensAndConnects()
@@ -158,7 +162,8 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(trayItem(QStringLiteral("Abrir")), "triggered"));
         QVERIFY(m_window->isVisible());
         QVERIFY(QMetaObject::invokeMethod(trayItem(QStringLiteral("Conectar")), "triggered"));
-        QTRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("ChooseCertTypeDesktop.qml")));
+        QTRY_VERIFY(
+            WindowWalk::shownPopups().contains(QStringLiteral("ChooseCertTypeDesktop.qml")));
         QVERIFY(trayItem(QStringLiteral("Desconectar")));
         QVERIFY(QMetaObject::invokeMethod(trayItem(QStringLiteral("Desconectar")), "triggered"));
         QVERIFY(trayItem(QStringLiteral("Conectar")));

@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
-#include <QQuickWindow>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -43,11 +43,13 @@ private slots:
     {
         m_database = new FreshDatabase;
         m_view = new QQuickView;
-        m_view->rootContext()->setContextProperty(QStringLiteral("configModel"), m_database->config());
+        m_view->rootContext()->setContextProperty(QStringLiteral("configModel"),
+                                                  m_database->config());
         m_view->setSource(QUrl(QStringLiteral("qrc:/qml/WebViewAuthorize.qml")));
         QVERIFY(root());
         root()->setProperty("linkHost", QStringLiteral("signer.example.test"));
-        root()->setProperty("onboardingHome", QStringLiteral("https://example.test/onboarding/index.html"));
+        root()->setProperty("onboardingHome",
+                            QStringLiteral("https://example.test/onboarding/index.html"));
         m_view->show();
     }
 
@@ -61,8 +63,9 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("save point") << QStringLiteral("https://example.test/onboarding/3.html?save_point=true")
-                                    << QStringLiteral("https://example.test/onboarding/3.html?save_point=true");
+        QTest::newRow("save point")
+            << QStringLiteral("https://example.test/onboarding/3.html?save_point=true")
+            << QStringLiteral("https://example.test/onboarding/3.html?save_point=true");
         QTest::newRow("other step") << QStringLiteral("https://example.test/onboarding/2.html")
                                     << QStringLiteral("https://example.test/onboarding/index.html");
     }
@@ -78,7 +81,8 @@ private slots:
 
     void outsideOnboardingNothingIsStored()
     {
-        loadChanged(QStringLiteral("https://example.test/onboarding/3.html?save_point=true"), succeeded, 0);
+        loadChanged(QStringLiteral("https://example.test/onboarding/3.html?save_point=true"),
+                    succeeded, 0);
         QVERIFY(m_database->config()->onboardingSavePoint().isEmpty());
     }
 
@@ -89,7 +93,8 @@ private slots:
         QCOMPARE(done.count(), 0);
         loadChanged(QStringLiteral("https://signer.example.test/callback?code=1"), started, 0);
         QCOMPARE(done.count(), 1);
-        QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("https://signer.example.test/callback?code=1"));
+        QCOMPARE(done.at(0).at(0).toString(),
+                 QStringLiteral("https://signer.example.test/callback?code=1"));
     }
 
     void gatewayLinkAtTheEndOfAProviderPage_data()
@@ -99,10 +104,10 @@ private slots:
         const QString query = QStringLiteral("?response_type=code&code=sessao-secreta-7");
         QTest::newRow("gateway link of the link host")
             << QStringLiteral("ozm://signer.example.test/oauth/authorize") + query << true;
-        QTest::newRow("another host") << QStringLiteral("ozm://other.example/oauth/authorize") + query
-                                      << false;
-        QTest::newRow("another path") << QStringLiteral("ozm://signer.example.test/import") + query
-                                      << false;
+        QTest::newRow("another host")
+            << QStringLiteral("ozm://other.example/oauth/authorize") + query << false;
+        QTest::newRow("another path")
+            << QStringLiteral("ozm://signer.example.test/import") + query << false;
     }
 
     // A provider's page, served for real, that sends the browser on to a
@@ -131,7 +136,8 @@ private slots:
         }
         QTest::qWait(200);
         QCOMPARE(done.count(), handed ? 1 : 0);
-        QVERIFY(!log.messages().join(QLatin1Char('\n')).contains(QLatin1String("sessao-secreta-7")));
+        QVERIFY(
+            !log.messages().join(QLatin1Char('\n')).contains(QLatin1String("sessao-secreta-7")));
     }
 
     void error426EndsWithIncompatibleVersion()
@@ -170,7 +176,9 @@ private slots:
         QVERIFY(!root()->property("loadingVisible").toBool());
         QObject *animation = root()->findChild<QObject *>(QStringLiteral("loadingAnimation"));
         QVERIFY(!animation->property("running").toBool());
-        QCOMPARE(message->findChild<QObject *>(QStringLiteral("offlineText"))->property("text").toString(),
+        QCOMPARE(message->findChild<QObject *>(QStringLiteral("offlineText"))
+                     ->property("text")
+                     .toString(),
                  QStringLiteral("Não foi possível abrir esta página. Verifique a sua conexão com a "
                                 "internet e tente novamente."));
         // A page that loads again takes the message away.
@@ -186,7 +194,8 @@ private slots:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        QQmlComponent component(m_view->engine(), QUrl(QStringLiteral("qrc:/qml/WebViewWizardOnboarding.qml")));
+        QQmlComponent component(m_view->engine(),
+                                QUrl(QStringLiteral("qrc:/qml/WebViewWizardOnboarding.qml")));
         std::unique_ptr<QObject> window(component.createWithInitialProperties(
             {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:%1/onboarding").arg(port)}}));
         QVERIFY2(window, qPrintable(component.errorString()));

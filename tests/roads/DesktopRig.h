@@ -47,22 +47,24 @@ inline QString artefactDir()
 inline void clearArtefacts()
 {
     QDir dir(artefactDir());
-    for (const QString &name : dir.entryList({QStringLiteral("*.png"), QStringLiteral("*.txt")}, QDir::Files))
+    for (const QString &name :
+         dir.entryList({QStringLiteral("*.png"), QStringLiteral("*.txt")}, QDir::Files))
         dir.remove(name);
 }
 
 // The whole X screen, as a person sees it: windows, dialogs and the tray.
 inline bool screenshot(const QString &name)
 {
-    return run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                          artefactDir() + QLatin1Char('/') + name + QStringLiteral(".png")});
+    return run(QStringLiteral("import"),
+               {QStringLiteral("-window"), QStringLiteral("root"),
+                artefactDir() + QLatin1Char('/') + name + QStringLiteral(".png")});
 }
 
 inline bool click(int x, int y, int button = 1)
 {
     return run(QStringLiteral("xdotool"),
-               {QStringLiteral("mousemove"), QString::number(x),
-                QString::number(y), QStringLiteral("click"), QString::number(button)});
+               {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                QStringLiteral("click"), QString::number(button)});
 }
 
 // Types into the window that has the keyboard focus.
@@ -80,9 +82,8 @@ inline bool key(const QString &keys)
 // Asks the window manager to close the window, as its close button does.
 inline bool closeWindow(const QString &id)
 {
-    return run(QStringLiteral("wmctrl"),
-               {QStringLiteral("-i"), QStringLiteral("-c"),
-                QStringLiteral("0x%1").arg(id.toULongLong(), 0, 16)});
+    return run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"),
+                                          QStringLiteral("0x%1").arg(id.toULongLong(), 0, 16)});
 }
 
 // A connection to the program's screen probe (see ScreenProbe).
@@ -205,13 +206,16 @@ public:
     }
     QString exitText() const
     {
-        return QStringLiteral("status %1, code %2").arg(m_process.exitStatus()).arg(m_process.exitCode());
+        return QStringLiteral("status %1, code %2")
+            .arg(m_process.exitStatus())
+            .arg(m_process.exitCode());
     }
 
     static QString logPath()
     {
         return QDir::homePath() + QStringLiteral("/.signer-ozm/logs/logFile.")
-               + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+               + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+               + QStringLiteral(".log");
     }
 
     // A copy of the program's log among the artefacts, for a person to read.
@@ -228,7 +232,8 @@ public:
         static const QRegularExpression level(QStringLiteral("\\] (Warning|Critical|Fatal): "));
         static const QRegularExpression screens(QStringLiteral("\\.qml\\b|qrc:/|^QML |\\bQQuick"));
         QStringList found;
-        for (const QString &path : {logPath(), artefactDir() + QStringLiteral("/program-output.txt")}) {
+        for (const QString &path :
+             {logPath(), artefactDir() + QStringLiteral("/program-output.txt")}) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
                 continue;
@@ -245,7 +250,8 @@ public:
 private:
     static QString probePath()
     {
-        return qEnvironmentVariable("SIGNER_TEST_TMP", QDir::tempPath()) + QStringLiteral("/screen-probe");
+        return qEnvironmentVariable("SIGNER_TEST_TMP", QDir::tempPath())
+               + QStringLiteral("/screen-probe");
     }
 
     QProcess m_process;

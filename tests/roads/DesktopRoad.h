@@ -40,14 +40,16 @@ public:
     // A screenshot once every showing window is on the screen.
     bool shot(const QString &name)
     {
-        waitUntil([this] {
-            const QJsonArray windows = probe().windows();
-            for (const QJsonValue &window : windows) {
-                if (window["visible"].toBool() && !window["exposed"].toBool())
-                    return false;
-            }
-            return true;
-        }, wait);
+        waitUntil(
+            [this] {
+                const QJsonArray windows = probe().windows();
+                for (const QJsonValue &window : windows) {
+                    if (window["visible"].toBool() && !window["exposed"].toBool())
+                        return false;
+                }
+                return true;
+            },
+            wait);
         return DesktopRig::screenshot(name);
     }
 
@@ -98,8 +100,8 @@ public:
     // would take the next click.
     bool chooseFile(const QString &path)
     {
-        if (!waitFor(fileDialog) || !DesktopRig::type(path) || !DesktopRig::key(QStringLiteral("Return"))
-            || !waitGone(fileDialog))
+        if (!waitFor(fileDialog) || !DesktopRig::type(path)
+            || !DesktopRig::key(QStringLiteral("Return")) || !waitGone(fileDialog))
             return false;
         if (waitUntil([this] { return probe().showing(QStringLiteral("QListView")); }, 500)) {
             qWarning() << "the file dialog's completion list stays on screen";
@@ -128,8 +130,9 @@ public:
     QStringList secretsInTheLog() const
     {
         QStringList found;
-        for (const QString &path : {DesktopRig::Program::logPath(),
-                                    DesktopRig::artefactDir() + QStringLiteral("/program-output.txt")}) {
+        for (const QString &path :
+             {DesktopRig::Program::logPath(),
+              DesktopRig::artefactDir() + QStringLiteral("/program-output.txt")}) {
             QFile file(path);
             const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
             for (const QString &secret : m_typedSecrets) {
@@ -173,9 +176,12 @@ public:
     // dialog and its password into the password window; true once the
     // program says it imported it and lists one certificate more. With a
     // shot prefix, each window on the way is photographed.
-    bool importFile(const QString &path, const QString &filePassword, const QString &shotPrefix = {})
+    bool importFile(const QString &path, const QString &filePassword,
+                    const QString &shotPrefix = {})
     {
-        const auto photo = [&](const QString &name) { return shotPrefix.isEmpty() || shot(shotPrefix + name); };
+        const auto photo = [&](const QString &name) {
+            return shotPrefix.isEmpty() || shot(shotPrefix + name);
+        };
         if (!goTo(QStringLiteral("menuCertificados"), QStringLiteral("CertificadosPage")))
             return false;
         const int before = certificateCount();
@@ -185,22 +191,27 @@ public:
                 qWarning() << "import stopped at:" << what;
             return done;
         };
-        if (!step(probe().click(mainWindow, {QStringLiteral("@page"), QStringLiteral("importButton")}), "Importar")
+        if (!step(probe().click(mainWindow,
+                                {QStringLiteral("@page"), QStringLiteral("importButton")}),
+                  "Importar")
             || !step(waitForItem(mainWindow, choice), "the kind question")
-            || !step(probe().click(mainWindow, choice + QStringList{QStringLiteral("fileOption")}), "Arquivo")
+            || !step(probe().click(mainWindow, choice + QStringList{QStringLiteral("fileOption")}),
+                     "Arquivo")
             || !photo(QStringLiteral("-tipo"))
-            || !step(probe().click(mainWindow, choice + QStringList{QStringLiteral("acceptButton")}), "Avançar")
+            || !step(
+                probe().click(mainWindow, choice + QStringList{QStringLiteral("acceptButton")}),
+                "Avançar")
             || !step(waitFor(fileDialog), "the file dialog") || !photo(QStringLiteral("-arquivo"))
-            || !step(chooseFile(path), "the file typed") || !step(waitFor(password), "the password window")
-            || !photo(QStringLiteral("-senha")) || !step(answerPassword(filePassword), "the password typed"))
+            || !step(chooseFile(path), "the file typed")
+            || !step(waitFor(password), "the password window") || !photo(QStringLiteral("-senha"))
+            || !step(answerPassword(filePassword), "the password typed"))
             return false;
         const QString message = warningMessage();
         if (message != QLatin1String("Certificado importado com sucesso")) {
             qWarning().noquote() << "import said:" << message;
             return false;
         }
-        return acceptWarning()
-               && waitUntil([&] { return certificateCount() == before + 1; }, wait)
+        return acceptWarning() && waitUntil([&] { return certificateCount() == before + 1; }, wait)
                && photo(QStringLiteral("-lista"));
     }
 
@@ -209,8 +220,9 @@ public:
     // for a person, who clicks again.
     bool openTrayMenu()
     {
-        const QJsonObject tray = probe().item(mainWindow, {QStringLiteral("SystemTrayIcon")},
-                                              {QStringLiteral("geometry"), QStringLiteral("available")});
+        const QJsonObject tray =
+            probe().item(mainWindow, {QStringLiteral("SystemTrayIcon")},
+                         {QStringLiteral("geometry"), QStringLiteral("available")});
         const QJsonObject props = tray.value("props").toObject();
         const QJsonObject where = props.value("geometry").toObject();
         if (!props.value("available").toBool() || where.value("w").toInt() <= 0) {

@@ -49,7 +49,8 @@ private slots:
     void cleanup()
     {
         m_road.checkNoNewProblems();
-        QVERIFY2(m_road.program().running() || QTest::currentTestFunction() == QByteArray("quitsFromTheTray"),
+        QVERIFY2(m_road.program().running()
+                     || QTest::currentTestFunction() == QByteArray("quitsFromTheTray"),
                  qPrintable(m_road.program().exitText()));
     }
 
@@ -60,11 +61,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(probe().showing(kMain), kWait);
         QCOMPARE(probe().page(), QStringLiteral("HistoricoPage"));
         QJsonObject onboarding;
-        QTRY_VERIFY_WITH_TIMEOUT(!(onboarding = probe().window(QStringLiteral("WebViewAuthorize.qml"))).isEmpty(),
-                                 kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(onboarding = probe().window(QStringLiteral("WebViewAuthorize.qml"))).isEmpty(),
+            kWait);
         const QStringList offline{QStringLiteral("offlineMessage")};
         QVERIFY(m_road.waitForItem(QStringLiteral("WebViewAuthorize.qml"), offline));
-        QVERIFY(!probe().itemShowing(QStringLiteral("WebViewAuthorize.qml"), {QStringLiteral("loadingAnimation")}));
+        QVERIFY(!probe().itemShowing(QStringLiteral("WebViewAuthorize.qml"),
+                                     {QStringLiteral("loadingAnimation")}));
         QVERIFY(m_road.shot(QStringLiteral("01-onboarding")));
         QVERIFY(DesktopRig::closeWindow(onboarding.value("id").toString()));
         QTRY_VERIFY_WITH_TIMEOUT(!probe().showing(QStringLiteral("WebViewAuthorize.qml")), kWait);
@@ -76,13 +79,16 @@ private slots:
     // the server every later road talks to.
     void serverAddressFromTheSettings()
     {
-        QVERIFY(m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
+        QVERIFY(
+            m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
         QVERIFY(m_road.shot(QStringLiteral("03-configuracoes")));
         QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("advancedButton")}));
-        QVERIFY(m_road.waitForItem(kMain, {QStringLiteral("@page"), QStringLiteral("advancedRows")}));
+        QVERIFY(
+            m_road.waitForItem(kMain, {QStringLiteral("@page"), QStringLiteral("advancedRows")}));
         QVERIFY(m_road.shot(QStringLiteral("04-configuracoes-avancadas")));
         const QStringList dialog{QStringLiteral("@page"), QStringLiteral("hostDialog")};
-        QVERIFY(m_road.clickInView(kMain, {QStringLiteral("@page"), QStringLiteral("hostRow")}, 0.2));
+        QVERIFY(
+            m_road.clickInView(kMain, {QStringLiteral("@page"), QStringLiteral("hostRow")}, 0.2));
         QVERIFY(m_road.waitForItem(kMain, dialog));
         QVERIFY(probe().click(kMain, dialog + QStringList{QStringLiteral("hostField")}, 0.7));
         QVERIFY(DesktopRig::key(QStringLiteral("ctrl+a")));
@@ -90,7 +96,8 @@ private slots:
         QVERIFY(m_road.shot(QStringLiteral("05-endereco-do-servidor")));
         QVERIFY(DesktopRig::key(QStringLiteral("Return")));
         QVERIFY(m_road.waitForItem(kMain, dialog, false));
-        QCOMPARE(probe().property(kMain, dialog, QStringLiteral("_host")).toString(), m_server.baseUrl());
+        QCOMPARE(probe().property(kMain, dialog, QStringLiteral("_host")).toString(),
+                 m_server.baseUrl());
     }
 
     void importFromAFile_data()
@@ -100,8 +107,8 @@ private slots:
         QTest::addColumn<QByteArray>("cpf");
         QTest::newRow("modern") << int(TestIdentity::P12Kind::Modern) << "FULANO DE TAL:52998224725"
                                 << QByteArray("52998224725");
-        QTest::newRow("legacy") << int(TestIdentity::P12Kind::Legacy) << "BELTRANO DE TAL:11144477735"
-                                << QByteArray("11144477735");
+        QTest::newRow("legacy") << int(TestIdentity::P12Kind::Legacy)
+                                << "BELTRANO DE TAL:11144477735" << QByteArray("11144477735");
     }
 
     // Certificates, "Importar", "Arquivo", the file chosen in the file
@@ -114,13 +121,16 @@ private slots:
         CertSpec spec;
         spec.commonName = name;
         spec.cpfField = "01011990" + cpf + QByteArray(22, '0');
-        spec.serial = QByteArray::fromHex(kind == int(TestIdentity::P12Kind::Modern) ? "0A01" : "0A02");
+        spec.serial =
+            QByteArray::fromHex(kind == int(TestIdentity::P12Kind::Modern) ? "0A01" : "0A02");
         TestIdentity identity(spec);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        const QString path = identity.writeP12(m_folder, tag + QStringLiteral(".p12"), QStringLiteral("senha-") + tag,
-                                               TestIdentity::P12Kind(kind));
+        const QString path =
+            identity.writeP12(m_folder, tag + QStringLiteral(".p12"),
+                              QStringLiteral("senha-") + tag, TestIdentity::P12Kind(kind));
         QVERIFY(!path.isEmpty());
-        QVERIFY(m_road.importFile(path, QStringLiteral("senha-") + tag, QStringLiteral("06-importar-") + tag));
+        QVERIFY(m_road.importFile(path, QStringLiteral("senha-") + tag,
+                                  QStringLiteral("06-importar-") + tag));
     }
 
     // "Assinar", a document chosen in the file dialog, one of the two
@@ -140,7 +150,8 @@ private slots:
         QVERIFY(m_road.chooseFile(document));
         QVERIFY(m_road.waitFor(QStringLiteral("ChooseCert.qml")));
         QVERIFY(m_road.shot(QStringLiteral("11-escolha-do-certificado")));
-        QVERIFY(probe().click(QStringLiteral("ChooseCert.qml"), {QStringLiteral("dialog"), QStringLiteral("certificateRow")}));
+        QVERIFY(probe().click(QStringLiteral("ChooseCert.qml"),
+                              {QStringLiteral("dialog"), QStringLiteral("certificateRow")}));
         QVERIFY(m_road.waitFor(kFileDialog));
         QVERIFY(m_road.shot(QStringLiteral("12-salvar-assinatura")));
         const QString saved = m_folder + QStringLiteral("/contrato-assinado.p7s");
@@ -154,20 +165,26 @@ private slots:
         QVERIFY(m_road.acceptWarning());
         const QStringList list{QStringLiteral("@page"), QStringLiteral("historyList")};
         QCOMPARE(probe().property(kMain, list, QStringLiteral("count")).toInt(), 1);
-        QCOMPARE(probe().property(kMain, list + QStringList{QStringLiteral("historyName")},
-                                  QStringLiteral("text")).toString(),
+        QCOMPARE(probe()
+                     .property(kMain, list + QStringList{QStringLiteral("historyName")},
+                               QStringLiteral("text"))
+                     .toString(),
                  QStringLiteral("contrato-assinado.p7s"));
-        QCOMPARE(probe().property(kMain, list + QStringList{QStringLiteral("historyBadgeText")},
-                                  QStringLiteral("text")).toString(),
+        QCOMPARE(probe()
+                     .property(kMain, list + QStringList{QStringLiteral("historyBadgeText")},
+                               QStringLiteral("text"))
+                     .toString(),
                  QStringLiteral("c"));
     }
 
     // A certificate's details open from its row and close with "Ok".
     void certificateDetails()
     {
-        QVERIFY(m_road.goTo(QStringLiteral("menuCertificados"), QStringLiteral("CertificadosPage")));
+        QVERIFY(
+            m_road.goTo(QStringLiteral("menuCertificados"), QStringLiteral("CertificadosPage")));
         const QStringList details{QStringLiteral("@page"), QStringLiteral("certificateInfoDialog")};
-        QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("certificateRow")}, 0.3));
+        QVERIFY(
+            probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("certificateRow")}, 0.3));
         QVERIFY(m_road.waitForItem(kMain, details));
         QVERIFY(m_road.shot(QStringLiteral("14-detalhes-do-certificado")));
         QVERIFY(probe().click(kMain, details + QStringList{QStringLiteral("okButton")}));
@@ -178,17 +195,21 @@ private slots:
     // on, which brings the "Tokenizar" page and its password question.
     void settingsDialogsAndTheTokenizationPage()
     {
-        QVERIFY(m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
+        QVERIFY(
+            m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
         const QStringList info{QStringLiteral("@page"), QStringLiteral("infoDialog")};
-        QVERIFY(m_road.clickInView(kMain, {QStringLiteral("@page"), QStringLiteral("infoRow")}, 0.2));
+        QVERIFY(
+            m_road.clickInView(kMain, {QStringLiteral("@page"), QStringLiteral("infoRow")}, 0.2));
         QVERIFY(m_road.waitForItem(kMain, info));
         QVERIFY(m_road.shot(QStringLiteral("15-informacoes")));
         QVERIFY(probe().click(kMain, info + QStringList{QStringLiteral("acceptButton")}));
         QVERIFY(m_road.waitForItem(kMain, info, false));
         if (!probe().itemShowing(kMain, {QStringLiteral("@page"), QStringLiteral("advancedRows")}))
-            QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("advancedButton")}));
+            QVERIFY(
+                probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("advancedButton")}));
         const QStringList otp{QStringLiteral("@page"), QStringLiteral("otpDialog")};
-        QVERIFY(m_road.clickInView(kMain, {QStringLiteral("@page"), QStringLiteral("otpRow")}, 0.2));
+        QVERIFY(
+            m_road.clickInView(kMain, {QStringLiteral("@page"), QStringLiteral("otpRow")}, 0.2));
         QVERIFY(m_road.waitForItem(kMain, otp));
         QVERIFY(m_road.shot(QStringLiteral("16-exibir-tokenizacao")));
         QVERIFY(probe().click(kMain, otp + QStringList{QStringLiteral("acceptButton")}));
@@ -197,7 +218,8 @@ private slots:
         QVERIFY(m_road.goTo(QStringLiteral("menuTokenizar"), QStringLiteral("OTPAuthPage")));
         QVERIFY(m_road.waitFor(kPassword));
         QVERIFY(m_road.shot(QStringLiteral("17-tokenizar")));
-        QVERIFY(probe().click(kPassword, {QStringLiteral("dialog"), QStringLiteral("rejectButton")}));
+        QVERIFY(
+            probe().click(kPassword, {QStringLiteral("dialog"), QStringLiteral("rejectButton")}));
         QVERIFY(m_road.waitGone(kPassword));
         QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
     }
@@ -206,8 +228,10 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("clear history") << "clearHistoryButton" << "clearHistoryConfirmation";
-        QTest::newRow("forget passwords") << "forgetPasswordsButton" << "forgetPasswordsConfirmation";
+        QTest::newRow("clear history") << "clearHistoryButton"
+                                       << "clearHistoryConfirmation";
+        QTest::newRow("forget passwords") << "forgetPasswordsButton"
+                                          << "forgetPasswordsConfirmation";
     }
 
     // Each settings button that asks first opens its question; "Cancelar" closes it.
@@ -215,7 +239,8 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(QString, dialog);
-        QVERIFY(m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
+        QVERIFY(
+            m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
         const QStringList question{QStringLiteral("@page"), dialog};
         QVERIFY(m_road.clickInView(kMain, {QStringLiteral("@page"), button}));
         QVERIFY(m_road.waitForItem(kMain, question));
@@ -227,8 +252,10 @@ private slots:
     // "Verificar agora" on an installation the package manager updates says so.
     void updateNowSaysWhoUpdates()
     {
-        QVERIFY(m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
-        QVERIFY(m_road.clickInView(kMain, {QStringLiteral("@page"), QStringLiteral("updateNowButton")}));
+        QVERIFY(
+            m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
+        QVERIFY(m_road.clickInView(kMain,
+                                   {QStringLiteral("@page"), QStringLiteral("updateNowButton")}));
         const QString message = m_road.warningMessage();
         QVERIFY2(message.contains(QStringLiteral("gerenciador de pacotes")), qPrintable(message));
         QVERIFY(m_road.shot(QStringLiteral("21-verificar-agora")));
@@ -267,14 +294,18 @@ private slots:
         QVERIFY(DesktopRig::key(QStringLiteral("Return")));
         const QString choice = QStringLiteral("ChooseCertTypeDesktop.qml");
         QVERIFY(m_road.waitFor(choice));
-        QVERIFY(m_road.waitForItem(choice, {QStringLiteral("dialog"), QStringLiteral("rejectButton")}));
+        QVERIFY(
+            m_road.waitForItem(choice, {QStringLiteral("dialog"), QStringLiteral("rejectButton")}));
         QVERIFY(m_road.shot(QStringLiteral("19-conectar")));
         QVERIFY(probe().click(choice, {QStringLiteral("dialog"), QStringLiteral("rejectButton")}));
         QVERIFY(m_road.waitGone(choice));
     }
 
     // Tray, right button, "Sair": the program ends by itself without a crash.
-    void quitsFromTheTray() { QVERIFY(m_road.quitFromTheTray(QStringLiteral("99-menu-da-bandeja"))); }
+    void quitsFromTheTray()
+    {
+        QVERIFY(m_road.quitFromTheTray(QStringLiteral("99-menu-da-bandeja")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestValmorindeDesktop)

@@ -23,7 +23,8 @@ const QString kChoice = QStringLiteral("ChooseCertAuthorizeDesktop.qml");
 
 QString hashOf(const QByteArray &document)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(document, QCryptographicHash::Sha256).toBase64());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(document, QCryptographicHash::Sha256).toBase64());
 }
 
 int statusOf(const QJsonObject &reply)
@@ -66,7 +67,8 @@ private:
             return QStringLiteral("the test CA could not be made");
         // The netns rig runs the test in its own mount namespace: this mount ends with it.
         if (QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("--bind"), ca + QStringLiteral("/certs"), QStringLiteral("/etc/ssl/certs")})
+                              {QStringLiteral("--bind"), ca + QStringLiteral("/certs"),
+                               QStringLiteral("/etc/ssl/certs")})
             != 0)
             return QStringLiteral("the trusted folder could not be mounted");
         QFile certificate(ca + QStringLiteral("/server.pem"));
@@ -83,7 +85,8 @@ private:
     {
         QUrlQuery query;
         const auto add = [&query](const char *name, const QString &value) {
-            query.addQueryItem(QString::fromLatin1(name), QString::fromLatin1(QUrl::toPercentEncoding(value)));
+            query.addQueryItem(QString::fromLatin1(name),
+                               QString::fromLatin1(QUrl::toPercentEncoding(value)));
         };
         add("response_type", QStringLiteral("code"));
         add("client_id", QStringLiteral("client-road"));
@@ -95,7 +98,8 @@ private:
         add("lifetime", QStringLiteral("600"));
         add("company", QStringLiteral("ACME Ltda"));
         add("ozm_url", kServer);
-        return "ozm://signer.valmorinde.com.br/oauth/authorize?" + query.toString(QUrl::FullyEncoded).toLatin1();
+        return "ozm://signer.valmorinde.com.br/oauth/authorize?"
+               + query.toString(QUrl::FullyEncoded).toLatin1();
     }
 
     // A later launch with the link, as a browser starts it: it hands the link
@@ -120,7 +124,8 @@ private slots:
         const QString problem = nameAndTrustTheGateway(tls);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         m_gateway = std::make_unique<FakeGateway>(tls);
-        QVERIFY2(m_gateway->listen(QHostAddress(QStringLiteral("127.0.0.2")), 443), "port 443 is taken");
+        QVERIFY2(m_gateway->listen(QHostAddress(QStringLiteral("127.0.0.2")), 443),
+                 "port 443 is taken");
         m_pkce = FakeGateway::makePkce();
         m_gateway->expectLink(m_pkce.challenge, kState);
         QVERIFY(m_road.startShown());
@@ -139,10 +144,12 @@ private slots:
     void importTheCertificate()
     {
         TestIdentity identity;
-        const QString path = identity.writeP12(m_folder, QStringLiteral("gateway.p12"), QStringLiteral("senha-gw"));
+        const QString path =
+            identity.writeP12(m_folder, QStringLiteral("gateway.p12"), QStringLiteral("senha-gw"));
         QVERIFY(!path.isEmpty());
         QVERIFY(m_road.importFile(path, QStringLiteral("senha-gw")));
-        QVERIFY(DesktopRig::closeWindow(probe().window(DesktopRoad::mainWindow).value("id").toString()));
+        QVERIFY(DesktopRig::closeWindow(
+            probe().window(DesktopRoad::mainWindow).value("id").toString()));
         QVERIFY(m_road.waitGone(DesktopRoad::mainWindow));
     }
 
@@ -156,31 +163,38 @@ private slots:
                  qPrintable(m_gateway->problems().join(QStringLiteral("; "))));
         QVERIFY(m_road.waitFor(kChoice));
         QVERIFY(m_road.waitForItem(kChoice, {QStringLiteral("acceptButton")}));
-        const QString question = probe().property(kChoice, {}, QStringLiteral("shownInfo")).toString();
+        const QString question =
+            probe().property(kChoice, {}, QStringLiteral("shownInfo")).toString();
         QVERIFY2(question.contains(QStringLiteral("ACME Ltda")), qPrintable(question));
         QVERIFY(m_road.shot(QStringLiteral("g01-escolha-do-certificado")));
         QVERIFY(probe().click(kChoice, {QStringLiteral("certificates")}));
         QVERIFY(DesktopRig::key(QStringLiteral("Down")));
         QVERIFY(DesktopRig::key(QStringLiteral("Return")));
-        QTRY_COMPARE_WITH_TIMEOUT(probe().property(kChoice, {QStringLiteral("certificates")},
-                                                   QStringLiteral("currentIndex")).toInt(),
-                                  0, DesktopRoad::wait);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            probe()
+                .property(kChoice, {QStringLiteral("certificates")}, QStringLiteral("currentIndex"))
+                .toInt(),
+            0, DesktopRoad::wait);
         QVERIFY(m_road.shot(QStringLiteral("g02-certificado-escolhido")));
         QVERIFY(probe().click(kChoice, {QStringLiteral("acceptButton")}));
         QVERIFY(m_road.waitGone(kChoice));
         QVERIFY(m_gateway->waitForRequest(QStringLiteral("/authorize"), 1, DesktopRoad::wait));
 
-        const QJsonObject payload{{"code", QJsonObject{{"value", m_gateway->sessionCode()}, {"verifier", m_pkce.verifier}}},
+        const QJsonObject payload{{"code", QJsonObject{{"value", m_gateway->sessionCode()},
+                                                       {"verifier", m_pkce.verifier}}},
                                   {"redirect_uri", kRedirect}};
-        const QJsonObject tokenReply = m_gateway->waitForReply(m_gateway->sendRequest(QStringLiteral("/token"), payload),
-                                                               DesktopRoad::wait);
-        const QString token = tokenReply.value("payload").toObject().value("access_token").toString();
+        const QJsonObject tokenReply = m_gateway->waitForReply(
+            m_gateway->sendRequest(QStringLiteral("/token"), payload), DesktopRoad::wait);
+        const QString token =
+            tokenReply.value("payload").toObject().value("access_token").toString();
         QVERIFY2(!token.isEmpty(), QJsonDocument(tokenReply).toJson().constData());
-        const QJsonObject discovery = m_gateway->waitForReply(
-            m_gateway->sendRequest(QStringLiteral("/certificate-discovery"), {}, {{"access_token", token}}),
-            DesktopRoad::wait);
+        const QJsonObject discovery =
+            m_gateway->waitForReply(m_gateway->sendRequest(QStringLiteral("/certificate-discovery"),
+                                                           {}, {{"access_token", token}}),
+                                    DesktopRoad::wait);
         QCOMPARE(statusOf(discovery), 910);
-        const QJsonArray certificates = discovery.value("payload").toObject().value("certificates").toArray();
+        const QJsonArray certificates =
+            discovery.value("payload").toObject().value("certificates").toArray();
         QCOMPARE(certificates.size(), 1);
         const QJsonObject certificate = certificates.first().toObject();
 
@@ -196,8 +210,10 @@ private slots:
         // The password typed at the import is still kept (five minutes by default): no question.
         const QJsonObject signatures = m_gateway->waitForReply(request, DesktopRoad::wait);
         QCOMPARE(statusOf(signatures), 910);
-        QVERIFY(m_gateway->verifySignatures(signatures, hashes, certificate.value("certificate").toString().toLatin1()));
-        QVERIFY2(m_gateway->problems().isEmpty(), qPrintable(m_gateway->problems().join(QStringLiteral("; "))));
+        QVERIFY(m_gateway->verifySignatures(
+            signatures, hashes, certificate.value("certificate").toString().toLatin1()));
+        QVERIFY2(m_gateway->problems().isEmpty(),
+                 qPrintable(m_gateway->problems().join(QStringLiteral("; "))));
         QCOMPARE(m_gateway->url().scheme(), QStringLiteral("wss"));
         QCOMPARE(m_gateway->connectionCount(), 1);
         QVERIFY(m_road.shot(QStringLiteral("g03-assinado")));

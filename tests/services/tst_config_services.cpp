@@ -57,7 +57,7 @@ public:
     QList<QUrl> opened;
 
 public slots:
-    void open(const QUrl& url) { opened << url; }
+    void open(const QUrl &url) { opened << url; }
 };
 
 } // namespace
@@ -96,8 +96,8 @@ private slots:
     void closeApplicationOpensSiteAndExits();
 
 private:
-    FreshDatabase* m_db = nullptr;
-    Config* m_config = nullptr;
+    FreshDatabase *m_db = nullptr;
+    Config *m_config = nullptr;
 };
 
 void TestConfigServices::init()
@@ -120,8 +120,10 @@ void TestConfigServices::otpValue_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("cloud") << "HSM" << "1";
-    QTest::newRow("software") << "A1" << "0";
+    QTest::newRow("cloud") << "HSM"
+                           << "1";
+    QTest::newRow("software") << "A1"
+                              << "0";
 }
 
 void TestConfigServices::otpValue()
@@ -184,7 +186,7 @@ void TestConfigServices::otpCertificateWithoutMatch()
     const QVariantMap map = m_config->getTotpCertificateAssembled();
     QCOMPARE(map.size(), 1);
     QVERIFY(map.contains(QString()));
-    for (const char* field : {"name", "type", "validity", "identifier", "psc"})
+    for (const char *field : {"name", "type", "validity", "identifier", "psc"})
         QVERIFY(!map.value(field).isValid());
 }
 
@@ -220,7 +222,7 @@ void TestConfigServices::systemReportLines()
     LogCapture log;
     m_config->printAdvancedSettings();
     QStringList infos;
-    for (const LogCapture::Entry& entry : log.entries()) {
+    for (const LogCapture::Entry &entry : log.entries()) {
         if (entry.type == QtInfoMsg)
             infos << entry.message;
     }
@@ -236,7 +238,7 @@ void TestConfigServices::systemReportLines()
                              "Token Card ATRs: ",
                              QString(41, '-')};
     int from = 0;
-    for (const QString& label : labels) {
+    for (const QString &label : labels) {
         int found = -1;
         for (int i = from; i < infos.size() && found < 0; ++i) {
             if (infos.at(i).startsWith(label))
@@ -268,7 +270,7 @@ void TestConfigServices::secretsStayOutOfTheLog()
     m_config->setProxyHost(QString());
     QCOMPARE(m_config->pushToken(), pushToken);
     const QString all = log.lines().join('\n');
-    for (const QString& secret : {proxyPassword, kSeed, code, pushToken, shown.mid(2)})
+    for (const QString &secret : {proxyPassword, kSeed, code, pushToken, shown.mid(2)})
         QVERIFY2(!all.contains(secret), qPrintable("secret in the log: " + secret));
     QVERIFY(log.contains("Push notification token: "));
 }
@@ -285,9 +287,9 @@ void TestConfigServices::gateWithoutFactoryStaysClosed()
 
 void TestConfigServices::gateOpensAndCloses()
 {
-    FakeGate* made = nullptr;
+    FakeGate *made = nullptr;
     int creations = 0;
-    Config::gateFactory = [&](QObject* parent) {
+    Config::gateFactory = [&](QObject *parent) {
         ++creations;
         made = new FakeGate(parent);
         return made;
@@ -329,12 +331,14 @@ void TestConfigServices::onboarding_data()
     QTest::addColumn<QString>("opened");
     const QString site = "https://" SIGNER_PRODUCT_DOMAIN;
     QTest::newRow("default") << "" << site + "/onboarding/index.html";
-    QTest::newRow("saved page") << site + "/onboarding/step3.html" << site + "/onboarding/step3.html";
-    QTest::newRow("foreign site") << "https://elsewhere.test/onboarding" << site + "/onboarding/index.html";
+    QTest::newRow("saved page") << site + "/onboarding/step3.html"
+                                << site + "/onboarding/step3.html";
+    QTest::newRow("foreign site") << "https://elsewhere.test/onboarding"
+                                  << site + "/onboarding/index.html";
     QTest::newRow("plain http") << "http://" SIGNER_PRODUCT_DOMAIN "/x"
                                 << site + "/onboarding/index.html";
-    QTest::newRow("look-alike host") << "https://evil" SIGNER_PRODUCT_DOMAIN "/x"
-                                     << site + "/onboarding/index.html";
+    QTest::newRow("look-alike host")
+        << "https://evil" SIGNER_PRODUCT_DOMAIN "/x" << site + "/onboarding/index.html";
 }
 
 void TestConfigServices::onboarding()

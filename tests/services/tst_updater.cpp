@@ -17,7 +17,7 @@ const QByteArray kUpdateListing = "<updates><update name=\"app\" version=\"2.0.0
 
 // A fake maintenance tool: each run appends its arguments as one line to
 // calls.log beside it; a check ("ch") then runs the given shell body.
-bool writeTool(const QString& folder, const QByteArray& checkBody,
+bool writeTool(const QString &folder, const QByteArray &checkBody,
                QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner
                                                 | QFile::ExeOwner)
 {
@@ -33,7 +33,7 @@ bool writeTool(const QString& folder, const QByteArray& checkBody,
     return tool.setPermissions(permissions);
 }
 
-QStringList calls(const QString& folder)
+QStringList calls(const QString &folder)
 {
     QFile log(folder + "/calls.log");
     if (!log.open(QIODevice::ReadOnly))
@@ -43,27 +43,27 @@ QStringList calls(const QString& folder)
 
 #if defined(SIGNER_EARLIER_BUILD)
 const QString kCheck = QStringLiteral("--checkupdates");
-QString silentUpdate(const QString& folder)
+QString silentUpdate(const QString &folder)
 {
     return "--updater --script " + folder + "/silentUpdate.qs";
 }
-QString chosenUpdate(const QString&)
+QString chosenUpdate(const QString &)
 {
     return "--updater --script " + Utils::getSignerHome() + "/chooseUpdate.qs";
 }
 #else
 const QString kCheck = QStringLiteral("ch");
-QString silentUpdate(const QString& folder)
+QString silentUpdate(const QString &folder)
 {
     return "--su --script " + folder + "/silentUpdate.qs";
 }
-QString chosenUpdate(const QString& folder)
+QString chosenUpdate(const QString &folder)
 {
     return silentUpdate(folder);
 }
 #endif
 
-QByteArray printing(const QByteArray& text)
+QByteArray printing(const QByteArray &text)
 {
     return "  printf '%s\\n' '" + text + "'";
 }
@@ -96,11 +96,11 @@ private slots:
     void updateNowSaysWhyNothingIsOffered();
 
 private:
-    Updater* makeUpdater(int timeoutMs = Updater::kCheckTimeoutMs);
+    Updater *makeUpdater(int timeoutMs = Updater::kCheckTimeoutMs);
 
-    QTemporaryDir* m_folder = nullptr;
-    FreshDatabase* m_db = nullptr;
-    Updater* m_updater = nullptr;
+    QTemporaryDir *m_folder = nullptr;
+    FreshDatabase *m_db = nullptr;
+    Updater *m_updater = nullptr;
 };
 
 void TestUpdater::init()
@@ -120,7 +120,7 @@ void TestUpdater::cleanup()
     m_db = nullptr;
 }
 
-Updater* TestUpdater::makeUpdater(int timeoutMs)
+Updater *TestUpdater::makeUpdater(int timeoutMs)
 {
     delete m_updater;
     m_updater = new Updater(new LinuxMaintenanceTool(m_folder->path()));
@@ -267,8 +267,7 @@ void TestUpdater::confirmationAcceptedStartsUpdate()
 
     makeUpdater()->updateOnStartUp();
 
-    QTRY_COMPARE(calls(m_folder->path()),
-                 (QStringList{kCheck, chosenUpdate(m_folder->path())}));
+    QTRY_COMPARE(calls(m_folder->path()), (QStringList{kCheck, chosenUpdate(m_folder->path())}));
 }
 
 void TestUpdater::startUpWithoutUpdateShowsNothing()
@@ -305,8 +304,8 @@ void TestUpdater::updateNowSaysWhyNothingIsOffered_data()
 {
     QTest::addColumn<QByteArray>("tool");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no tool") << QByteArray()
-                             << "Esta instalação é atualizada pelo gerenciador de pacotes do sistema.";
+    QTest::newRow("no tool")
+        << QByteArray() << "Esta instalação é atualizada pelo gerenciador de pacotes do sistema.";
     QTest::newRow("check timed out")
         << QByteArray("  sleep 5")
         << "Não foi possível verificar se há atualizações. Tente novamente mais tarde.";

@@ -64,8 +64,8 @@ void A1SignerFlowTest::cleanup()
 
 std::unique_ptr<A1SignerFlow> A1SignerFlowTest::newFlow(const QString &code)
 {
-    auto flow
-        = std::make_unique<A1SignerFlow>(code, f->server->baseUrl(), FlowFixture::company, true);
+    auto flow =
+        std::make_unique<A1SignerFlow>(code, f->server->baseUrl(), FlowFixture::company, true);
     m_signed = std::make_unique<QSignalSpy>(flow.get(), &SignerFlow::successfullySigned);
     m_failed = std::make_unique<QSignalSpy>(flow.get(), &SignerFlow::erroSigning);
     return flow;
@@ -231,8 +231,8 @@ void A1SignerFlowTest::zeroMinutesCachesNothing()
 void A1SignerFlowTest::unreadableCertificateEndsWithoutDialog()
 {
     CertificateDAO broken = m_cert;
-    broken.certificate
-        = QStringLiteral("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+    broken.certificate =
+        QStringLiteral("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
     f->utils().addPassword(FlowFixture::master);
     auto flow = newFlow(f->newCode());
     QVERIFY(runToEnd(*flow, broken));
@@ -248,9 +248,9 @@ void A1SignerFlowTest::failedHashSignatureStopsTheRequest()
     const QString code = f->newCode();
     QJsonArray hashes;
     for (int i = 0; i < 3; ++i) {
-        const QByteArray digest
-            = i == 1 ? QByteArray("curto")
-                     : QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256);
+        const QByteArray digest =
+            i == 1 ? QByteArray("curto")
+                   : QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256);
         hashes.append(QJsonObject{{"id", QString::number(i)},
                                   {"alias", "doc"},
                                   {"hash", QString::fromLatin1(digest.toBase64())},

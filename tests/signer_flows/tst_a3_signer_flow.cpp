@@ -17,8 +17,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <libp11.h>
@@ -141,8 +141,8 @@ CertificateDAO A3SignerFlowTest::storeA3(const TestIdentity &identity)
 
 std::unique_ptr<A3SignerFlow> A3SignerFlowTest::newFlow(const QString &code)
 {
-    auto flow
-        = std::make_unique<A3SignerFlow>(code, f->server->baseUrl(), FlowFixture::company, true);
+    auto flow =
+        std::make_unique<A3SignerFlow>(code, f->server->baseUrl(), FlowFixture::company, true);
     m_signed = std::make_unique<QSignalSpy>(flow.get(), &SignerFlow::successfullySigned);
     m_failed = std::make_unique<QSignalSpy>(flow.get(), &SignerFlow::erroSigning);
     return flow;
@@ -361,11 +361,12 @@ void A3SignerFlowTest::missingDriverOrCard_data()
 
     QTest::newRow("driver not in a module folder")
         << "/tmp/libsofthsm2.so" << QString() << "Error initializing pkcs11 module:";
-    QTest::newRow("unknown driver") << "no-such-driver" << QString()
-                                    << "Error initializing pkcs11 module:";
-    QTest::newRow("card not inserted") << QString() << "00000000DEADBEEF"
-                                       << A3SignerFlow::cardNotFoundText;
-    QTest::newRow("record without token serial") << QString() << "" << A3SignerFlow::cardNotFoundText;
+    QTest::newRow("unknown driver")
+        << "no-such-driver" << QString() << "Error initializing pkcs11 module:";
+    QTest::newRow("card not inserted")
+        << QString() << "00000000DEADBEEF" << A3SignerFlow::cardNotFoundText;
+    QTest::newRow("record without token serial")
+        << QString() << "" << A3SignerFlow::cardNotFoundText;
 }
 
 void A3SignerFlowTest::missingDriverOrCard()

@@ -115,7 +115,8 @@ void DeviceFlowErrorsTest::errorTable()
         const QPointer<QObject> creditClient = warning.arguments.value(3).value<QObject *>();
         QVERIFY(creditClient);
         const QByteArray declined = warning.arguments.value(5).toString().toLatin1();
-        QVERIFY(FakeUtils::invokeSlot(creditClient, declined.constData(), {}, Qt::DirectConnection));
+        QVERIFY(
+            FakeUtils::invokeSlot(creditClient, declined.constData(), {}, Qt::DirectConnection));
         QTRY_VERIFY(!creditClient);
     } else {
         QCOMPARE(f->utils().count("showWarningDialog"), 1);

@@ -14,10 +14,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSqlQuery>
-#include <QUrlQuery>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 // Local signing end to end against the fake server: certificate choice,
 // client token, preparation, the A1 flow, phase 2 and saving.
@@ -212,8 +212,8 @@ void SignatureControllerTest::extensionDecidesTheStandard()
 
 void SignatureControllerTest::severalCertificatesAskForAChoice()
 {
-    const CertificateDAO second
-        = f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
+    const CertificateDAO second =
+        f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
     f->utils().addCertificateSerial(second.serial);
     f->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("a.txt"));
@@ -229,10 +229,10 @@ void SignatureControllerTest::severalCertificatesAskForAChoice()
 
 void SignatureControllerTest::retryLeavesTheFailedCertificateOutOfTheChoiceOnly()
 {
-    const CertificateDAO second
-        = f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
-    const CertificateDAO third
-        = f->storeA1(QByteArray::fromHex("0C0C0C"), "BELTRANO SOUZA:39053344705");
+    const CertificateDAO second =
+        f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
+    const CertificateDAO third =
+        f->storeA1(QByteArray::fromHex("0C0C0C"), "BELTRANO SOUZA:39053344705");
     RetrySingleton::getInstance()->setSerial(m_cert.serial);
     f->utils().addCertificateSerial(third.serial);
     f->utils().addPassword(FlowFixture::master);
@@ -265,7 +265,8 @@ void SignatureControllerTest::retryWithoutOtherCertificateWarns()
 
 void SignatureControllerTest::unavailableKeychainKeyRetriesWithAnotherCertificate()
 {
-    const CertificateDAO second = f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
+    const CertificateDAO second =
+        f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
     ScriptedKeychain keychain;
     keychain.stored = m_cert;
     keychain.answers = {Config::keyUnavailableText};
@@ -394,12 +395,14 @@ void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing_data()
                                   {"transaction", 1000},
                                   {"raw_signature", QString::fromLatin1(raw.toBase64())},
                                   {"status", signatureStatus}};
-        return QJsonDocument(QJsonObject{{"status", status}, {"signatures", QJsonArray{element}}}).toJson();
+        return QJsonDocument(QJsonObject{{"status", status}, {"signatures", QJsonArray{element}}})
+            .toJson();
     };
     const QJsonObject success{{"code", 0}, {"name", "SUCCESS"}, {"detail", ""}};
     const QJsonObject valid{{"code", 0}, {"name", "SIGNATURE_VALID"}};
     const QString notASignature = "Erro durante a assinatura: " + SignedReplyTexts::notASignature();
-    const QString notAPdf = "Não foi possível baixar o documento assinado: " + SignedReplyTexts::notAPdf();
+    const QString notAPdf =
+        "Não foi possível baixar o documento assinado: " + SignedReplyTexts::notAPdf();
 
     QTest::newRow("error status, junk signature")
         << "a.txt" << false
@@ -409,20 +412,22 @@ void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing_data()
         << "a.txt" << false
         << syncReply(success, {{"code", 711}, {"name", "DOCUMENT_NOT_FOUND"}}, "raw")
         << ServerErrorText::signingPrefix + "Documento para ser assinado não encontrado";
-    QTest::newRow("three junk bytes") << "a.txt" << false << syncReply(success, valid, "raw")
-                                      << notASignature;
+    QTest::newRow("three junk bytes")
+        << "a.txt" << false << syncReply(success, valid, "raw") << notASignature;
     QTest::newRow("PEM text instead of DER")
         << "a.txt" << false
-        << syncReply(success, valid, "-----BEGIN PKCS7-----\nMIAGCSqGSIb3DQEHAqCAMIACAQEx\n-----END PKCS7-----\n")
+        << syncReply(success, valid,
+                     "-----BEGIN PKCS7-----\nMIAGCSqGSIb3DQEHAqCAMIACAQEx\n-----END PKCS7-----\n")
         << notASignature;
     QTest::newRow("signature followed by junk")
         << "a.txt" << false
         << syncReply(success, valid,
-                     CmsFactory::signedData("x", FakeSignatureServer::policyLocation(), true) + "lixo")
+                     CmsFactory::signedData("x", FakeSignatureServer::policyLocation(), true)
+                         + "lixo")
         << notASignature;
     QTest::newRow("empty PDF download") << "a.pdf" << true << QByteArray() << notAPdf;
-    QTest::newRow("HTML page as PDF") << "a.pdf" << true
-                                      << QByteArray("<html><body>Erro interno</body></html>") << notAPdf;
+    QTest::newRow("HTML page as PDF")
+        << "a.pdf" << true << QByteArray("<html><body>Erro interno</body></html>") << notAPdf;
 }
 
 void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing()
@@ -436,7 +441,8 @@ void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing()
         f->server->setDownloadReply(
             HttpFakeReply::raw(200, body, body.startsWith('<') ? "text/html" : "application/pdf"));
     else
-        f->http().script("POST", "/ozm/signer/syncphase2", HttpFakeReply::raw(200, body, "application/json"));
+        f->http().script("POST", "/ozm/signer/syncphase2",
+                         HttpFakeReply::raw(200, body, "application/json"));
     f->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument(document, "%PDF-1.4\n%%EOF\n"));
     QTRY_VERIFY_WITH_TIMEOUT(f->utils().warningMessages().contains(warning), 10000);
@@ -452,8 +458,8 @@ void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing()
 
 void SignatureControllerTest::noCreditsLeadsThroughTheCreditDialogsToTheRetry()
 {
-    const CertificateDAO second
-        = f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
+    const CertificateDAO second =
+        f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
     f->http().scriptOnce(
         "POST", "/ozm/signer/syncphase2",
         HttpFakeReply::json(400, {{"status", QJsonObject{{"code", 217}, {"name", "NO_CREDITS"}}}}));
@@ -558,8 +564,9 @@ void SignatureControllerTest::certificateTypeWithoutFlowStartsNothing()
     QVERIFY(!f->utils().loadingVisible());
     // The user is told; the request does not just stop.
     const FakeUtils::Call warning = f->utils().last("showWarningDialog");
-    QCOMPARE(warning.arguments.value(0).toString(),
-             QStringLiteral("Não é possível assinar com este certificado. Escolha outro certificado."));
+    QCOMPARE(
+        warning.arguments.value(0).toString(),
+        QStringLiteral("Não é possível assinar com este certificado. Escolha outro certificado."));
     QCOMPARE(warning.arguments.value(1).toBool(), true);
     QCOMPARE(successDialogs(), 0);
 }
@@ -568,7 +575,8 @@ void SignatureControllerTest::cancelledWaitEndsTheRequest_data()
 {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("silentRoute");
-    QTest::newRow("preparation") << QByteArray("POST") << "/ozm/restful/application/oauth/prepare_signer";
+    QTest::newRow("preparation") << QByteArray("POST")
+                                 << "/ozm/restful/application/oauth/prepare_signer";
     QTest::newRow("hashes of the flow") << QByteArray("GET") << "/ozm/signer/phase1";
 }
 

@@ -26,7 +26,7 @@ QByteArray bioBytes(BIO *bio)
     return length > 0 ? QByteArray(data, int(length)) : QByteArray();
 }
 
-template<typename Writer>
+template <typename Writer>
 QByteArray toMemory(Writer write)
 {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
@@ -97,7 +97,8 @@ X509 *buildCertificate(EVP_PKEY *key, const CertSpec &spec)
     addNameEntry(subject, QStringLiteral("C"), QStringLiteral("BR"));
     addNameEntry(subject, QStringLiteral("O"), QStringLiteral("ICP-Brasil"));
     for (const QString &entry : spec.extraSubject)
-        addNameEntry(subject, entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        addNameEntry(subject, entry.section(QLatin1Char('='), 0, 0),
+                     entry.section(QLatin1Char('='), 1));
     addNameEntry(subject, QStringLiteral("CN"), spec.commonName);
     X509_NAME *issuer = X509_NAME_new();
     addNameEntry(issuer, QStringLiteral("C"), QStringLiteral("BR"));
@@ -115,11 +116,12 @@ X509 *buildCertificate(EVP_PKEY *key, const CertSpec &spec)
     return cert;
 }
 
-QStringList p12Arguments(TestIdentity::P12Kind kind, const QString &keyPath, const QString &certPath,
-                         const QString &outPath)
+QStringList p12Arguments(TestIdentity::P12Kind kind, const QString &keyPath,
+                         const QString &certPath, const QString &outPath)
 {
-    QStringList args = {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-out"),
-                        outPath, QStringLiteral("-passout"), QStringLiteral("env:P12_PASSWORD")};
+    QStringList args = {QStringLiteral("pkcs12"),   QStringLiteral("-export"),
+                        QStringLiteral("-out"),     outPath,
+                        QStringLiteral("-passout"), QStringLiteral("env:P12_PASSWORD")};
     switch (kind) {
     case TestIdentity::P12Kind::Legacy:
         args << QStringLiteral("-legacy") << QStringLiteral("-inkey") << keyPath
@@ -171,12 +173,13 @@ QString writeFile(const QString &dir, const QString &name, const QByteArray &byt
 QByteArray asn1Time(const QDateTime &utc, bool generalized)
 {
     const QDateTime instant = utc.toUTC();
-    const bool useGeneralized = generalized || instant.date().year() >= 2050
-        || instant.date().year() < 1950;
-    return instant.toString(useGeneralized ? QStringLiteral("yyyyMMddHHmmss")
-                                           : QStringLiteral("yyMMddHHmmss"))
+    const bool useGeneralized =
+        generalized || instant.date().year() >= 2050 || instant.date().year() < 1950;
+    return instant
+               .toString(useGeneralized ? QStringLiteral("yyyyMMddHHmmss")
+                                        : QStringLiteral("yyMMddHHmmss"))
                .toLatin1()
-        + "Z";
+           + "Z";
 }
 
 } // namespace CertFactory
@@ -224,8 +227,10 @@ QString TestIdentity::writeP12(const QString &dir, const QString &name, const QS
                                P12Kind kind) const
 {
     QTemporaryDir work;
-    const QString keyPath = CertFactory::writeFile(work.path(), QStringLiteral("key.pem"), keyPem());
-    const QString certPath = CertFactory::writeFile(work.path(), QStringLiteral("cert.pem"), certPem());
+    const QString keyPath =
+        CertFactory::writeFile(work.path(), QStringLiteral("key.pem"), keyPem());
+    const QString certPath =
+        CertFactory::writeFile(work.path(), QStringLiteral("cert.pem"), certPem());
     const QString outPath = QDir(dir).filePath(name);
     QProcess openssl;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

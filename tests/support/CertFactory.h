@@ -14,21 +14,24 @@ struct CertSpec
     enum class KeyType { Rsa, Ec };
 
     QString commonName = QStringLiteral("FULANO DE TAL:52998224725");
-    QStringList extraSubject;                      // "OU=Unit" entries, in order, after CN
+    QStringList extraSubject; // "OU=Unit" entries, in order, after CN
     QString issuerCommonName = QStringLiteral("AC TESTE VALMORINDE");
-    QByteArray cpfField = "01011990" "52998224725" "00000000000" "00000000000"; // empty: none
-    QByteArray cnpjField;                          // empty: none
-    bool otherNamesAsUtf8 = false;                 // default is OCTET STRING, as issued
-    QString email;                                 // rfc822Name, empty: none
+    QByteArray cpfField = "01011990"
+                          "52998224725"
+                          "00000000000"
+                          "00000000000"; // empty: none
+    QByteArray cnpjField;                // empty: none
+    bool otherNamesAsUtf8 = false;       // default is OCTET STRING, as issued
+    QString email;                       // rfc822Name, empty: none
     bool noSubjectAltName = false;
     QByteArray serial = QByteArray::fromHex("0A1B2C3D4E");
     QDateTime notBefore = QDateTime::currentDateTimeUtc().addDays(-1);
     QDateTime notAfter = QDateTime::currentDateTimeUtc().addDays(365);
-    QByteArray notBeforeAsn1;                      // raw "YYMMDDhhmmssZ"/"YYYYMMDDhhmmssZ" overrides
+    QByteArray notBeforeAsn1; // raw "YYMMDDhhmmssZ"/"YYYYMMDDhhmmssZ" overrides
     QByteArray notAfterAsn1;
     KeyType keyType = KeyType::Rsa;
     int rsaBits = 2048;
-    bool freshKey = false;                         // false: reuse the process's shared key
+    bool freshKey = false; // false: reuse the process's shared key
 };
 
 // A key and a self-issued certificate made at test time, with helpers that give

@@ -36,16 +36,17 @@ QByteArray CmsFactory::signedData(const QByteArray &content, const QByteArray &p
         CMS_sign(nullptr, nullptr, nullptr, nullptr, flags), CMS_ContentInfo_free);
     if (!cms)
         return {};
-    CMS_SignerInfo *signer = CMS_add1_signer(cms.get(), identity.cert(), identity.key(), EVP_sha256(), flags);
+    CMS_SignerInfo *signer =
+        CMS_add1_signer(cms.get(), identity.cert(), identity.key(), EVP_sha256(), flags);
     if (!signer)
         return {};
     if (!policyLocation.isEmpty()
-        && CMS_signed_add1_attr_by_txt(signer, policyAttribute, V_ASN1_IA5STRING, policyLocation.constData(),
-                                       int(policyLocation.size()))
+        && CMS_signed_add1_attr_by_txt(signer, policyAttribute, V_ASN1_IA5STRING,
+                                       policyLocation.constData(), int(policyLocation.size()))
                != 1)
         return {};
-    std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(content.constData(), int(content.size())),
-                                                 BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(
+        BIO_new_mem_buf(content.constData(), int(content.size())), BIO_free);
     if (!in || CMS_final(cms.get(), in.get(), nullptr, flags & ~CMS_PARTIAL) != 1)
         return {};
     unsigned char *der = nullptr;
@@ -65,5 +66,6 @@ QByteArray CmsFactory::content(const QByteArray &der)
     ASN1_OCTET_STRING **inner = cms ? CMS_get0_content(cms.get()) : nullptr;
     if (!inner || !*inner)
         return {};
-    return QByteArray(reinterpret_cast<const char *>(ASN1_STRING_get0_data(*inner)), ASN1_STRING_length(*inner));
+    return QByteArray(reinterpret_cast<const char *>(ASN1_STRING_get0_data(*inner)),
+                      ASN1_STRING_length(*inner));
 }

@@ -7,8 +7,5 @@
 class ConfigTestAccess
 {
 public:
-    static void destroy()
-    {
-        delete Config::instance.exchange(nullptr);
-    }
+    static void destroy() { delete Config::instance.exchange(nullptr); }
 };

@@ -17,14 +17,15 @@ const QString signerGrantPath = QStringLiteral("/ozm/signer/pwd_authorize");
 
 QString s256(const QString &verifier)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
-                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 bool isBase64UrlText(const QString &text)
 {
-    static const QString alphabet = QStringLiteral(
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
+    static const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
     for (const QChar c : text) {
         if (!alphabet.contains(c))
             return false;
@@ -34,7 +35,8 @@ bool isBase64UrlText(const QString &text)
 
 QString randomText()
 {
-    return QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                    QLatin1Char('0'));
 }
 
 HttpFakeReply redirect(const QString &location)
@@ -46,7 +48,8 @@ HttpFakeReply redirect(const QString &location)
 
 HttpFakeReply statusFailure(int httpStatus, const QString &name, const QString &detail)
 {
-    return HttpFakeReply::json(httpStatus, {{"code", httpStatus}, {"name", name}, {"detail", detail}});
+    return HttpFakeReply::json(httpStatus,
+                               {{"code", httpStatus}, {"name", name}, {"detail", detail}});
 }
 
 } // namespace
@@ -100,7 +103,8 @@ HttpFakeReply FakeCloudProvider::route(const HttpFakeRequest &request)
 
 HttpFakeReply FakeCloudProvider::authorize(const HttpFakeRequest &request, bool import)
 {
-    const QString expectedRedirect = "ozm://" + m_linkHost + (import ? "/psc_cloud_import" : "/psc_cloud_signer");
+    const QString expectedRedirect =
+        "ozm://" + m_linkHost + (import ? "/psc_cloud_import" : "/psc_cloud_signer");
     Grant grant;
     grant.challenge = request.query("code_challenge");
     grant.state = request.query("state");
@@ -132,7 +136,8 @@ HttpFakeReply FakeCloudProvider::authorize(const HttpFakeRequest &request, bool 
 HttpFakeReply FakeCloudProvider::refuse(const QString &error, const QString &description)
 {
     m_refusals.append(description);
-    return HttpFakeReply::json(400, {{"error", error}, {"error_description", description}, {"error_uri", ""}});
+    return HttpFakeReply::json(
+        400, {{"error", error}, {"error_description", description}, {"error_uri", ""}});
 }
 
 HttpFakeReply FakeCloudProvider::token(const HttpFakeRequest &request, bool import)
@@ -152,7 +157,8 @@ HttpFakeReply FakeCloudProvider::token(const HttpFakeRequest &request, bool impo
         if (request.form("psc") != grant.psc)
             return refuse("invalid_grant", "psc não confere");
         grant.used = true;
-        const QString accessToken = "psc-access-" + QString::number(++m_counter) + "-" + randomText();
+        const QString accessToken =
+            "psc-access-" + QString::number(++m_counter) + "-" + randomText();
         m_accessTokens.append(accessToken);
         return HttpFakeReply::json(200, {{"access_token", accessToken},
                                          {"expires_in", m_expiresIn},
@@ -167,7 +173,8 @@ HttpFakeReply FakeCloudProvider::token(const HttpFakeRequest &request, bool impo
 HttpFakeReply FakeCloudProvider::discovery(const HttpFakeRequest &request)
 {
     const QByteArray header = request.header("authorization");
-    const QString bearer = header.startsWith("Bearer ") ? QString::fromUtf8(header.mid(7)) : QString();
+    const QString bearer =
+        header.startsWith("Bearer ") ? QString::fromUtf8(header.mid(7)) : QString();
     if (!m_accessTokens.contains(bearer))
         return statusFailure(401, "UNAUTHORIZED", "Token do PSC inválido");
     return HttpFakeReply::json(200, {{"certificates", m_certificates}});

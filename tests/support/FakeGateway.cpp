@@ -39,15 +39,13 @@ bool isText(const QJsonObject &object, const char *key)
 } // namespace
 
 FakeGateway::FakeGateway(QObject *parent)
-    : QObject(parent),
-      m_server(QStringLiteral("fake-gateway"), QWebSocketServer::NonSecureMode)
+    : QObject(parent), m_server(QStringLiteral("fake-gateway"), QWebSocketServer::NonSecureMode)
 {
     answerByDefault();
 }
 
 FakeGateway::FakeGateway(const QSslConfiguration &tls, QObject *parent)
-    : QObject(parent),
-      m_server(QStringLiteral("fake-gateway"), QWebSocketServer::SecureMode)
+    : QObject(parent), m_server(QStringLiteral("fake-gateway"), QWebSocketServer::SecureMode)
 {
     m_server.setSslConfiguration(tls);
     answerByDefault();
@@ -186,7 +184,8 @@ void FakeGateway::checkIdentification(const QJsonObject &frame)
         problem(QStringLiteral("identification without machine_id"));
     const QJsonObject payload = frame.value(QLatin1String("payload")).toObject();
     if (!m_expectedChallenge.isEmpty()
-        && payload.value(QLatin1String("identification_token")).toString() != s256(m_expectedChallenge))
+        && payload.value(QLatin1String("identification_token")).toString()
+               != s256(m_expectedChallenge))
         problem(QStringLiteral("identification_token is not S256 of the challenge"));
     const QJsonObject app = payload.value(QLatin1String("app")).toObject();
     if (app.value(QLatin1String("name")).toString() != QLatin1String("valmorinde-signer"))
@@ -194,7 +193,8 @@ void FakeGateway::checkIdentification(const QJsonObject &frame)
     if (app.value(QLatin1String("version")).toString() != QLatin1String("1.9.16"))
         problem(QStringLiteral("identification app version"));
     const QJsonObject so = app.value(QLatin1String("so")).toObject();
-    if (!isText(so, "name") || !so.value(QLatin1String("version")).isString() || !isText(so, "arch"))
+    if (!isText(so, "name") || !so.value(QLatin1String("version")).isString()
+        || !isText(so, "arch"))
         problem(QStringLiteral("identification so fields"));
 }
 
@@ -251,9 +251,10 @@ void FakeGateway::sendRaw(const QByteArray &text)
 
 void FakeGateway::sendReply(const QString &requestId, int code, const QString &restriction)
 {
-    QJsonObject reply{{"request_id", requestId},
-                      {"status", QJsonObject{{"code", code}, {"name", QString()}, {"detail", QString()}}},
-                      {"payload", QJsonObject()}};
+    QJsonObject reply{
+        {"request_id", requestId},
+        {"status", QJsonObject{{"code", code}, {"name", QString()}, {"detail", QString()}}},
+        {"payload", QJsonObject()}};
     if (!restriction.isEmpty())
         reply.insert("restriction", restriction);
     sendRaw(QJsonDocument(reply).toJson(QJsonDocument::Compact));
@@ -300,8 +301,10 @@ bool FakeGateway::verifySignatures(const QJsonObject &reply, const QHash<QString
         problem(QStringLiteral("certificate cannot be read"));
         return false;
     }
-    const QJsonArray signatures =
-        reply.value(QLatin1String("payload")).toObject().value(QLatin1String("signatures")).toArray();
+    const QJsonArray signatures = reply.value(QLatin1String("payload"))
+                                      .toObject()
+                                      .value(QLatin1String("signatures"))
+                                      .toArray();
     if (signatures.size() != hashes.size()) {
         problem(QStringLiteral("signature count differs"));
         return false;
@@ -310,8 +313,8 @@ bool FakeGateway::verifySignatures(const QJsonObject &reply, const QHash<QString
         const QJsonObject entry = value.toObject();
         const QString id = entry.value(QLatin1String("id")).toString();
         const QByteArray digest = QByteArray::fromBase64(hashes.value(id).toLatin1());
-        const QByteArray raw =
-            QByteArray::fromBase64(entry.value(QLatin1String("raw_signature")).toString().toLatin1());
+        const QByteArray raw = QByteArray::fromBase64(
+            entry.value(QLatin1String("raw_signature")).toString().toLatin1());
         if (!hashes.contains(id) || !check.verify(digest, raw)) {
             problem(QStringLiteral("signature of %1 does not verify").arg(id));
             return false;

@@ -7,10 +7,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QSslConfiguration>
 #include <QWebSocketServer>
 
 class QWebSocket;

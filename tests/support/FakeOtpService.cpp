@@ -35,8 +35,7 @@ QString randomCode()
 
 } // namespace
 
-FakeOtpService::FakeOtpService()
-    : m_seed(randomBase32(32))
+FakeOtpService::FakeOtpService() : m_seed(randomBase32(32))
 {
     m_seedReply = QJsonObject{{"otp_seed", m_seed}, {"expires_in", m_lifetime}};
 }
@@ -71,7 +70,8 @@ HttpFakeReply FakeOtpService::route(const HttpFakeRequest &request)
 
 HttpFakeReply FakeOtpService::authorize(const HttpFakeRequest &request)
 {
-    if (request.query("code_challenge_method") != "S256" || request.query("code_challenge").isEmpty())
+    if (request.query("code_challenge_method") != "S256"
+        || request.query("code_challenge").isEmpty())
         return HttpFakeReply::json(400, QJsonObject{{"error", "invalid_request"}});
     m_grants.append({randomCode(), request.query("code_challenge"), false});
     if (m_mode == Authorization::Seed)

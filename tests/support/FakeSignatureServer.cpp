@@ -23,8 +23,8 @@ HttpFakeReply failure(int httpStatus, const QString &name, const QString &detail
 
 QByteArray strictBase64(const QString &text, QByteArray::Base64Options options)
 {
-    auto decoded = QByteArray::fromBase64Encoding(text.toUtf8(),
-                                                  options | QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(
+        text.toUtf8(), options | QByteArray::AbortOnBase64DecodingErrors);
     return decoded ? *decoded : QByteArray();
 }
 
@@ -51,8 +51,7 @@ QByteArray FakeSignatureServer::envelopedDocument(const QByteArray &document)
     return CmsFactory::signedData(document, policyLocation(), false);
 }
 
-FakeSignatureServer::FakeSignatureServer(QObject *parent)
-    : QObject(parent)
+FakeSignatureServer::FakeSignatureServer(QObject *parent) : QObject(parent)
 {
     m_http.setHandler([this](const HttpFakeRequest &request) { return route(request); });
 }
@@ -125,9 +124,8 @@ HttpFakeReply FakeSignatureServer::clientToken(const HttpFakeRequest &request)
         return failure(400, "INVALID_GRANT", "grant_type inválido");
     const QString token = QStringLiteral("client-token-%1").arg(++m_counter);
     m_tokens.append(token);
-    return HttpFakeReply::json(200, {{"access_token", token},
-                                     {"token_type", "Bearer"},
-                                     {"expires_in", 300}});
+    return HttpFakeReply::json(
+        200, {{"access_token", token}, {"token_type", "Bearer"}, {"expires_in", 300}});
 }
 
 HttpFakeReply FakeSignatureServer::upload(const HttpFakeRequest &request)
@@ -196,49 +194,60 @@ HttpFakeReply FakeSignatureServer::phase1(const HttpFakeRequest &request)
     if (!m_transactions.contains(code))
         return failure(404, "TRANSACTION_NOT_FOUND", "Código desconhecido");
     Transaction &transaction = m_transactions[code];
-    const QByteArray pem = strictBase64(request.query("certificate"), QByteArray::Base64UrlEncoding);
+    const QByteArray pem =
+        strictBase64(request.query("certificate"), QByteArray::Base64UrlEncoding);
     if (!transaction.certificate.load(pem))
         return failure(400, "INVALID_CERTIFICATE", "Certificado inválido");
     transaction.hashes.clear();
     transaction.digests.clear();
     QJsonArray hashes;
     for (int i = 0; i < m_hashesPerTransaction; ++i) {
-        const QByteArray toSign = (transaction.documentHash + ':' + code + ':' + QString::number(i)).toUtf8();
+        const QByteArray toSign =
+            (transaction.documentHash + ':' + code + ':' + QString::number(i)).toUtf8();
         const QJsonObject hash{
             {"id", QString::number(i + 1)},
             {"alias", QStringLiteral("documento-%1").arg(i + 1)},
-            {"hash", QString::fromLatin1(QCryptographicHash::hash(toSign, QCryptographicHash::Sha256).toBase64())},
+            {"hash", QString::fromLatin1(
+                         QCryptographicHash::hash(toSign, QCryptographicHash::Sha256).toBase64())},
             {"transaction_id", QString::number(1000 * m_counter + i)},
             {"document_hash", transaction.documentHash}};
         transaction.hashes.append(hash);
-        transaction.digests.insert(hash.value("transaction_id").toString(),
-                                   QByteArray::fromBase64(hash.value("hash").toString().toLatin1()));
+        transaction.digests.insert(
+            hash.value("transaction_id").toString(),
+            QByteArray::fromBase64(hash.value("hash").toString().toLatin1()));
         hashes.append(hash);
     }
-    return HttpFakeReply::json(200, {{"status", QJsonObject{{"code", 0}, {"name", "SUCCESS"}, {"detail", ""}}},
-                                     {"hashes", hashes}});
+    return HttpFakeReply::json(
+        200, {{"status", QJsonObject{{"code", 0}, {"name", "SUCCESS"}, {"detail", ""}}},
+              {"hashes", hashes}});
 }
 
-QByteArray FakeSignatureServer::requestResult(const Transaction &transaction, const QByteArray &signedContent)
+QByteArray FakeSignatureServer::requestResult(const Transaction &transaction,
+                                              const QByteArray &signedContent)
 {
-    return transaction.standard == "PADES" ? QByteArray()
-                                           : CmsFactory::signedData(signedContent, policyLocation(), true);
+    return transaction.standard == "PADES"
+               ? QByteArray()
+               : CmsFactory::signedData(signedContent, policyLocation(), true);
 }
 
-QJsonObject FakeSignatureServer::signedElement(const Transaction &transaction, const QString &transactionId,
-                                               const QByteArray &rawSignature, const QByteArray &cms) const
+QJsonObject FakeSignatureServer::signedElement(const Transaction &transaction,
+                                               const QString &transactionId,
+                                               const QByteArray &rawSignature,
+                                               const QByteArray &cms) const
 {
     const bool pades = transaction.standard == "PADES";
     const QByteArray result = pades ? rawSignature : cms;
-    return {{"transaction_id", transactionId},
-            {"transaction", transactionId.toInt()},
-            {"raw_signature", QString::fromLatin1(result.toBase64())},
-            {"status", QJsonObject{{"code", 0},
-                                   {"name", "SIGNATURE_VALID"},
-                                   {"detail", pades ? transaction.serverDocumentHash : QString()}}}};
+    return {
+        {"transaction_id", transactionId},
+        {"transaction", transactionId.toInt()},
+        {"raw_signature", QString::fromLatin1(result.toBase64())},
+        {"status", QJsonObject{{"code", 0},
+                               {"name", "SIGNATURE_VALID"},
+                               {"detail", pades ? transaction.serverDocumentHash : QString()}}}};
 }
 
-QJsonObject FakeSignatureServer::syncReply(const Transaction &transaction, const QJsonArray &signatures) const
+QJsonObject FakeSignatureServer::syncReply(const Transaction &transaction,
+                                           const QJsonArray &signatures) const
 {
     const QJsonObject certificate{{"subject_dn", transaction.certificate.subjectDn()},
                                   {"issuer_dn", transaction.certificate.issuerDn()},
@@ -272,7 +281,8 @@ HttpFakeReply FakeSignatureServer::phase2(const HttpFakeRequest &request, bool s
         QJsonObject element = signedElement(transaction, id, raw, cms);
         if (!valid) {
             invalid = "Assinatura inválida para a transação " + id;
-            element["status"] = QJsonObject{{"code", 999}, {"name", "SIGNATURE_INVALID"}, {"detail", invalid}};
+            element["status"] =
+                QJsonObject{{"code", 999}, {"name", "SIGNATURE_INVALID"}, {"detail", invalid}};
         }
         signatures.append(element);
     }
@@ -291,7 +301,8 @@ HttpFakeReply FakeSignatureServer::phase2(const HttpFakeRequest &request, bool s
     }
     transaction.signedOk = true;
     if (!synchronous)
-        return HttpFakeReply::json(200, {{"status", QJsonObject{{"code", 0}, {"name", "SUCCESS"}}}});
+        return HttpFakeReply::json(200,
+                                   {{"status", QJsonObject{{"code", 0}, {"name", "SUCCESS"}}}});
     return HttpFakeReply::json(200, syncReply(transaction, signatures));
 }
 
@@ -308,9 +319,11 @@ HttpFakeReply FakeSignatureServer::cloudSign(const HttpFakeRequest &request, boo
     Transaction &transaction = m_transactions[code];
     transaction.signedOk = true;
     if (!synchronous)
-        return HttpFakeReply::json(200, {{"status", QJsonObject{{"code", 0}, {"name", "SUCCESS"}}}});
-    const QJsonArray signatures{signedElement(transaction, QString::number(1000 * m_counter), "cloud-signature",
-                                                      requestResult(transaction, "cloud-signature"))};
+        return HttpFakeReply::json(200,
+                                   {{"status", QJsonObject{{"code", 0}, {"name", "SUCCESS"}}}});
+    const QJsonArray signatures{signedElement(transaction, QString::number(1000 * m_counter),
+                                              "cloud-signature",
+                                              requestResult(transaction, "cloud-signature"))};
     return HttpFakeReply::json(200, syncReply(transaction, signatures));
 }
 
@@ -321,7 +334,8 @@ HttpFakeReply FakeSignatureServer::document(const HttpFakeRequest &request)
     if (m_downloadReply)
         return *m_downloadReply;
     const Transaction transaction = m_transactions.value(code);
-    if (!transaction.signedOk || transaction.serverDocumentHash.isEmpty() || transaction.serverDocumentHash != hash)
+    if (!transaction.signedOk || transaction.serverDocumentHash.isEmpty()
+        || transaction.serverDocumentHash != hash)
         return failure(404, "DOCUMENT_NOT_FOUND", "Documento assinado não encontrado");
     return HttpFakeReply::raw(200, signedDocument(transaction.document), "application/pdf");
 }
@@ -333,5 +347,6 @@ HttpFakeReply FakeSignatureServer::download(const HttpFakeRequest &request)
     const Transaction transaction = m_transactions.value(QString::fromUtf8(request.header("code")));
     if (!transaction.signedOk)
         return failure(404, "DOCUMENT_NOT_FOUND", "Documento assinado não encontrado");
-    return HttpFakeReply::raw(200, envelopedDocument(transaction.document), "application/pkcs7-mime");
+    return HttpFakeReply::raw(200, envelopedDocument(transaction.document),
+                              "application/pkcs7-mime");
 }

@@ -32,7 +32,7 @@ public:
         QString serverDocumentHash; // hash of the uploaded document, PAdES only
         QByteArray document;        // uploaded bytes, PAdES only
         HttpFakeSignatureCheck certificate;
-        QList<QJsonObject> hashes;  // as handed out in phase 1
+        QList<QJsonObject> hashes;          // as handed out in phase 1
         QHash<QString, QByteArray> digests; // transaction_id -> raw digest of phase 1
         bool signedOk = false;
     };
@@ -104,7 +104,8 @@ private:
 
     bool authorized(const HttpFakeRequest &request) const;
     // The CMS result of a request (none for PAdES, whose result is the raw signature).
-    static QByteArray requestResult(const Transaction &transaction, const QByteArray &signedContent);
+    static QByteArray requestResult(const Transaction &transaction,
+                                    const QByteArray &signedContent);
     QJsonObject signedElement(const Transaction &transaction, const QString &transactionId,
                               const QByteArray &rawSignature, const QByteArray &cms) const;
     QJsonObject syncReply(const Transaction &transaction, const QJsonArray &signatures) const;

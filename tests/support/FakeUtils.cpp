@@ -19,10 +19,7 @@ QVariant objectArg(QObject *object)
 
 } // namespace
 
-FakeUtils::FakeUtils(QObject *parent)
-    : Utils(parent)
-{
-}
+FakeUtils::FakeUtils(QObject *parent) : Utils(parent) {}
 
 FakeUtils::~FakeUtils()
 {
@@ -164,8 +161,8 @@ void FakeUtils::askPasswordDialog(QObject *receiver, const char *slot, QString i
     }
 }
 
-void FakeUtils::passwordDialog(QObject *receiver, const char *slot, QString infoText,
-                               bool confirm, QString title, bool biometryAvailable)
+void FakeUtils::passwordDialog(QObject *receiver, const char *slot, QString infoText, bool confirm,
+                               QString title, bool biometryAvailable)
 {
     record(QStringLiteral("passwordDialog"),
            {objectArg(receiver), slotText(slot), infoText, confirm, title, biometryAvailable});
@@ -235,12 +232,11 @@ void FakeUtils::saveFile(QByteArray content, QString originalDocumentName)
 #else
 void FakeUtils::showWarningDialog(QString message, bool error, QString title, QObject *receiver,
                                   const char *acceptSlot, const char *rejectSlot,
-                                  bool visibleButtonReject, QString acceptText,
-                                  QString rejectText)
+                                  bool visibleButtonReject, QString acceptText, QString rejectText)
 {
     record(QStringLiteral("showWarningDialog"),
-           {message, error, title, objectArg(receiver), slotText(acceptSlot),
-            slotText(rejectSlot), visibleButtonReject, acceptText, rejectText});
+           {message, error, title, objectArg(receiver), slotText(acceptSlot), slotText(rejectSlot),
+            visibleButtonReject, acceptText, rejectText});
     if (!receiver)
         return;
     const Answer reply = nextWarningAnswer();
@@ -255,8 +251,8 @@ void FakeUtils::showWrongPasswordDialog(QString message, bool error, QString tit
                                         const char *rejectSlot, const char *tryAgainSlot)
 {
     record(QStringLiteral("showWrongPasswordDialog"),
-           {message, error, title, objectArg(receiver), slotText(confirmSlot),
-            slotText(rejectSlot), slotText(tryAgainSlot)});
+           {message, error, title, objectArg(receiver), slotText(confirmSlot), slotText(rejectSlot),
+            slotText(tryAgainSlot)});
     if (!receiver)
         return;
     const Answer reply = nextWarningAnswer();

@@ -58,13 +58,16 @@ public:
     void addWarningAnswer(Answer answer);
     // Used when no warning answer is queued (None by default).
     void setDefaultWarningAnswer(Answer answer) { m_defaultWarningAnswer = answer; }
-    void addCertificateChoice(int index);  // connection certificate; -1 rejects
-    void addCertificateSerial(const QString &serial);  // certificate list
+    void addCertificateChoice(int index);             // connection certificate; -1 rejects
+    void addCertificateSerial(const QString &serial); // certificate list
     void addExpiringAnswer(bool dontWarnAgain);
 #if defined(SIGNER_EARLIER_BUILD)
     // Whether saveFile reports the file as written (true by default); false
     // is a save the user cancelled or that failed.
-    void setSavesSucceed(bool succeed) { m_savesSucceed = succeed; }
+    void setSavesSucceed(bool succeed)
+    {
+        m_savesSucceed = succeed;
+    }
 #else
     void addWebViewDone(const QString &finalUrl);
     void addWebViewClosed();
@@ -100,9 +103,8 @@ public:
     void passwordDialog(QObject *receiver, const char *slot, QString infoText, bool confirm,
                         QString title, bool biometryAvailable) override;
     void showWarningDialog(QString message, bool error, QString title, QObject *receiver,
-                           const char *acceptSlot, const char *rejectSlot,
-                           bool visibleButtonReject, QString acceptText,
-                           QString rejectText) override;
+                           const char *acceptSlot, const char *rejectSlot, bool visibleButtonReject,
+                           QString acceptText, QString rejectText) override;
     void showWrongPasswordDialog(QString message, bool error, QString title, QObject *receiver,
                                  const char *confirmSlot, const char *rejectSlot,
                                  const char *tryAgainSlot) override;

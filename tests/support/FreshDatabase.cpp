@@ -5,8 +5,7 @@
 
 #include <QSqlQuery>
 
-FreshDatabase::FreshDatabase(Start start)
-    : m_connector(SQLiteConnector::getInstance())
+FreshDatabase::FreshDatabase(Start start) : m_connector(SQLiteConnector::getInstance())
 {
     ConfigTestAccess::destroy();
     m_utils.install();
@@ -28,13 +27,13 @@ bool FreshDatabase::open()
     return m_firstRun;
 }
 
-Config* FreshDatabase::startConfig()
+Config *FreshDatabase::startConfig()
 {
     ConfigTestAccess::destroy();
     return Config::getInstance();
 }
 
-Config* FreshDatabase::config() const
+Config *FreshDatabase::config() const
 {
     return Config::instanceIfCreated();
 }
@@ -42,17 +41,19 @@ Config* FreshDatabase::config() const
 QList<QPair<QString, QString>> FreshDatabase::configurationRows()
 {
     QList<QPair<QString, QString>> rows;
-    QSqlQuery query("SELECT configuration_name, configuration_value FROM configuration ORDER BY rowid");
+    QSqlQuery query(
+        "SELECT configuration_name, configuration_value FROM configuration ORDER BY rowid");
     while (query.next())
         rows.append({query.value(0).toString(), query.value(1).toString()});
     return rows;
 }
 
-QStringList FreshDatabase::valuesOf(const QString& key)
+QStringList FreshDatabase::valuesOf(const QString &key)
 {
     QStringList values;
     QSqlQuery query;
-    query.prepare("SELECT configuration_value FROM configuration WHERE configuration_name = ? ORDER BY rowid");
+    query.prepare("SELECT configuration_value FROM configuration WHERE configuration_name = ? "
+                  "ORDER BY rowid");
     query.addBindValue(key);
     query.exec();
     while (query.next())
@@ -60,9 +61,9 @@ QStringList FreshDatabase::valuesOf(const QString& key)
     return values;
 }
 
-bool FreshDatabase::tableHolds(const QString& text)
+bool FreshDatabase::tableHolds(const QString &text)
 {
-    for (const auto& row : configurationRows()) {
+    for (const auto &row : configurationRows()) {
         if (row.second.contains(text))
             return true;
     }

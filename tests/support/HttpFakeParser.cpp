@@ -73,7 +73,8 @@ bool HttpFakeParser::headerParameter(const QByteArray &value, const QByteArray &
     return false;
 }
 
-QList<HttpFakePart> HttpFakeParser::parseMultipart(const QByteArray &contentType, const QByteArray &body)
+QList<HttpFakePart> HttpFakeParser::parseMultipart(const QByteArray &contentType,
+                                                   const QByteArray &body)
 {
     QList<HttpFakePart> parts;
     QString boundaryText;
@@ -139,7 +140,8 @@ HttpFakeParser::Result HttpFakeParser::takeChunked(const QByteArray &buffer, qsi
         if (lineEnd < 0)
             return Result::Incomplete;
         bool ok = false;
-        const qsizetype size = buffer.mid(pos, lineEnd - pos).split(';').first().trimmed().toLongLong(&ok, 16);
+        const qsizetype size =
+            buffer.mid(pos, lineEnd - pos).split(';').first().trimmed().toLongLong(&ok, 16);
         if (!ok)
             return Result::Malformed;
         pos = lineEnd + 2;

@@ -14,7 +14,8 @@ public:
     static Result take(QByteArray &buffer, HttpFakeRequest &request);
 
     static HttpFakeItems parseUrlEncoded(const QByteArray &text);
-    static QList<HttpFakePart> parseMultipart(const QByteArray &contentType, const QByteArray &body);
+    static QList<HttpFakePart> parseMultipart(const QByteArray &contentType,
+                                              const QByteArray &body);
     // Reads a parameter of a header value such as `form-data; name="file"`;
     // a quoted value may hold backslash-escaped characters.
     static bool headerParameter(const QByteArray &value, const QByteArray &name, QString &out);

@@ -11,27 +11,40 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 422: return "Unprocessable Entity";
-    case 426: return "Upgrade Required";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 422:
+        return "Unprocessable Entity";
+    case 426:
+        return "Upgrade Required";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
 } // namespace
 
-HttpFakeServer::HttpFakeServer(QObject *parent)
-    : QObject(parent)
+HttpFakeServer::HttpFakeServer(QObject *parent) : QObject(parent)
 {
     m_handler = [](const HttpFakeRequest &) {
         return HttpFakeReply::json(404, {{"detail", "no route"}});
@@ -74,12 +87,14 @@ QString HttpFakeServer::routeKey(const QByteArray &method, const QString &path)
     return QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path;
 }
 
-void HttpFakeServer::script(const QByteArray &method, const QString &path, const HttpFakeReply &reply)
+void HttpFakeServer::script(const QByteArray &method, const QString &path,
+                            const HttpFakeReply &reply)
 {
     m_scripts.insert(routeKey(method, path), reply);
 }
 
-void HttpFakeServer::scriptOnce(const QByteArray &method, const QString &path, const HttpFakeReply &reply)
+void HttpFakeServer::scriptOnce(const QByteArray &method, const QString &path,
+                                const HttpFakeReply &reply)
 {
     m_onceScripts[routeKey(method, path)].append(reply);
 }
@@ -175,12 +190,14 @@ void HttpFakeServer::answer(QTcpSocket *socket, const HttpFakeReply &reply)
 void HttpFakeServer::write(QTcpSocket *socket, const HttpFakeReply &reply)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-                      + (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason) + "\r\n";
+                      + (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason)
+                      + "\r\n";
     if (!reply.contentType.isEmpty())
         head += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto &header : reply.headers)
         head += header.first + ": " + header.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.body.size())
+            + "\r\nConnection: close\r\n\r\n";
     socket->write(head + reply.body);
     socket->disconnectFromHost();
 }

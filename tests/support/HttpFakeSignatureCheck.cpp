@@ -17,7 +17,8 @@ X509Ptr readCertificate(const QByteArray &pem)
 {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())),
                                                   &BIO_free);
-    return X509Ptr(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
+    return X509Ptr(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr,
+                   &X509_free);
 }
 
 QString nameText(const X509_NAME *name)
@@ -62,15 +63,15 @@ bool HttpFakeSignatureCheck::verify(const QByteArray &digest, const QByteArray &
     EVP_PKEY *key = m_key.get();
     if (!key || digest.size() != 32 || signature.isEmpty())
         return false;
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new(key, nullptr),
-                                                                       &EVP_PKEY_CTX_free);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+        EVP_PKEY_CTX_new(key, nullptr), &EVP_PKEY_CTX_free);
     if (!context || EVP_PKEY_verify_init(context.get()) <= 0
         || EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) <= 0
         || EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha256()) <= 0)
         return false;
-    return EVP_PKEY_verify(context.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-                           size_t(signature.size()),
-                           reinterpret_cast<const unsigned char *>(digest.constData()),
-                           size_t(digest.size()))
+    return EVP_PKEY_verify(
+               context.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+               size_t(signature.size()),
+               reinterpret_cast<const unsigned char *>(digest.constData()), size_t(digest.size()))
            == 1;
 }

@@ -27,8 +27,7 @@ QString levelName(QtMsgType type)
 
 } // namespace
 
-LogCapture::LogCapture(bool passThrough)
-    : m_passThrough(passThrough)
+LogCapture::LogCapture(bool passThrough) : m_passThrough(passThrough)
 {
     m_outer = activeCapture.exchange(this);
     m_previous = qInstallMessageHandler(&LogCapture::handler);
@@ -40,15 +39,13 @@ LogCapture::~LogCapture()
     activeCapture.store(m_outer);
 }
 
-void LogCapture::handler(QtMsgType type, const QMessageLogContext &context,
-                         const QString &message)
+void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (LogCapture *capture = activeCapture.load())
         capture->deliver(type, context, message);
 }
 
-void LogCapture::deliver(QtMsgType type, const QMessageLogContext &context,
-                         const QString &message)
+void LogCapture::deliver(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     {
         QMutexLocker locker(&m_mutex);

@@ -33,8 +33,7 @@ public:
     void clear();
 
 private:
-    static void handler(QtMsgType type, const QMessageLogContext &context,
-                        const QString &message);
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
     void deliver(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
     mutable QMutex m_mutex;

@@ -43,10 +43,12 @@ public:
         QFile file(m_output);
         if (!file.open(QIODevice::ReadOnly))
             return -1;
-        const QRegularExpression call(QStringLiteral("^\\d+: ") + function + QStringLiteral("\\s*$"),
+        const QRegularExpression call(QStringLiteral("^\\d+: ") + function
+                                          + QStringLiteral("\\s*$"),
                                       QRegularExpression::MultilineOption);
         int times = 0;
-        for (auto it = call.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext(); it.next())
+        for (auto it = call.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext();
+             it.next())
             ++times;
         return times;
     }

@@ -29,7 +29,8 @@ protected:
         WindowWalk::install();
         m_instance.reset(SingleInstance::create(instanceName, Utils::getSignerHome()));
         QVERIFY(m_instance->isPrimary());
-        m_startup = std::make_unique<ProgramStartup>(StartupArguments::parse(arguments), *m_instance);
+        m_startup =
+            std::make_unique<ProgramStartup>(StartupArguments::parse(arguments), *m_instance);
         QVERIFY(m_startup->start());
         m_window = qobject_cast<QQuickWindow *>(m_startup->mainWindow());
         QVERIFY(m_window);

@@ -24,8 +24,8 @@ QString SoftHsmToken::run(const QString &program, const QStringList &arguments) 
     process.start(program, arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
-        return program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError())
-               + process.errorString();
+        return program + QStringLiteral(" failed: ")
+               + QString::fromLocal8Bit(process.readAllStandardError()) + process.errorString();
     }
     return {};
 }
@@ -50,8 +50,10 @@ QString SoftHsmToken::create(const TestIdentity &identity, const QString &label,
     QString error = addEmptyToken(label, pin);
     if (!error.isEmpty())
         return error;
-    const QString key = CertFactory::writeFile(m_dir.path(), QStringLiteral("key.p8"), identity.keyPem());
-    const QString cert = CertFactory::writeFile(m_dir.path(), QStringLiteral("cert.der"), identity.certDer());
+    const QString key =
+        CertFactory::writeFile(m_dir.path(), QStringLiteral("key.p8"), identity.keyPem());
+    const QString cert =
+        CertFactory::writeFile(m_dir.path(), QStringLiteral("cert.der"), identity.certDer());
     if (key.isEmpty() || cert.isEmpty())
         return QStringLiteral("cannot write the key and certificate files");
     error = run(QStringLiteral("softhsm2-util"), {"--import", key, "--token", label, "--id", "01",

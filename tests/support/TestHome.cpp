@@ -3,8 +3,7 @@
 #include <QDir>
 
 TestHome::TestHome()
-    : m_dir(QDir::tempPath() + "/signer-home-XXXXXX")
-    , m_previousHome(qgetenv("HOME"))
+    : m_dir(QDir::tempPath() + "/signer-home-XXXXXX"), m_previousHome(qgetenv("HOME"))
 {
     qputenv("HOME", m_dir.path().toUtf8());
 }

@@ -1,6 +1,6 @@
+#include "AnswerReceiver.h"
 #include "FakeUtils.h"
 #include "LogCapture.h"
-#include "AnswerReceiver.h"
 #include "utils/UtilsFactory.h"
 
 #include <QtTest>
@@ -43,8 +43,7 @@ private slots:
         fake.setDirectAnswers(true);
         AnswerReceiver receiver;
         fake.addPassword(QStringLiteral("pw"));
-        fake.createPasswordDialog(&receiver, "1passwordOnly(QString)", QString(), false,
-                                  QString());
+        fake.createPasswordDialog(&receiver, "1passwordOnly(QString)", QString(), false, QString());
         QCOMPARE(receiver.calls, QStringList{QStringLiteral("passwordOnly:pw")});
     }
 
@@ -164,7 +163,8 @@ private slots:
         for (int i = 0; i < 2; ++i)
             fake.showWrongPasswordDialog(QStringLiteral("m"), true, QStringLiteral("t"), &receiver,
                                          "1accept()", "1reject()", "1tryAgain()");
-        QCOMPARE(receiver.calls, (QStringList{QStringLiteral("tryAgain"), QStringLiteral("reject")}));
+        QCOMPARE(receiver.calls,
+                 (QStringList{QStringLiteral("tryAgain"), QStringLiteral("reject")}));
     }
 
     void certificateChoice()

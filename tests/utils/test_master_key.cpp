@@ -13,18 +13,20 @@ class TestMasterKey : public QObject
 {
     Q_OBJECT
 
-    static void storeChecker(const QString& plain, const QString& password, const QString& salt)
+    static void storeChecker(const QString &plain, const QString &password, const QString &salt)
     {
         RSAEncryption rsa;
         const QByteArray cipher = rsa.encrypt_with_password(plain, password, salt);
-        Config::setConfigValue(QStringLiteral("password_checker"), QString::fromLatin1(cipher.toBase64()));
+        Config::setConfigValue(QStringLiteral("password_checker"),
+                               QString::fromLatin1(cipher.toBase64()));
         Config::setConfigValue(QStringLiteral("salt"), salt);
     }
 
-    static QString checkerText(const QString& text)
+    static QString checkerText(const QString &text)
     {
         return text + QLatin1Char(':')
-            + QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toBase64());
+               + QString::fromLatin1(
+                   QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toBase64());
     }
 
 private Q_SLOTS:

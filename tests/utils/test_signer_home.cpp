@@ -16,7 +16,8 @@ namespace {
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -32,8 +33,7 @@ bool makeFolder(const QString &path, int mode)
 class ReadOnlyMount
 {
 public:
-    explicit ReadOnlyMount(const QString &path)
-        : m_path(QFile::encodeName(path))
+    explicit ReadOnlyMount(const QString &path) : m_path(QFile::encodeName(path))
     {
         m_mounted = unshare(CLONE_NEWNS) == 0
                     && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
@@ -114,7 +114,8 @@ private slots:
         {
             const ReadOnlyMount readOnly(home);
             QVERIFY(readOnly.mounted());
-            const SignerHomeCheck check = SignerHomeCheck::inspect(home, home + QStringLiteral("/logs"));
+            const SignerHomeCheck check =
+                SignerHomeCheck::inspect(home, home + QStringLiteral("/logs"));
             QVERIFY(!check.writable());
             check.log();
             QVERIFY(check.warnUser(&utils));

@@ -1,5 +1,5 @@
-#include "LogCapture.h"
 #include "AnswerReceiver.h"
+#include "LogCapture.h"
 #include "utils/DesktopUtils.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
@@ -133,7 +133,8 @@ private slots:
         m_utils->showWarningDialog(QStringLiteral("first"), false, QStringLiteral("T"), &earlier,
                                    "1accept()", "1reject()", false);
 #endif
-        m_utils->showWarningDialog(QStringLiteral("Falhou"), true, QStringLiteral("Assinatura Local"));
+        m_utils->showWarningDialog(QStringLiteral("Falhou"), true,
+                                   QStringLiteral("Assinatura Local"));
         QCOMPARE(dialog->property("warningText").toString(), QStringLiteral("Falhou"));
         QCOMPARE(dialog->property("error").toBool(), true);
         QCOMPARE(dialog->property("_title").toString(), QStringLiteral("Assinatura Local"));
@@ -162,8 +163,7 @@ private slots:
         AnswerReceiver receiver;
         m_utils->showWarningDialog(QStringLiteral("Deseja continuar?"), false,
                                    QStringLiteral("Importação"), &receiver, "1accept()",
-                                   "1reject()", true, QStringLiteral("Sim"),
-                                   QStringLiteral("Não"));
+                                   "1reject()", true, QStringLiteral("Sim"), QStringLiteral("Não"));
         QObject *dialog = object("GeneralWarning");
         QCOMPARE(dialog->property("buttonAcceptText").toString(), QStringLiteral("Sim"));
         QCOMPARE(dialog->property("buttonRejectText").toString(), QStringLiteral("Não"));
@@ -193,9 +193,9 @@ private slots:
         QMetaObject::invokeMethod(dialog, "confirm");
         QMetaObject::invokeMethod(dialog, "reject");
         QMetaObject::invokeMethod(dialog, "tryAgain");
-        QCOMPARE(receiver.calls, (QStringList{QStringLiteral("accept"),
-                                              QStringLiteral("closeConnection"),
-                                              QStringLiteral("tryAgain")}));
+        QCOMPARE(receiver.calls,
+                 (QStringList{QStringLiteral("accept"), QStringLiteral("closeConnection"),
+                              QStringLiteral("tryAgain")}));
     }
 
     void chooseCertAuth()
@@ -213,8 +213,8 @@ private slots:
         QCOMPARE(openCount("ChooseCertAuthorizeDialog"), 1);
         QMetaObject::invokeMethod(dialog, "send", Q_ARG(int, 1));
         QMetaObject::invokeMethod(dialog, "reject");
-        QCOMPARE(receiver.calls, (QStringList{QStringLiteral("selectCert:1"),
-                                              QStringLiteral("cancelSelection")}));
+        QCOMPARE(receiver.calls,
+                 (QStringList{QStringLiteral("selectCert:1"), QStringLiteral("cancelSelection")}));
     }
 
     void hideMainWindow()
@@ -291,7 +291,8 @@ private slots:
         m_utils->chooseCertToImport(&receiver, "1importChosen(int,QString)");
         QObject *popup = object("chooseCertToImportPopup");
         QCOMPARE(openCount("chooseCertToImportPopup"), 1);
-        QMetaObject::invokeMethod(popup, "clicked", Q_ARG(int, 2), Q_ARG(QString, QStringLiteral("CD")));
+        QMetaObject::invokeMethod(popup, "clicked", Q_ARG(int, 2),
+                                  Q_ARG(QString, QStringLiteral("CD")));
         QCOMPARE(receiver.calls, QStringList{QStringLiteral("importChosen:2:CD")});
     }
 

@@ -18,8 +18,8 @@
 
 namespace {
 
-const QRegularExpression kLinePattern(
-    QStringLiteral(R"(^\[\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\] (Debug|Warning|Critical|Info|Fatal): )"));
+const QRegularExpression kLinePattern(QStringLiteral(
+    R"(^\[\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\] (Debug|Warning|Critical|Info|Fatal): )"));
 
 QString todaysLogPath()
 {
@@ -67,16 +67,16 @@ QFileDevice::Permissions unixPermissions(const QString &path)
 class LoggingThread : public QThread
 {
 public:
-    explicit LoggingThread(int id)
-        : m_id(id)
-    {
-    }
+    explicit LoggingThread(int id) : m_id(id) {}
 
 protected:
     void run() override
     {
         for (int i = 0; i < 300; ++i)
-            log(QtInfoMsg, QStringLiteral("thread %1 line %2 %3").arg(m_id).arg(i).arg(QString(60, QLatin1Char('x'))));
+            log(QtInfoMsg, QStringLiteral("thread %1 line %2 %3")
+                               .arg(m_id)
+                               .arg(i)
+                               .arg(QString(60, QLatin1Char('x'))));
     }
 
 private:
@@ -174,8 +174,7 @@ private slots:
         }
         const QStringList lines = todaysLines();
         QCOMPARE(lines.size(), 6 * 300);
-        const QRegularExpression whole(
-            QStringLiteral(R"(Info: thread \d line \d+ x{60}$)"));
+        const QRegularExpression whole(QStringLiteral(R"(Info: thread \d line \d+ x{60}$)"));
         for (const QString &line : lines) {
             QVERIFY2(kLinePattern.match(line).hasMatch(), qPrintable(line));
             QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
@@ -210,9 +209,10 @@ private slots:
 
     void pruningByTheClock()
     {
-        const QString old = QStringLiteral("logFile.")
-                            + QDate::currentDate().addDays(-40).toString(QStringLiteral("yyyy-MM-dd"))
-                            + QStringLiteral(".log");
+        const QString old =
+            QStringLiteral("logFile.")
+            + QDate::currentDate().addDays(-40).toString(QStringLiteral("yyyy-MM-dd"))
+            + QStringLiteral(".log");
         touch(old);
         log(QtInfoMsg, QStringLiteral("today"));
         Utils::removeOldLog();
@@ -297,12 +297,13 @@ private slots:
         qInstallMessageHandler(previous);
         const QString text = todaysLines().join(QLatin1Char('\n'));
         QVERIFY2(text.contains(QStringLiteral("Warning: screen warning marker")), qPrintable(text));
-        QVERIFY2(text.contains(QRegularExpression(
-                     QStringLiteral("Warning: qrc:/qml/Probe.qml:3:.*missingThing is not defined"))),
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral(
+                     "Warning: qrc:/qml/Probe.qml:3:.*missingThing is not defined"))),
                  qPrintable(text));
         // The engine's own warning about what a screen asked for.
-        QVERIFY2(text.contains(QStringLiteral("Warning: XMLHttpRequest: Using GET on a local file")),
-                 qPrintable(text));
+        QVERIFY2(
+            text.contains(QStringLiteral("Warning: XMLHttpRequest: Using GET on a local file")),
+            qPrintable(text));
 #if !defined(SIGNER_EARLIER_BUILD)
         // Other warnings still wait for the debug setting.
         QVERIFY2(!text.contains(QStringLiteral("plain warning marker")), qPrintable(text));

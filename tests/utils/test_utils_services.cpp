@@ -48,8 +48,8 @@ private slots:
             << QByteArray("<Packages><Package><Title>valmorinde</Title><Version>1</Version>"
                           "</Package></Packages>")
             << QString();
-        QTest::newRow("invalid xml") << QByteArray("<Packages><Package><Title>Valmorinde")
-                                     << QString();
+        QTest::newRow("invalid xml")
+            << QByteArray("<Packages><Package><Title>Valmorinde") << QString();
     }
 
     void componentsVersion()
@@ -81,8 +81,8 @@ private slots:
         QTest::newRow("matching digest") << checkerFor(QStringLiteral("random-text")) << true;
         QTest::newRow("empty") << QString() << false;
         QTest::newRow("wrong digest") << QStringLiteral("random-text:AAAA") << false;
-        QTest::newRow("two colons") << checkerFor(QStringLiteral("a")) + QStringLiteral(":b")
-                                    << false;
+        QTest::newRow("two colons")
+            << checkerFor(QStringLiteral("a")) + QStringLiteral(":b") << false;
         QTest::newRow("no colon") << QStringLiteral("random-text") << false;
     }
 
@@ -97,11 +97,16 @@ private slots:
     {
         QTest::addColumn<QString>("validity");
         QTest::addColumn<QString>("ending");
-        QTest::newRow("later today") << "10/03/2024 23:00:00" << "hoje.";
-        QTest::newRow("after one midnight") << "11/03/2024 01:00:00" << "em 1 dia.";
-        QTest::newRow("five days") << "15/03/2024 09:00:00" << "em 5 dias.";
-        QTest::newRow("ten days") << "20/03/2024 10:00:00" << "em 10 dias.";
-        QTest::newRow("unparsable") << "2024-03-15" << "hoje.";
+        QTest::newRow("later today") << "10/03/2024 23:00:00"
+                                     << "hoje.";
+        QTest::newRow("after one midnight") << "11/03/2024 01:00:00"
+                                            << "em 1 dia.";
+        QTest::newRow("five days") << "15/03/2024 09:00:00"
+                                   << "em 5 dias.";
+        QTest::newRow("ten days") << "20/03/2024 10:00:00"
+                                  << "em 10 dias.";
+        QTest::newRow("unparsable") << "2024-03-15"
+                                    << "hoje.";
     }
 
     void expiringMessage()
@@ -109,8 +114,8 @@ private slots:
         QFETCH(QString, validity);
         QFETCH(QString, ending);
         const QDateTime now(QDate(2024, 3, 10), QTime(10, 0));
-        QCOMPARE(Utils::expiringWarningMessage(QStringLiteral("A1"), QStringLiteral("FULANO DE TAL"),
-                                               validity, now),
+        QCOMPARE(Utils::expiringWarningMessage(QStringLiteral("A1"),
+                                               QStringLiteral("FULANO DE TAL"), validity, now),
                  QStringLiteral("O certificado A1 de FULANO DE TAL expirará ") + ending);
     }
 

@@ -1,7 +1,7 @@
+#include "CertFactory.h"
 #include "FakeSignatureServer.h"
 #include "HttpFakeParser.h"
 #include "Wait.h"
-#include "CertFactory.h"
 
 #include "crypto/RSAEncryption.h"
 
@@ -108,7 +108,8 @@ Answer TestFakeSignatureServer::wait(QNetworkReply *reply)
     return answer;
 }
 
-Answer TestFakeSignatureServer::get(const QString &path, const QList<QPair<QByteArray, QByteArray>> &headers,
+Answer TestFakeSignatureServer::get(const QString &path,
+                                    const QList<QPair<QByteArray, QByteArray>> &headers,
                                     const QUrlQuery &query)
 {
     QUrl url(m_server->baseUrl() + path);
@@ -119,7 +120,8 @@ Answer TestFakeSignatureServer::get(const QString &path, const QList<QPair<QByte
     return wait(m_manager->get(request));
 }
 
-Answer TestFakeSignatureServer::post(const QString &path, const QByteArray &body, const QByteArray &contentType,
+Answer TestFakeSignatureServer::post(const QString &path, const QByteArray &body,
+                                     const QByteArray &contentType,
                                      const QList<QPair<QByteArray, QByteArray>> &headers)
 {
     QNetworkRequest request(QUrl(m_server->baseUrl() + path));
@@ -141,8 +143,8 @@ QString TestFakeSignatureServer::clientToken()
 QJsonArray TestFakeSignatureServer::phase1(const QString &code, const TestIdentity &key)
 {
     QUrlQuery query;
-    query.addQueryItem("certificate", QString::fromLatin1(key.certPem().toBase64(
-                                          QByteArray::Base64UrlEncoding)));
+    query.addQueryItem("certificate",
+                       QString::fromLatin1(key.certPem().toBase64(QByteArray::Base64UrlEncoding)));
     const Answer answer = get("/ozm/signer/phase1", {{"code", code.toUtf8()}}, query);
     return answer.json().value("hashes").toArray();
 }
@@ -151,8 +153,9 @@ QByteArray TestFakeSignatureServer::phase2Body(const QJsonArray &hashes, const T
 {
     QJsonArray signatures;
     for (const QJsonValue &hash : hashes) {
-        signatures.append(QJsonObject{{"transaction_id", hash.toObject().value("transaction_id")},
-                                      {"raw_signature", signDigest(key, hash.toObject().value("hash").toString())}});
+        signatures.append(QJsonObject{
+            {"transaction_id", hash.toObject().value("transaction_id")},
+            {"raw_signature", signDigest(key, hash.toObject().value("hash").toString())}});
     }
     return QJsonDocument(QJsonObject{{"signatures", signatures}}).toJson();
 }
@@ -163,7 +166,8 @@ void TestFakeSignatureServer::recordsQueryFormAndHeadersInOrder()
     query.addQueryItem("b", "2");
     query.addQueryItem("a", "x=y");
     get("/some/path", {{"code", "abc"}, {"X-Other", "1"}}, query);
-    post("/form", "z=1&y=%C3%A1+b&x=", "application/x-www-form-urlencoded", {{"Authorization", "Bearer t"}});
+    post("/form", "z=1&y=%C3%A1+b&x=", "application/x-www-form-urlencoded",
+         {{"Authorization", "Bearer t"}});
 
     const QList<HttpFakeRequest> requests = m_server->http().requests();
     QCOMPARE(requests.size(), 2);
@@ -172,7 +176,8 @@ void TestFakeSignatureServer::recordsQueryFormAndHeadersInOrder()
     QCOMPARE(requests[0].queryItems, (HttpFakeItems{{"b", "2"}, {"a", "x=y"}}));
     QCOMPARE(requests[0].header("CODE"), QByteArray("abc"));
     QCOMPARE(requests[1].method, QByteArray("POST"));
-    QCOMPARE(requests[1].formItems, (HttpFakeItems{{"z", "1"}, {"y", QString::fromUtf8("á b")}, {"x", ""}}));
+    QCOMPARE(requests[1].formItems,
+             (HttpFakeItems{{"z", "1"}, {"y", QString::fromUtf8("á b")}, {"x", ""}}));
     QCOMPARE(requests[1].header("authorization"), QByteArray("Bearer t"));
     QCOMPARE(requests[1].body, QByteArray("z=1&y=%C3%A1+b&x="));
 }
@@ -181,7 +186,8 @@ void TestFakeSignatureServer::recordsMultipartParts()
 {
     auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, R"(form-data; name="file"; filename="doc.pdf")");
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   R"(form-data; name="file"; filename="doc.pdf")");
     part.setBody("%PDF-1.4\r\n--not a boundary\r\n");
     multiPart->append(part);
     QNetworkRequest request(QUrl(m_server->baseUrl() + "/upload"));
@@ -194,14 +200,16 @@ void TestFakeSignatureServer::recordsMultipartParts()
     QCOMPARE(recorded.parts[0].name, QString("file"));
     QVERIFY(recorded.parts[0].hasFileName);
     QCOMPARE(recorded.parts[0].fileName, QString("doc.pdf"));
-    QCOMPARE(recorded.parts[0].contentDisposition, QByteArray(R"(form-data; name="file"; filename="doc.pdf")"));
+    QCOMPARE(recorded.parts[0].contentDisposition,
+             QByteArray(R"(form-data; name="file"; filename="doc.pdf")"));
     QCOMPARE(recorded.parts[0].body, QByteArray("%PDF-1.4\r\n--not a boundary\r\n"));
 }
 
 void TestFakeSignatureServer::parsesQuotedFileNames()
 {
     QString value;
-    QVERIFY(HttpFakeParser::headerParameter(R"(form-data; name="file"; filename="a\"b;c.pdf")", "filename", value));
+    QVERIFY(HttpFakeParser::headerParameter(R"(form-data; name="file"; filename="a\"b;c.pdf")",
+                                            "filename", value));
     QCOMPARE(value, QString(R"(a"b;c.pdf)"));
     QVERIFY(HttpFakeParser::headerParameter("form-data; name=plain", "name", value));
     QCOMPARE(value, QString("plain"));
@@ -279,10 +287,12 @@ void TestFakeSignatureServer::cadesRoadVerifiesSignatures()
     const QJsonArray hashes = phase1(code, *s_key);
     QCOMPARE(hashes.size(), 3);
     QCOMPARE(hashes[0].toObject().value("document_hash").toString(), QString("ZG9jdW1lbnQ="));
-    QCOMPARE(QByteArray::fromBase64(hashes[1].toObject().value("hash").toString().toLatin1()).size(), 32);
+    QCOMPARE(
+        QByteArray::fromBase64(hashes[1].toObject().value("hash").toString().toLatin1()).size(),
+        32);
 
-    const Answer answer = post("/ozm/signer/syncphase2", phase2Body(hashes, *s_key), "application/json",
-                               {{"code", code.toUtf8()}});
+    const Answer answer = post("/ozm/signer/syncphase2", phase2Body(hashes, *s_key),
+                               "application/json", {{"code", code.toUtf8()}});
     QCOMPARE(answer.status, 200);
     const QJsonArray signatures = answer.json().value("signatures").toArray();
     QCOMPARE(signatures.size(), 3);
@@ -290,7 +300,12 @@ void TestFakeSignatureServer::cadesRoadVerifiesSignatures()
     QCOMPARE(first.value("status").toObject().value("name").toString(), QString("SIGNATURE_VALID"));
     QVERIFY(QByteArray::fromBase64(first.value("raw_signature").toString().toLatin1())
                 .contains(FakeSignatureServer::policyLocation()));
-    QVERIFY(answer.json().value("signer_certificate").toObject().value("subject_dn").toString().contains("FULANO DE TAL"));
+    QVERIFY(answer.json()
+                .value("signer_certificate")
+                .toObject()
+                .value("subject_dn")
+                .toString()
+                .contains("FULANO DE TAL"));
     QCOMPARE(m_server->checks().size(), 3);
     for (const auto &check : m_server->checks())
         QVERIFY(check.valid);
@@ -302,16 +317,19 @@ void TestFakeSignatureServer::wrongKeyIsSignatureInvalid()
     const QString code = m_server->addTransaction("CADES", "aGFzaA==");
     const QJsonArray hashes = phase1(code, *s_key);
     QJsonArray signatures;
-    signatures.append(QJsonObject{{"transaction_id", hashes[0].toObject().value("transaction_id")},
-                                  {"raw_signature", signDigest(*s_key, hashes[0].toObject().value("hash").toString())}});
-    signatures.append(QJsonObject{{"transaction_id", hashes[1].toObject().value("transaction_id")},
-                                  {"raw_signature",
-                                   signDigest(*s_otherKey, hashes[1].toObject().value("hash").toString())}});
-    const Answer answer = post("/ozm/signer/syncphase2", QJsonDocument(QJsonObject{{"signatures", signatures}}).toJson(),
+    signatures.append(QJsonObject{
+        {"transaction_id", hashes[0].toObject().value("transaction_id")},
+        {"raw_signature", signDigest(*s_key, hashes[0].toObject().value("hash").toString())}});
+    signatures.append(QJsonObject{
+        {"transaction_id", hashes[1].toObject().value("transaction_id")},
+        {"raw_signature", signDigest(*s_otherKey, hashes[1].toObject().value("hash").toString())}});
+    const Answer answer = post("/ozm/signer/syncphase2",
+                               QJsonDocument(QJsonObject{{"signatures", signatures}}).toJson(),
                                "application/json", {{"code", code.toUtf8()}});
     QCOMPARE(answer.status, 200);
     const QJsonObject first = answer.json().value("signatures").toArray().first().toObject();
-    QCOMPARE(first.value("status").toObject().value("name").toString(), QString("SIGNATURE_INVALID"));
+    QCOMPARE(first.value("status").toObject().value("name").toString(),
+             QString("SIGNATURE_INVALID"));
     QCOMPARE(m_server->checks().size(), 2);
     QVERIFY(m_server->checks()[0].valid);
     QVERIFY(!m_server->checks()[1].valid);
@@ -322,8 +340,8 @@ void TestFakeSignatureServer::plainPhase2RejectsInvalidSignature()
 {
     const QString code = m_server->addTransaction("CADES", "aGFzaA==");
     const QJsonArray hashes = phase1(code, *s_key);
-    const Answer bad = post("/ozm/signer/phase2", phase2Body(hashes, *s_otherKey), "application/json",
-                            {{"code", code.toUtf8()}});
+    const Answer bad = post("/ozm/signer/phase2", phase2Body(hashes, *s_otherKey),
+                            "application/json", {{"code", code.toUtf8()}});
     QCOMPARE(bad.status, 400);
     QCOMPARE(bad.json().value("name").toString(), QString("SIGNATURE_INVALID"));
     const Answer good = post("/ozm/signer/phase2", phase2Body(hashes, *s_key), "application/json",
@@ -339,7 +357,8 @@ void TestFakeSignatureServer::padesRoadServesSignedDocument()
     const QByteArray pdf = "%PDF-1.7 fake document";
     auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, R"(form-data; name="file"; filename="a.pdf")");
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   R"(form-data; name="file"; filename="a.pdf")");
     part.setBody(pdf);
     multiPart->append(part);
     QNetworkRequest uploadRequest(QUrl(m_server->baseUrl() + "/ozm/signer/document/upload"));
@@ -349,15 +368,18 @@ void TestFakeSignatureServer::padesRoadServesSignedDocument()
     const Answer uploaded = wait(reply);
     QCOMPARE(uploaded.status, 200);
     const QString documentHash = uploaded.json().value("document_hash").toString();
-    QCOMPARE(documentHash, QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toBase64()));
+    QCOMPARE(
+        documentHash,
+        QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toBase64()));
 
     const QJsonObject prepare{{"hashes", QJsonArray{QJsonObject{{"hash", "b3JpZ2luYWw="}}}},
                               {"signature_standard", "PADES"},
                               {"signer", "52998224725"},
                               {"callback_uri", "."},
                               {"detached", "true"}};
-    const Answer prepared = post("/ozm/restful/application/oauth/prepare_signer", QJsonDocument(prepare).toJson(),
-                                 "application/json", {{"Authorization", "Bearer " + token.toUtf8()}});
+    const Answer prepared =
+        post("/ozm/restful/application/oauth/prepare_signer", QJsonDocument(prepare).toJson(),
+             "application/json", {{"Authorization", "Bearer " + token.toUtf8()}});
     QCOMPARE(prepared.status, 200);
     const QUrl link(prepared.json().value("registered_link").toString());
     QCOMPARE(link.scheme(), QString("ozm"));
@@ -365,14 +387,15 @@ void TestFakeSignatureServer::padesRoadServesSignedDocument()
     QCOMPARE(code, m_server->lastCode());
 
     const QJsonArray hashes = phase1(code, *s_key);
-    const Answer signedAnswer = post("/ozm/signer/syncphase2", phase2Body(hashes, *s_key), "application/json",
-                                     {{"code", code.toUtf8()}});
+    const Answer signedAnswer = post("/ozm/signer/syncphase2", phase2Body(hashes, *s_key),
+                                     "application/json", {{"code", code.toUtf8()}});
     const QJsonObject first = signedAnswer.json().value("signatures").toArray().first().toObject();
     QCOMPARE(first.value("status").toObject().value("detail").toString(), documentHash);
     QVERIFY(!QByteArray::fromBase64(first.value("raw_signature").toString().toLatin1())
                  .contains(FakeSignatureServer::policyLocation()));
 
-    const Answer document = get("/ozm/signer/document", {{"code", code.toUtf8()}, {"hash", documentHash.toUtf8()}});
+    const Answer document =
+        get("/ozm/signer/document", {{"code", code.toUtf8()}, {"hash", documentHash.toUtf8()}});
     QCOMPARE(document.status, 200);
     QCOMPARE(document.body, FakeSignatureServer::signedDocument(pdf));
     QCOMPARE(get("/ozm/signer/document", {{"code", code.toUtf8()}, {"hash", "other"}}).status, 404);
@@ -386,13 +409,14 @@ void TestFakeSignatureServer::phase1NeedsKnownCodeAndCertificate()
     query.addQueryItem("certificate", "bm90IGEgY2VydGlmaWNhdGU=");
     const Answer answer = get("/ozm/signer/phase1", {{"code", code.toUtf8()}}, query);
     QCOMPARE(answer.status, 400);
-    QCOMPARE(answer.json().value("status").toObject().value("name").toString(), QString("INVALID_CERTIFICATE"));
+    QCOMPARE(answer.json().value("status").toObject().value("name").toString(),
+             QString("INVALID_CERTIFICATE"));
 }
 
 void TestFakeSignatureServer::prepareNeedsIssuedToken()
 {
-    const Answer answer = post("/ozm/restful/application/oauth/prepare_signer", "{}", "application/json",
-                               {{"Authorization", "Bearer forged"}});
+    const Answer answer = post("/ozm/restful/application/oauth/prepare_signer", "{}",
+                               "application/json", {{"Authorization", "Bearer forged"}});
     QCOMPARE(answer.status, 401);
     QCOMPARE(answer.json().value("code").toInt(), 401);
 }

@@ -28,10 +28,11 @@ QList<signature> twoSignatures()
 QJsonObject syncBody(const QString &statusName, const QString &detail, const QByteArray &raw)
 {
     return {{"status", QJsonObject{{"code", 0}, {"name", "SUCCESS"}, {"detail", ""}}},
-            {"signatures", QJsonArray{QJsonObject{{"transaction_id", "t1"},
-                                                  {"transaction", 41},
-                                                  {"raw_signature", QString::fromLatin1(raw.toBase64())},
-                                                  {"status", QJsonObject{{"name", statusName}, {"detail", detail}}}}}},
+            {"signatures", QJsonArray{QJsonObject{
+                               {"transaction_id", "t1"},
+                               {"transaction", 41},
+                               {"raw_signature", QString::fromLatin1(raw.toBase64())},
+                               {"status", QJsonObject{{"name", statusName}, {"detail", detail}}}}}},
             {"signer_certificate", QJsonObject{{"subject_dn", "CN=Fulano"}}}};
 }
 
@@ -124,8 +125,8 @@ void TestOzmClientCalls::call(const QString &name)
     else if (name == "getClientToken")
         client->getClientToken("VIDAAS");
     else if (name == "uploadDocument")
-        client->uploadDocument("tok", QUrl::fromLocalFile(writeDocument("a.pdf", "%PDF")), "52998224725", "aGFzaA==",
-                               CADES);
+        client->uploadDocument("tok", QUrl::fromLocalFile(writeDocument("a.pdf", "%PDF")),
+                               "52998224725", "aGFzaA==", CADES);
     else if (name == "prepareSigner")
         client->prepareSigner("tok", "52998224725", "aGFzaA==", CADES);
     else if (name == "downloadSignature")
@@ -199,8 +200,9 @@ void TestOzmClientCalls::phase2Request()
     QCOMPARE(request.header("code"), QByteArray("c-2"));
     QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
     const QJsonObject expected{
-        {"signatures", QJsonArray{QJsonObject{{"transaction_id", "t1"}, {"raw_signature", "c2lnMQ=="}},
-                                  QJsonObject{{"transaction_id", "t2"}, {"raw_signature", "c2lnMg=="}}}}};
+        {"signatures",
+         QJsonArray{QJsonObject{{"transaction_id", "t1"}, {"raw_signature", "c2lnMQ=="}},
+                    QJsonObject{{"transaction_id", "t2"}, {"raw_signature", "c2lnMg=="}}}}};
     QCOMPARE(request.body, indented(expected));
 }
 
@@ -235,10 +237,14 @@ void TestOzmClientCalls::clientTokenRequest_data()
 {
     QTest::addColumn<QString>("psc");
     QTest::addColumn<QString>("sent");
-    QTest::newRow("serproid") << "SERPROID" << "NEOID";
-    QTest::newRow("serproid lower") << "serproid" << "serproid";
-    QTest::newRow("own provider") << "VALMORINDE_SIGNER" << "VALMORINDE_SIGNER";
-    QTest::newRow("reserved characters") << "a+b&c=d/é" << "a+b&c=d/é";
+    QTest::newRow("serproid") << "SERPROID"
+                              << "NEOID";
+    QTest::newRow("serproid lower") << "serproid"
+                                    << "serproid";
+    QTest::newRow("own provider") << "VALMORINDE_SIGNER"
+                                  << "VALMORINDE_SIGNER";
+    QTest::newRow("reserved characters") << "a+b&c=d/é"
+                                         << "a+b&c=d/é";
 }
 
 void TestOzmClientCalls::clientTokenRequest()
@@ -268,7 +274,8 @@ void TestOzmClientCalls::uploadRequestNamesFileByBaseName()
     const QString path = writeDocument("pasta secreta/nota \"fiscal\".pdf", "%PDF-1.7 body");
     QSignalSpy uploaded(f->client.get(), qOverload<QString>(&OzmClient::uploadDocumentFinished));
     QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->uploadDocument("tok-up", QUrl::fromLocalFile(path), "52998224725", "aGFzaA==", CADES);
+    f->client->uploadDocument("tok-up", QUrl::fromLocalFile(path), "52998224725",
+                              "aGFzaA==", CADES);
     QVERIFY(waitForAny({&uploaded, &errors}));
     const HttpFakeRequest request = f->http().requestsTo("/ozm/signer/document/upload").first();
     QCOMPARE(request.method, QByteArray("POST"));
@@ -292,8 +299,8 @@ void TestOzmClientCalls::uploadOfPdfAnnouncesOriginalHash()
                      HttpFakeReply::json(200, {{"registered_link", "ozm://h/sign?code=xyz"}}));
     QSignalSpy uploaded(f->client.get(), qOverload<QString>(&OzmClient::uploadDocumentFinished));
     QSignalSpy prepared(f->client.get(), qOverload<QString>(&OzmClient::prepareSignerFinished));
-    f->client->uploadDocument("tok", QUrl::fromLocalFile(writeDocument("a.pdf", "%PDF")), "52998224725",
-                              "b3JpZ2luYWw=", PADES);
+    f->client->uploadDocument("tok", QUrl::fromLocalFile(writeDocument("a.pdf", "%PDF")),
+                              "52998224725", "b3JpZ2luYWw=", PADES);
     QVERIFY(waitForAny({&prepared}));
     QCOMPARE(uploaded.size(), 1);
     QCOMPARE(uploaded.first().at(0).toString(), QString("c2VydmVy"));
@@ -307,9 +314,11 @@ void TestOzmClientCalls::uploadOfPdfAnnouncesOriginalHash()
 
 void TestOzmClientCalls::uploadOfOtherStandardDoesNotAnnounce()
 {
-    f->http().script("POST", "/ozm/signer/document/upload", HttpFakeReply::json(200, {{"document_hash", "x"}}));
+    f->http().script("POST", "/ozm/signer/document/upload",
+                     HttpFakeReply::json(200, {{"document_hash", "x"}}));
     QSignalSpy uploaded(f->client.get(), qOverload<QString>(&OzmClient::uploadDocumentFinished));
-    f->client->uploadDocument("tok", QUrl::fromLocalFile(writeDocument("a.txt", "text")), "1", "aA==", CADES);
+    f->client->uploadDocument("tok", QUrl::fromLocalFile(writeDocument("a.txt", "text")), "1",
+                              "aA==", CADES);
     QVERIFY(waitForAny({&uploaded}));
     QTest::qWait(50);
     QCOMPARE(f->http().requestCount(), 1);
@@ -318,11 +327,13 @@ void TestOzmClientCalls::uploadOfOtherStandardDoesNotAnnounce()
 void TestOzmClientCalls::uploadOfMissingFileFails()
 {
     QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->uploadDocument("tok", QUrl::fromLocalFile(m_dir->path() + "/missing.pdf"), "1", "aA==", PADES);
+    f->client->uploadDocument("tok", QUrl::fromLocalFile(m_dir->path() + "/missing.pdf"), "1",
+                              "aA==", PADES);
     QCOMPARE(errors.size(), 0);
     QVERIFY(waitForAny({&errors}));
     QCOMPARE(errors.first().at(0).toInt(), 0);
-    QVERIFY(errors.first().at(1).value<Status>().detail.startsWith("Não foi possível abrir o documento"));
+    QVERIFY(errors.first().at(1).value<Status>().detail.startsWith(
+        "Não foi possível abrir o documento"));
     QCOMPARE(f->http().requestCount(), 0);
 }
 
@@ -361,9 +372,11 @@ void TestOzmClientCalls::prepareSignerRequest()
 
 void TestOzmClientCalls::downloadRequestSavesPdf()
 {
-    f->http().script("GET", "/ozm/signer/document", HttpFakeReply::raw(200, "%PDF-1.7 signed", "application/pdf"));
+    f->http().script("GET", "/ozm/signer/document",
+                     HttpFakeReply::raw(200, "%PDF-1.7 signed", "application/pdf"));
     PendingFileName::set("contrato");
-    QSignalSpy downloaded(f->client.get(), qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
+    QSignalSpy downloaded(f->client.get(),
+                          qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
     f->client->downloadSignature("c-d", "ZG9j");
     QVERIFY(waitForAny({&downloaded}));
     const HttpFakeRequest request = f->http().lastRequest();
@@ -380,7 +393,8 @@ void TestOzmClientCalls::downloadRequestSavesPdf()
 
 void TestOzmClientCalls::downloadWithEmptyHashSendsNothing()
 {
-    QSignalSpy downloaded(f->client.get(), qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
+    QSignalSpy downloaded(f->client.get(),
+                          qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
     QSignalSpy errors(f->client.get(), &OzmClient::error);
     f->client->downloadSignature("c", "");
     QTest::qWait(50);
@@ -392,7 +406,8 @@ void TestOzmClientCalls::downloadOfEmptyBodyIsRefused()
 {
     // A 200 without a PDF in it is a failure: nothing to save.
     f->http().script("GET", "/ozm/signer/document", HttpFakeReply::raw(200, "", "application/pdf"));
-    QSignalSpy downloaded(f->client.get(), qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
+    QSignalSpy downloaded(f->client.get(),
+                          qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
     QSignalSpy errors(f->client.get(), &OzmClient::error);
     f->client->downloadSignature("c", "h");
     QVERIFY(waitForAny({&downloaded, &errors}));
@@ -417,12 +432,14 @@ void TestOzmClientCalls::downloadByTransactionRequest()
 
 void TestOzmClientCalls::syncReplyDownloadsWithoutPolicy()
 {
-    f->http().script("POST", "/ozm/signer/syncphase2",
-                     HttpFakeReply::json(200, syncBody("SIGNATURE_VALID", "ZG9jLWhhc2g=", "raw-pkcs1")));
+    f->http().script(
+        "POST", "/ozm/signer/syncphase2",
+        HttpFakeReply::json(200, syncBody("SIGNATURE_VALID", "ZG9jLWhhc2g=", "raw-pkcs1")));
     f->http().script("GET", "/ozm/signer/document", HttpFakeReply::raw(200, "%PDF-1.7 signed"));
     PendingFileName::set("doc");
     QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
-    QSignalSpy downloaded(f->client.get(), qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
+    QSignalSpy downloaded(f->client.get(),
+                          qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
     f->client->syncPhase2("sync-code", twoSignatures());
     QVERIFY(waitForAny({&downloaded}));
     QCOMPARE(signedSpy.size(), 1);
@@ -440,9 +457,10 @@ void TestOzmClientCalls::syncReplyDownloadsWithoutPolicy()
 
 void TestOzmClientCalls::syncReplyWithPolicyDoesNotDownload()
 {
-    f->http().script("POST", "/ozm/signer/syncphase2",
-                     HttpFakeReply::json(200, syncBody("signature_invalid", "h",
-                                                       "cms " + OzmClient::signaturePolicyLocation + " end")));
+    f->http().script(
+        "POST", "/ozm/signer/syncphase2",
+        HttpFakeReply::json(200, syncBody("signature_invalid", "h",
+                                          "cms " + OzmClient::signaturePolicyLocation + " end")));
     QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
     f->client->syncPhase2("c", twoSignatures());
     QVERIFY(waitForAny({&signedSpy}));
@@ -452,7 +470,8 @@ void TestOzmClientCalls::syncReplyWithPolicyDoesNotDownload()
 
 void TestOzmClientCalls::cloudSyncWithoutDriverSignDoesNotDownload()
 {
-    f->http().script("POST", "/ozm/signer/syncSign", HttpFakeReply::json(200, syncBody("SIGNATURE_VALID", "h", "raw")));
+    f->http().script("POST", "/ozm/signer/syncSign",
+                     HttpFakeReply::json(200, syncBody("SIGNATURE_VALID", "h", "raw")));
     QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
     f->client->syncSign("c", "psc", false);
     QVERIFY(waitForAny({&signedSpy}));
@@ -462,7 +481,8 @@ void TestOzmClientCalls::cloudSyncWithoutDriverSignDoesNotDownload()
 
 void TestOzmClientCalls::failedDownloadComesAfterSignFinished()
 {
-    f->http().script("POST", "/ozm/signer/syncSign", HttpFakeReply::json(200, syncBody("SIGNATURE_VALID", "h", "raw")));
+    f->http().script("POST", "/ozm/signer/syncSign",
+                     HttpFakeReply::json(200, syncBody("SIGNATURE_VALID", "h", "raw")));
     f->http().script("GET", "/ozm/signer/document", HttpFakeReply::json(404, {}));
     QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
     QSignalSpy errors(f->client.get(), &OzmClient::error);
@@ -487,82 +507,143 @@ void TestOzmClientCalls::errorTable_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("detail"); // "*": the network layer's error text, not empty
 
-    const QJsonObject statusBody{{"status", QJsonObject{{"code", 5}, {"name", "N"}, {"detail", "D"}}}};
+    const QJsonObject statusBody{
+        {"status", QJsonObject{{"code", 5}, {"name", "N"}, {"detail", "D"}}}};
     const QJsonObject topBody{{"code", 7}, {"name", "T"}, {"detail", "E"}};
-    const auto json = [](int status, const QJsonObject &body) { return HttpFakeReply::json(status, body); };
-    const auto raw = [](int status, const QByteArray &body) { return HttpFakeReply::raw(status, body); };
+    const auto json = [](int status, const QJsonObject &body) {
+        return HttpFakeReply::json(status, body);
+    };
+    const auto raw = [](int status, const QByteArray &body) {
+        return HttpFakeReply::raw(status, body);
+    };
     const QString outdated = OzmClient::outdatedVersionText;
     const QString missing = QStringLiteral("O servidor não devolveu a assinatura do documento.");
 
-    QTest::newRow("phase1 201") << "phase1" << json(201, {{"hashes", QJsonArray()}}) << true << 0 << 0 << "" << "";
-    QTest::newRow("phase1 404 status") << "phase1" << json(404, statusBody) << false << 404 << 5 << "N" << "D";
-    QTest::newRow("phase1 404 top level") << "phase1" << json(404, topBody) << false << 404 << 0 << "" << "";
-    QTest::newRow("phase1 400 html") << "phase1" << raw(400, "<html>") << false << 400 << 0 << "" << "";
-    QTest::newRow("phase1 500") << "phase1" << json(500, statusBody) << false << 500 << -1 << "" << "";
-    QTest::newRow("phase1 time-out") << "phase1" << HttpFakeReply::noAnswer() << false << 0 << -1 << "" << "";
-    QTest::newRow("phase1 dropped") << "phase1" << HttpFakeReply::drop() << false << 0 << -1 << "" << "";
+    QTest::newRow("phase1 201") << "phase1" << json(201, {{"hashes", QJsonArray()}}) << true << 0
+                                << 0 << ""
+                                << "";
+    QTest::newRow("phase1 404 status")
+        << "phase1" << json(404, statusBody) << false << 404 << 5 << "N"
+        << "D";
+    QTest::newRow("phase1 404 top level")
+        << "phase1" << json(404, topBody) << false << 404 << 0 << ""
+        << "";
+    QTest::newRow("phase1 400 html") << "phase1" << raw(400, "<html>") << false << 400 << 0 << ""
+                                     << "";
+    QTest::newRow("phase1 500") << "phase1" << json(500, statusBody) << false << 500 << -1 << ""
+                                << "";
+    QTest::newRow("phase1 time-out")
+        << "phase1" << HttpFakeReply::noAnswer() << false << 0 << -1 << ""
+        << "";
+    QTest::newRow("phase1 dropped") << "phase1" << HttpFakeReply::drop() << false << 0 << -1 << ""
+                                    << "";
 
-    QTest::newRow("phase2 200 any body") << "phase2" << json(200, statusBody) << true << 0 << -1 << "" << "";
-    QTest::newRow("phase2 204") << "phase2" << raw(204, "") << true << 0 << -1 << "" << "";
-    QTest::newRow("phase2 422 top level") << "phase2" << json(422, topBody) << false << 422 << 7 << "T" << "E";
-    QTest::newRow("phase2 400 empty") << "phase2" << raw(400, "") << false << 400 << 0 << "" << "";
-    QTest::newRow("phase2 503") << "phase2" << json(503, topBody) << false << 503 << -1 << "" << "";
-    QTest::newRow("phase2 time-out") << "phase2" << HttpFakeReply::noAnswer() << false << 0 << -1 << "" << "";
-    QTest::newRow("sign 401 top level") << "sign" << json(401, topBody) << false << 401 << 7 << "T" << "E";
+    QTest::newRow("phase2 200 any body")
+        << "phase2" << json(200, statusBody) << true << 0 << -1 << ""
+        << "";
+    QTest::newRow("phase2 204") << "phase2" << raw(204, "") << true << 0 << -1 << ""
+                                << "";
+    QTest::newRow("phase2 422 top level")
+        << "phase2" << json(422, topBody) << false << 422 << 7 << "T"
+        << "E";
+    QTest::newRow("phase2 400 empty") << "phase2" << raw(400, "") << false << 400 << 0 << ""
+                                      << "";
+    QTest::newRow("phase2 503") << "phase2" << json(503, topBody) << false << 503 << -1 << ""
+                                << "";
+    QTest::newRow("phase2 time-out")
+        << "phase2" << HttpFakeReply::noAnswer() << false << 0 << -1 << ""
+        << "";
+    QTest::newRow("sign 401 top level") << "sign" << json(401, topBody) << false << 401 << 7 << "T"
+                                        << "E";
 
-    QTest::newRow("syncPhase2 invalid") << "syncPhase2" << json(200, syncBody("SIGNATURE_INVALID", "ruim", "raw"))
-                                        << false << 200 << 999 << "" << "ruim";
-    QTest::newRow("syncPhase2 200 failed status") << "syncPhase2" << json(200, statusBody) << false << 200 << 5
-                                                  << "N" << "D";
+    QTest::newRow("syncPhase2 invalid")
+        << "syncPhase2" << json(200, syncBody("SIGNATURE_INVALID", "ruim", "raw")) << false << 200
+        << 999 << ""
+        << "ruim";
+    QTest::newRow("syncPhase2 200 failed status")
+        << "syncPhase2" << json(200, statusBody) << false << 200 << 5 << "N"
+        << "D";
     QJsonObject failedFirst = syncBody("OK", "", "raw");
-    failedFirst["signatures"] = QJsonArray{QJsonObject{
-        {"raw_signature", "cmF3"}, {"status", QJsonObject{{"code", 711}, {"name", "F"}, {"detail", "G"}}}}};
-    QTest::newRow("syncPhase2 200 failed signature") << "syncPhase2" << json(200, failedFirst) << false << 200
-                                                     << 711 << "F" << "G";
+    failedFirst["signatures"] = QJsonArray{
+        QJsonObject{{"raw_signature", "cmF3"},
+                    {"status", QJsonObject{{"code", 711}, {"name", "F"}, {"detail", "G"}}}}};
+    QTest::newRow("syncPhase2 200 failed signature")
+        << "syncPhase2" << json(200, failedFirst) << false << 200 << 711 << "F"
+        << "G";
     QTest::newRow("syncPhase2 no signatures")
-        << "syncPhase2" << json(200, {{"status", QJsonObject{{"code", 0}}}}) << false << 200 << 999 << "" << missing;
-    QTest::newRow("syncPhase2 empty raw") << "syncPhase2" << json(200, syncBody("OK", "", "")) << false << 200 << 999
-                                          << "" << missing;
-    QTest::newRow("syncPhase2 not json") << "syncPhase2" << raw(200, "signed!") << false << 200 << 999 << ""
-                                         << missing;
-    QTest::newRow("syncPhase2 409 status") << "syncPhase2" << json(409, statusBody) << false << 409 << 5 << "N"
-                                           << "D";
-    QTest::newRow("syncPhase2 409 top level") << "syncPhase2" << json(409, topBody) << false << 409 << 0 << ""
-                                              << "";
-    QTest::newRow("syncPhase2 502") << "syncPhase2" << raw(502, "bad") << false << 502 << -1 << "" << "";
-    QTest::newRow("syncSign invalid") << "syncSign" << json(200, syncBody("SIGNATURE_INVALID", "x", "r")) << false
-                                      << 200 << 999 << "" << "x";
-    QTest::newRow("syncPhase2 dropped") << "syncPhase2" << HttpFakeReply::drop() << false << 0 << -1 << "" << "";
+        << "syncPhase2" << json(200, {{"status", QJsonObject{{"code", 0}}}}) << false << 200 << 999
+        << "" << missing;
+    QTest::newRow("syncPhase2 empty raw") << "syncPhase2" << json(200, syncBody("OK", "", ""))
+                                          << false << 200 << 999 << "" << missing;
+    QTest::newRow("syncPhase2 not json")
+        << "syncPhase2" << raw(200, "signed!") << false << 200 << 999 << "" << missing;
+    QTest::newRow("syncPhase2 409 status")
+        << "syncPhase2" << json(409, statusBody) << false << 409 << 5 << "N"
+        << "D";
+    QTest::newRow("syncPhase2 409 top level")
+        << "syncPhase2" << json(409, topBody) << false << 409 << 0 << ""
+        << "";
+    QTest::newRow("syncPhase2 502") << "syncPhase2" << raw(502, "bad") << false << 502 << -1 << ""
+                                    << "";
+    QTest::newRow("syncSign invalid")
+        << "syncSign" << json(200, syncBody("SIGNATURE_INVALID", "x", "r")) << false << 200 << 999
+        << ""
+        << "x";
+    QTest::newRow("syncPhase2 dropped")
+        << "syncPhase2" << HttpFakeReply::drop() << false << 0 << -1 << ""
+        << "";
 
-    QTest::newRow("token 201") << "getClientToken" << json(201, {{"access_token", "t"}}) << false << 201 << 201 << ""
+    QTest::newRow("token 201") << "getClientToken" << json(201, {{"access_token", "t"}}) << false
+                               << 201 << 201 << ""
                                << "*";
-    QTest::newRow("token 426") << "getClientToken" << json(426, topBody) << false << 426 << 426 << "" << outdated;
-    QTest::newRow("token 500") << "getClientToken" << raw(500, "x") << false << 500 << 500 << "" << "*";
-    QTest::newRow("token time-out") << "getClientToken" << HttpFakeReply::noAnswer() << false << 0 << 0 << "" << "*";
+    QTest::newRow("token 426") << "getClientToken" << json(426, topBody) << false << 426 << 426
+                               << "" << outdated;
+    QTest::newRow("token 500") << "getClientToken" << raw(500, "x") << false << 500 << 500 << ""
+                               << "*";
+    QTest::newRow("token time-out")
+        << "getClientToken" << HttpFakeReply::noAnswer() << false << 0 << 0 << ""
+        << "*";
 
-    QTest::newRow("upload 400 top level") << "uploadDocument" << json(400, topBody) << false << 400 << 7 << "T"
-                                          << "E";
-    QTest::newRow("upload 201") << "uploadDocument" << json(201, topBody) << false << 201 << 7 << "T" << "E";
-    QTest::newRow("upload 500 html") << "uploadDocument" << raw(500, "<html>") << false << 500 << 0 << "" << "";
-    QTest::newRow("upload time-out") << "uploadDocument" << HttpFakeReply::noAnswer() << false << 0 << 0 << "" << "";
+    QTest::newRow("upload 400 top level")
+        << "uploadDocument" << json(400, topBody) << false << 400 << 7 << "T"
+        << "E";
+    QTest::newRow("upload 201") << "uploadDocument" << json(201, topBody) << false << 201 << 7
+                                << "T"
+                                << "E";
+    QTest::newRow("upload 500 html")
+        << "uploadDocument" << raw(500, "<html>") << false << 500 << 0 << ""
+        << "";
+    QTest::newRow("upload time-out")
+        << "uploadDocument" << HttpFakeReply::noAnswer() << false << 0 << 0 << ""
+        << "";
 
-    QTest::newRow("prepare 400 empty body") << "prepareSigner" << raw(400, "") << false << 400 << 0 << "" << "";
-    QTest::newRow("prepare 404 top level") << "prepareSigner" << json(404, topBody) << false << 404 << 7 << "T"
-                                           << "E";
-    QTest::newRow("prepare 200 slow") << "prepareSigner"
-                                      << json(200, {{"registered_link", "ozm://h/s?code=1"}}).delayed(50) << true
-                                      << 0 << 0 << "" << "";
-    QTest::newRow("prepare dropped") << "prepareSigner" << HttpFakeReply::drop() << false << 0 << 0 << "" << "";
+    QTest::newRow("prepare 400 empty body")
+        << "prepareSigner" << raw(400, "") << false << 400 << 0 << ""
+        << "";
+    QTest::newRow("prepare 404 top level")
+        << "prepareSigner" << json(404, topBody) << false << 404 << 7 << "T"
+        << "E";
+    QTest::newRow("prepare 200 slow")
+        << "prepareSigner" << json(200, {{"registered_link", "ozm://h/s?code=1"}}).delayed(50)
+        << true << 0 << 0 << ""
+        << "";
+    QTest::newRow("prepare dropped")
+        << "prepareSigner" << HttpFakeReply::drop() << false << 0 << 0 << ""
+        << "";
 
-    QTest::newRow("download 201") << "downloadSignature" << raw(201, "%PDF") << false << 201 << 201 << "" << "*";
-    QTest::newRow("download 200 empty") << "downloadSignature" << raw(200, "") << false << 200 << 999 << ""
-                                        << SignedReplyTexts::notAPdf();
-    QTest::newRow("download 200 html") << "downloadSignature" << raw(200, "<html>erro</html>") << false << 200
-                                       << 999 << "" << SignedReplyTexts::notAPdf();
-    QTest::newRow("download 404") << "downloadSignature" << json(404, statusBody) << false << 404 << 404 << ""
+    QTest::newRow("download 201") << "downloadSignature" << raw(201, "%PDF") << false << 201 << 201
+                                  << ""
                                   << "*";
-    QTest::newRow("download time-out") << "downloadSignature" << HttpFakeReply::noAnswer() << false << 0 << 0 << ""
-                                       << "*";
+    QTest::newRow("download 200 empty") << "downloadSignature" << raw(200, "") << false << 200
+                                        << 999 << "" << SignedReplyTexts::notAPdf();
+    QTest::newRow("download 200 html") << "downloadSignature" << raw(200, "<html>erro</html>")
+                                       << false << 200 << 999 << "" << SignedReplyTexts::notAPdf();
+    QTest::newRow("download 404") << "downloadSignature" << json(404, statusBody) << false << 404
+                                  << 404 << ""
+                                  << "*";
+    QTest::newRow("download time-out")
+        << "downloadSignature" << HttpFakeReply::noAnswer() << false << 0 << 0 << ""
+        << "*";
 }
 
 void TestOzmClientCalls::errorTable()
@@ -594,7 +675,8 @@ void TestOzmClientCalls::errorTable()
     QElapsedTimer timer;
     timer.start();
     this->call(call);
-    QVERIFY(waitForAny({&errors, &phase1Done, &signDone, &tokenDone, &uploadDone, &prepareDone, &downloadDone}));
+    QVERIFY(waitForAny(
+        {&errors, &phase1Done, &signDone, &tokenDone, &uploadDone, &prepareDone, &downloadDone}));
     QVERIFY(timer.elapsed() < 3000);
     QTest::qWait(20);
     if (succeeds) {
@@ -606,8 +688,8 @@ void TestOzmClientCalls::errorTable()
         return;
     }
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(phase1Done.size() + signDone.size() + tokenDone.size() + uploadDone.size() + prepareDone.size()
-                 + downloadDone.size(),
+    QCOMPARE(phase1Done.size() + signDone.size() + tokenDone.size() + uploadDone.size()
+                 + prepareDone.size() + downloadDone.size(),
              0);
     const auto record = errors.first().at(1).value<Status>();
     QTEST(errors.first().at(0).toInt(), "httpCode");
@@ -624,11 +706,13 @@ void TestOzmClientCalls::networkFailuresReadInPortuguese_data()
 {
     QTest::addColumn<HttpFakeReply>("reply");
     QTest::addColumn<QString>("text");
-    QTest::newRow("time-out") << HttpFakeReply::noAnswer()
-                              << "O servidor demorou demais para responder. Tente novamente mais tarde.";
-    QTest::newRow("dropped") << HttpFakeReply::drop()
-                             << "Não foi possível conectar ao servidor. Verifique a sua conexão com a "
-                                "internet e tente novamente.";
+    QTest::newRow("time-out")
+        << HttpFakeReply::noAnswer()
+        << "O servidor demorou demais para responder. Tente novamente mais tarde.";
+    QTest::newRow("dropped")
+        << HttpFakeReply::drop()
+        << "Não foi possível conectar ao servidor. Verifique a sua conexão com a "
+           "internet e tente novamente.";
     QTest::newRow("server error") << HttpFakeReply::raw(500, "x")
                                   << "O servidor não pôde atender ao pedido (erro 500).";
 }
@@ -671,9 +755,11 @@ void TestOzmClientCalls::followsHostSetting()
 
 void TestOzmClientCalls::secondCallTakesFirstReply()
 {
-    f->http().script("GET", "/ozm/signer/phase1", HttpFakeReply::json(200, {{"hashes", QJsonArray()}}).delayed(30));
+    f->http().script("GET", "/ozm/signer/phase1",
+                     HttpFakeReply::json(200, {{"hashes", QJsonArray()}}).delayed(30));
     f->http().script("POST", "/ozm/signer/client_token_app", HttpFakeReply::noAnswer());
-    QSignalSpy phase1Done(f->client.get(), qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
+    QSignalSpy phase1Done(f->client.get(),
+                          qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
     QSignalSpy tokenDone(f->client.get(), qOverload<QString>(&OzmClient::getClientTokenFinished));
     f->client->phase1("c", "p");
     f->client->getClientToken("VIDAAS");

@@ -68,7 +68,8 @@ void TestOzmClientEarlier::clientTokenRequest()
 
 void TestOzmClientEarlier::clientTokenHasNoOutdatedCase()
 {
-    f->http().script("POST", "/ozm/restful/application/oauth/client_token", HttpFakeReply::json(426, {}));
+    f->http().script("POST", "/ozm/restful/application/oauth/client_token",
+                     HttpFakeReply::json(426, {}));
     QSignalSpy errors(f->client.get(), &OzmClient::error);
     f->client->getClientToken();
     QVERIFY(waitForAny({&errors}));
@@ -126,11 +127,12 @@ void TestOzmClientEarlier::signRequest()
 void TestOzmClientEarlier::syncReplyOnlyParses()
 {
     // No test of the signature's status name and no download here.
-    const QJsonObject body{{"status", QJsonObject{{"code", 0}}},
-                           {"signatures", QJsonArray{QJsonObject{{"raw_signature", "cmF3"},
-                                                                 {"transaction", 9},
-                                                                 {"status", QJsonObject{{"name", "SIGNATURE_INVALID"},
-                                                                                        {"detail", "h"}}}}}}};
+    const QJsonObject body{
+        {"status", QJsonObject{{"code", 0}}},
+        {"signatures", QJsonArray{QJsonObject{{"raw_signature", "cmF3"},
+                                              {"transaction", 9},
+                                              {"status", QJsonObject{{"name", "SIGNATURE_INVALID"},
+                                                                     {"detail", "h"}}}}}}};
     f->http().script("POST", "/ozm/signer/syncSign", HttpFakeReply::json(200, body));
     QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
     f->client->syncSign("c", "psc");
@@ -145,8 +147,9 @@ void TestOzmClientEarlier::syncReplyOnlyParses()
 void TestOzmClientEarlier::syncReplyWithFailedStatusFails()
 {
     // A 200 reply whose status names a failure is a failure.
-    const QJsonObject body{{"status", QJsonObject{{"code", 1}, {"name", "FALHA"}, {"detail", "d"}}},
-                           {"signatures", QJsonArray{QJsonObject{{"raw_signature", "cmF3"}, {"transaction", 9}}}}};
+    const QJsonObject body{
+        {"status", QJsonObject{{"code", 1}, {"name", "FALHA"}, {"detail", "d"}}},
+        {"signatures", QJsonArray{QJsonObject{{"raw_signature", "cmF3"}, {"transaction", 9}}}}};
     f->http().script("POST", "/ozm/signer/syncSign", HttpFakeReply::json(200, body));
     QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
     QSignalSpy errors(f->client.get(), &OzmClient::error);
@@ -159,7 +162,8 @@ void TestOzmClientEarlier::syncReplyWithFailedStatusFails()
 
 void TestOzmClientEarlier::syncReplyWithoutSignatureFails()
 {
-    f->http().script("POST", "/ozm/signer/syncphase2", HttpFakeReply::json(200, {{"status", QJsonObject()}}));
+    f->http().script("POST", "/ozm/signer/syncphase2",
+                     HttpFakeReply::json(200, {{"status", QJsonObject()}}));
     QSignalSpy errors(f->client.get(), &OzmClient::error);
     f->client->syncPhase2("c", {});
     QVERIFY(waitForAny({&errors}));
@@ -170,7 +174,8 @@ void TestOzmClientEarlier::downloadByTransaction()
 {
     const QByteArray signature = CmsFactory::signedData("documento", QByteArray(), false);
     f->http().script("GET", "/ozm/signer/download/7", HttpFakeReply::raw(200, signature));
-    QSignalSpy downloaded(f->client.get(), qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
+    QSignalSpy downloaded(f->client.get(),
+                          qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
     f->client->downloadSignature("c-7", 7);
     QVERIFY(waitForAny({&downloaded}));
     QCOMPARE(downloaded.first().at(0).toByteArray(), signature);
@@ -219,7 +224,8 @@ void TestOzmClientEarlier::clientCredentialsNeverReachTheLog()
     const ClientCredentials credentials{QStringLiteral("11222333000181"),
                                         QStringLiteral("segredo-da-aplicacao-7Q")};
     ClientCredentials::replace(credentials);
-    const auto restore = qScopeGuard([] { ClientCredentials::replace(ClientCredentials::fromBuild()); });
+    const auto restore =
+        qScopeGuard([] { ClientCredentials::replace(ClientCredentials::fromBuild()); });
     LogCapture log;
     f->http().script("POST", "/ozm/restful/application/oauth/client_token",
                      HttpFakeReply::json(200, {{"access_token", "tk"}}));

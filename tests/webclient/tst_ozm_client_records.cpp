@@ -52,10 +52,14 @@ void TestOzmClientRecords::parseStatus_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("detail");
-    QTest::newRow("full") << QByteArray(R"({"code":5,"name":"N","detail":"D"})") << 5 << "N" << "D";
-    QTest::newRow("only name") << QByteArray(R"({"name":"N"})") << 0 << "N" << "";
-    QTest::newRow("empty") << QByteArray("{}") << 0 << "" << "";
-    QTest::newRow("code as text") << QByteArray(R"({"code":"7"})") << 0 << "" << "";
+    QTest::newRow("full") << QByteArray(R"({"code":5,"name":"N","detail":"D"})") << 5 << "N"
+                          << "D";
+    QTest::newRow("only name") << QByteArray(R"({"name":"N"})") << 0 << "N"
+                               << "";
+    QTest::newRow("empty") << QByteArray("{}") << 0 << ""
+                           << "";
+    QTest::newRow("code as text") << QByteArray(R"({"code":"7"})") << 0 << ""
+                                  << "";
 }
 
 void TestOzmClientRecords::parseStatus()
@@ -72,7 +76,8 @@ void TestOzmClientRecords::parseSignatureResponse()
     const QJsonObject object = QJsonDocument::fromJson(R"({
         "status": {"code": 0, "name": "SUCCESS", "detail": "ok"},
         "signatures": [{"raw_signature": "QUJD", "transaction": 77}, {"raw_signature": "other", "transaction": 1}]
-    })").object();
+    })")
+                                   .object();
     const signatureResponse response = OzmClient::parseSignatureResponse(object);
     QCOMPARE(response.status.code, 0);
     QCOMPARE(response.status.name, QString("SUCCESS"));
@@ -123,7 +128,8 @@ void TestOzmClientRecords::pscName_data()
     QTest::newRow("0") << 0 << "QUARTOX";
     QTest::newRow("1") << 1 << "BIRDID";
 #else
-    const QStringList names{"BIRDID", "NEOID", "SAFEID", "VIDAAS", "REMOTEID", "DSCLOUD", "SYN", "NOT_SUPPORTED"};
+    const QStringList names{"BIRDID",   "NEOID",   "SAFEID", "VIDAAS",
+                            "REMOTEID", "DSCLOUD", "SYN",    "NOT_SUPPORTED"};
     for (int i = 0; i < names.size(); ++i)
         QTest::newRow(qPrintable(names[i])) << i << names[i];
     QTest::newRow("above 7") << 12 << "NOT_SUPPORTED";
@@ -155,9 +161,12 @@ void TestOzmClientRecords::scopeAndStandardNames()
 
 void TestOzmClientRecords::gatewayStatusNames()
 {
-    QCOMPARE(GatewayStatus::statusName(GatewayStatus::GATEWAY_MESSAGE_ACCEPTED), QString("GATEWAY_MESSAGE_ACCEPTED"));
-    QCOMPARE(GatewayStatus::statusName(GatewayStatus::UPGRADE_REQUIRED), QString("UPGRADE_REQUIRED"));
-    QCOMPARE(GatewayStatus::statusName(GatewayStatus::SIGNER_NO_CERTIFICATE_A1_A3), QString("SIGNER_NO_CERTIFICATE_A1_A3"));
+    QCOMPARE(GatewayStatus::statusName(GatewayStatus::GATEWAY_MESSAGE_ACCEPTED),
+             QString("GATEWAY_MESSAGE_ACCEPTED"));
+    QCOMPARE(GatewayStatus::statusName(GatewayStatus::UPGRADE_REQUIRED),
+             QString("UPGRADE_REQUIRED"));
+    QCOMPARE(GatewayStatus::statusName(GatewayStatus::SIGNER_NO_CERTIFICATE_A1_A3),
+             QString("SIGNER_NO_CERTIFICATE_A1_A3"));
     QCOMPARE(int(GatewayStatus::SIGNER_MESSAGE_EXPIRED), 925);
     const QMetaEnum meta = QMetaEnum::fromType<StatusEnum>();
     QCOMPARE(meta.keyCount(), 19);
@@ -186,7 +195,8 @@ void TestOzmClientRecords::uploadFileName_data()
     QTest::newRow("quote") << "/tmp/a \"b\".pdf" << QByteArray(R"(a \"b\".pdf)");
     QTest::newRow("line breaks") << "/tmp/a\r\nb\n.pdf" << QByteArray("ab.pdf");
     QTest::newRow("backslash") << "/tmp/a\\b.pdf" << QByteArray(R"(a\\b.pdf)");
-    QTest::newRow("accents") << QString::fromUtf8("/tmp/ação.pdf") << QString::fromUtf8("ação.pdf").toUtf8();
+    QTest::newRow("accents") << QString::fromUtf8("/tmp/ação.pdf")
+                             << QString::fromUtf8("ação.pdf").toUtf8();
 }
 
 void TestOzmClientRecords::uploadFileName()
@@ -197,7 +207,8 @@ void TestOzmClientRecords::uploadFileName()
 
 void TestOzmClientRecords::redactionHidesCredentials()
 {
-    const QByteArray body = R"({"access_token":"tok-123","registered_link":"ozm://h/sign?code=c-456&x=1",
+    const QByteArray body =
+        R"({"access_token":"tok-123","registered_link":"ozm://h/sign?code=c-456&x=1",
                                  "nested":{"code":"c-789","list":["https://h/p?token=t-1"]},"document_hash":"abc"})";
     const QString logged = LogRedaction::body(body);
     for (const char *secret : {"tok-123", "c-456", "c-789", "t-1"})
@@ -214,17 +225,23 @@ void TestOzmClientRecords::remoteTextIsOneSafeLine_data()
     QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("expected");
     QTest::newRow("plain") << "RequestId-42 ok" << 200 << "RequestId-42 ok";
-    QTest::newRow("new line forges nothing") << "a\n[2026.01.01 00:00:00] Info: x" << 200 << "a\\n[2026.01.01 00:00:00] Info: x";
+    QTest::newRow("new line forges nothing")
+        << "a\n[2026.01.01 00:00:00] Info: x" << 200 << "a\\n[2026.01.01 00:00:00] Info: x";
     QTest::newRow("CR and tab") << "a\r\tb" << 200 << "a\\r\\tb";
     QTest::newRow("backslash") << "a\\nb" << 200 << "a\\\\nb";
-    QTest::newRow("NUL and escape") << QString::fromUtf8("a\0b\x1b[31m", 8) << 200 << "a\\u0000b\\u001b[31m";
+    QTest::newRow("NUL and escape")
+        << QString::fromUtf8("a\0b\x1b[31m", 8) << 200 << "a\\u0000b\\u001b[31m";
     QTest::newRow("DEL and C1") << QString::fromUtf8("a\x7f\xc2\x85") << 200 << "a\\u007f\\u0085";
     QTest::newRow("line separator") << QString::fromUtf8("a\xe2\x80\xa8z") << 200 << "a\\u2028z";
-    QTest::newRow("right-to-left override") << QString::fromUtf8("a\xe2\x80\xaez") << 200 << "a\\u202ez";
-    QTest::newRow("accents and emoji kept") << QString::fromUtf8("ação \xf0\x9f\x98\x80") << 200 << QString::fromUtf8("ação \xf0\x9f\x98\x80");
+    QTest::newRow("right-to-left override")
+        << QString::fromUtf8("a\xe2\x80\xaez") << 200 << "a\\u202ez";
+    QTest::newRow("accents and emoji kept") << QString::fromUtf8("ação \xf0\x9f\x98\x80") << 200
+                                            << QString::fromUtf8("ação \xf0\x9f\x98\x80");
     QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + "x" << 200 << "\\ud800x";
-    QTest::newRow("cut with count") << QString(250, 'y') << 200 << QString(200, 'y') + QString::fromUtf8("…(+50)");
-    QTest::newRow("cut keeps pairs whole") << "ab" + QString::fromUtf8("\xf0\x9f\x98\x80") << 3 << QString::fromUtf8("ab…(+2)");
+    QTest::newRow("cut with count")
+        << QString(250, 'y') << 200 << QString(200, 'y') + QString::fromUtf8("…(+50)");
+    QTest::newRow("cut keeps pairs whole")
+        << "ab" + QString::fromUtf8("\xf0\x9f\x98\x80") << 3 << QString::fromUtf8("ab…(+2)");
     QTest::newRow("empty") << QString() << 200 << QString();
 }
 
@@ -252,14 +269,21 @@ void TestOzmClientRecords::bodyIsOneSafeLine_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected");
     QTest::newRow("DEL in a key") << QByteArray("{\"n\x7f\":1}") << R"({"n\u007f":1})";
-    QTest::newRow("C1 next line in a value") << QByteArray("{\"d\":\"a\xc2\x85[x] Info\"}") << R"({"d":"a\u0085[x] Info"})";
+    QTest::newRow("C1 next line in a value")
+        << QByteArray("{\"d\":\"a\xc2\x85[x] Info\"}") << R"({"d":"a\u0085[x] Info"})";
     QTest::newRow("line separator") << QByteArray("[\"a\xe2\x80\xa8z\"]") << R"(["a\u2028z"])";
-    QTest::newRow("right-to-left override") << QByteArray("[\"a\xe2\x80\xaez\"]") << R"(["a\u202ez"])";
-    QTest::newRow("JSON escapes stay single") << QByteArray(R"({"d":"a\nb\\c\"d"})") << R"({"d":"a\nb\\c\"d"})";
-    QTest::newRow("emoji kept") << QByteArray("[\"\xf0\x9f\x98\x80\"]") << QString::fromUtf8("[\"\xf0\x9f\x98\x80\"]");
-    QTest::newRow("array under a secret key") << QByteArray(R"({"password":["x",{"y":"z"}]})") << R"({"password":"<oculto>"})";
-    QTest::newRow("object under a secret key") << QByteArray(R"({"seed":{"a":"b"}})") << R"({"seed":"<oculto>"})";
-    QTest::newRow("empty array under a secret key") << QByteArray(R"([{"Token":[]}])") << R"([{"Token":"<oculto>"}])";
+    QTest::newRow("right-to-left override")
+        << QByteArray("[\"a\xe2\x80\xaez\"]") << R"(["a\u202ez"])";
+    QTest::newRow("JSON escapes stay single")
+        << QByteArray(R"({"d":"a\nb\\c\"d"})") << R"({"d":"a\nb\\c\"d"})";
+    QTest::newRow("emoji kept") << QByteArray("[\"\xf0\x9f\x98\x80\"]")
+                                << QString::fromUtf8("[\"\xf0\x9f\x98\x80\"]");
+    QTest::newRow("array under a secret key")
+        << QByteArray(R"({"password":["x",{"y":"z"}]})") << R"({"password":"<oculto>"})";
+    QTest::newRow("object under a secret key")
+        << QByteArray(R"({"seed":{"a":"b"}})") << R"({"seed":"<oculto>"})";
+    QTest::newRow("empty array under a secret key")
+        << QByteArray(R"([{"Token":[]}])") << R"([{"Token":"<oculto>"}])";
 }
 
 void TestOzmClientRecords::bodyIsOneSafeLine()

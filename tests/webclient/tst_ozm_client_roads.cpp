@@ -108,7 +108,8 @@ void TestOzmClientRoads::cadesRoad()
 {
     f->server->setHashesPerTransaction(2);
     const QByteArray content = "conteúdo de um documento qualquer";
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toBase64());
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(content, QCryptographicHash::Sha256).toBase64());
 
     const QString token = clientToken();
     QVERIFY(!token.isEmpty());
@@ -133,7 +134,8 @@ void TestOzmClientRoads::cadesRoad()
     QTest::qWait(30);
     QCOMPARE(errors.size(), 0);
     const auto response = signedSpy.first().at(0).value<SignatureResponse>();
-    QVERIFY(QByteArray::fromBase64(response.raw_signature.toLatin1()).contains(OzmClient::signaturePolicyLocation));
+    QVERIFY(QByteArray::fromBase64(response.raw_signature.toLatin1())
+                .contains(OzmClient::signaturePolicyLocation));
     QCOMPARE(f->server->checks().size(), 2);
     for (const auto &check : f->server->checks())
         QVERIFY(check.valid);
@@ -148,7 +150,8 @@ void TestOzmClientRoads::padesRoad()
 {
     const QByteArray pdf = "%PDF-1.7\n1 0 obj <<>> endobj\n%%EOF\n";
     const QString path = writeDocument("contrato.pdf", pdf);
-    const QString originalHash = QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toBase64());
+    const QString originalHash =
+        QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toBase64());
 
     const QString token = clientToken();
     QVERIFY(!token.isEmpty());
@@ -161,15 +164,18 @@ void TestOzmClientRoads::padesRoad()
     QCOMPARE(uploaded.size(), 1);
     const QString link = prepared.first().at(0).toString();
     const QString code = codeOf(link);
-    const HttpFakeRequest announce = f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").first();
-    QCOMPARE(announce.json().value("hashes").toArray().first().toObject().value("hash").toString(), originalHash);
+    const HttpFakeRequest announce =
+        f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").first();
+    QCOMPARE(announce.json().value("hashes").toArray().first().toObject().value("hash").toString(),
+             originalHash);
     QCOMPARE(f->server->transaction(code).document, pdf);
 
     const QList<signature> signatures = signAll(phase1(code, *m_identity), m_identity->key());
     QCOMPARE(signatures.size(), 1);
 
     QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
-    QSignalSpy downloaded(f->client.get(), qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
+    QSignalSpy downloaded(f->client.get(),
+                          qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
     QSignalSpy errors(f->client.get(), &OzmClient::error);
     f->client->syncPhase2(code, signatures);
     QVERIFY(waitForAny({&downloaded, &errors}));
