@@ -20,7 +20,7 @@ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" \
   -DCMAKE_MODULE_LINKER_FLAGS="$sanitizers" \
-  -DSIGNER_BUILD_BENCH=OFF "${launcher[@]}"
+  -DSIGNER_BUILD_BENCH=OFF -DSIGNER_TEST_TIMEOUT_FACTOR=4 "${launcher[@]}"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
 # Tests may preload helpers into programs they start: the runtime need not
@@ -32,5 +32,9 @@ cmake --build "$BUILD_DIR" --parallel "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:verify_asan_link_order=0:detect_stack_use_after_return=0:fast_unwind_on_malloc=0:new_delete_type_mismatch=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/sanitizer-leaks.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The sanitizer build runs several times slower: the tests' own waits and
+# time limits stretch by the same factor as their CTest limits above.
+export SIGNER_TEST_WAIT_FACTOR=${SIGNER_TEST_WAIT_FACTOR:-4}
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-1200000}
 cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 900 -j "$JOBS" "$@"
+ctest --output-on-failure --timeout 1200 -j "$JOBS" "$@"

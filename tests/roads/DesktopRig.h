@@ -102,7 +102,7 @@ public:
             return {};
         m_socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
         while (!m_socket.canReadLine()) {
-            if (!m_socket.waitForReadyRead(5000))
+            if (!m_socket.waitForReadyRead(scaledWait(5000)))
                 return {};
         }
         return QJsonDocument::fromJson(m_socket.readLine()).object();
@@ -188,7 +188,7 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setStandardOutputFile(artefactDir() + QStringLiteral("/program-output.txt"));
         m_process.start(binary, arguments);
-        if (!m_process.waitForStarted(5000))
+        if (!m_process.waitForStarted(scaledWait(5000)))
             return false;
         return waitUntil([this] { return m_probe.connectTo(probePath()) || !running(); }, 20000)
                && running();
