@@ -283,12 +283,24 @@ public:
     // Applies the proxy members to the whole application.
     void setApplicationProxy();
 
+#if !defined(SIGNER_EARLIER_BUILD)
+    // Runs then once, on context's thread, when the proxy's password is in
+    // effect: at once when the proxy needs none or it is known, else when the
+    // keychain gives it, or after waitMs if the keychain never answers. What
+    // goes out at start waits on this, so it does not reach the proxy without it.
+    void whenProxyReady(QObject *context, std::function<void()> then, int waitMs = 15000);
+#endif
+
 signals:
     void manualProxyChanged();
     void proxyHostChanged();
     void proxyPortChanged();
     void anonymousUserChanged();
     void proxyUsernameChanged();
+#if !defined(SIGNER_EARLIER_BUILD)
+    // The keychain gave the proxy's password (or said it has none).
+    void proxyPasswordKnown();
+#endif
 
 private:
     void resetProxy();

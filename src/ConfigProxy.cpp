@@ -1,7 +1,12 @@
 #include "Config.h"
+#include "KeychainValues.h"
 
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 bool Config::manualProxy() const
 {
@@ -138,7 +143,33 @@ void Config::proxyPasswordArrived(const QString &password, Keychain::Problem pro
                  + Keychain::problemText(problem));
     m_proxyPassword = password;
     setApplicationProxy();
+#if !defined(SIGNER_EARLIER_BUILD)
+    emit proxyPasswordKnown();
+#endif
 }
+
+#if !defined(SIGNER_EARLIER_BUILD)
+void Config::whenProxyReady(QObject *context, std::function<void()> then, int waitMs)
+{
+    if (!m_anonymousUser || !m_keychainValues || m_keychainValues->known(USER_PASSWORD)) {
+        then();
+        return;
+    }
+    // Whichever comes first runs then; the other finds it gone.
+    auto pending = std::make_shared<std::function<void()>>(std::move(then));
+    const auto runOnce = [pending] {
+        if (auto run = std::exchange(*pending, nullptr))
+            run();
+    };
+    connect(this, &Config::proxyPasswordKnown, context, runOnce, Qt::SingleShotConnection);
+    QTimer::singleShot(waitMs, context, [pending, runOnce] {
+        if (*pending)
+            qWarning()
+                << "Config: the keychain has not given the proxy password; going on without it";
+        runOnce();
+    });
+}
+#endif
 
 void Config::persistManualProxy()
 {

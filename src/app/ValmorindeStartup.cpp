@@ -235,7 +235,9 @@ private:
         m_updater = std::make_unique<Updater>();
         m_updater->updateOnStartUp();
         m_engine->rootContext()->setContextProperty(QStringLiteral("updater"), m_updater.get());
-        m_notifications->start();
+        // The first fetch goes through the proxy with its password.
+        NotificationTimer *notifications = m_notifications.get();
+        m_config->whenProxyReady(notifications, [notifications] { notifications->start(); });
         m_config->printAdvancedSettings();
     }
 

@@ -134,12 +134,20 @@ void TestKeychain::proxyCredentialsAreInEffectAfterARestart()
     const auto restore = qScopeGuard([] { Config::keychainWaitsForWindow = false; });
     Config *restarted = db.startConfig();
     QCOMPARE(restarted->proxyUsername(), QString("ana"));
+    // What start-up sends first waits for the password to be in effect.
+    QStringList passwordsWhenReady;
+    restarted->whenProxyReady(
+        this, [&] { passwordsWhenReady << QNetworkProxy::applicationProxy().password(); });
     if (waitForWindow) {
         QTest::qWait(300);
         QVERIFY(QNetworkProxy::applicationProxy().password().isEmpty());
+        QVERIFY(passwordsWhenReady.isEmpty());
         restarted->startKeychainWork();
     }
     QTRY_COMPARE(QNetworkProxy::applicationProxy().password(), secret);
+    QTRY_COMPARE(passwordsWhenReady, QStringList{secret});
+    restarted->whenProxyReady(this, [&] { passwordsWhenReady << QStringLiteral("at once"); });
+    QCOMPARE(passwordsWhenReady, (QStringList{secret, QStringLiteral("at once")}));
     const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
     QCOMPARE(proxy.hostName(), QString("proxy.local"));
     QCOMPARE(proxy.port(), quint16(3128));
