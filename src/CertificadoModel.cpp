@@ -13,7 +13,8 @@
 
 namespace {
 
-bool sameRow(const CertificadoModel::Certificado &a, const CertificadoModel::Certificado &b)
+[[maybe_unused]] bool sameRow(const CertificadoModel::Certificado &a,
+                              const CertificadoModel::Certificado &b)
 {
     return a.serial == b.serial && a.name == b.name && a.issuer == b.issuer
            && a.identifier == b.identifier && a.type == b.type && a.validity == b.validity

@@ -32,7 +32,8 @@ QString serials(const QList<CertificateDAO> &certs)
     return text;
 }
 
-QList<CertificateDAO> filtered(const QList<CertificateDAO> &certs, const Accept &accept)
+[[maybe_unused]] QList<CertificateDAO> filtered(const QList<CertificateDAO> &certs,
+                                                const Accept &accept)
 {
     QList<CertificateDAO> kept;
     for (const CertificateDAO &cert : certs) {
