@@ -177,12 +177,6 @@ class TestStartup : public QObject
     }
 
     // The log of the last start only.
-    QString lastStartLog() const
-    {
-        const QString log = logText();
-        return log.mid(log.lastIndexOf(QStringLiteral("Report path: ")));
-    }
-
     const QString started = QStringLiteral(
 #if !defined(SIGNER_EARLIER_BUILD)
         "Starting app..."
@@ -190,6 +184,14 @@ class TestStartup : public QObject
         "Database Path: "
 #endif
     );
+
+    // The log from the last start's first line on; empty when none is there.
+    QString lastStartLog() const
+    {
+        const QString log = logText();
+        const qsizetype start = log.lastIndexOf(started);
+        return start < 0 ? QString() : log.mid(start);
+    }
 
 private Q_SLOTS:
     void init()
