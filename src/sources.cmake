@@ -4,10 +4,10 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DatabaseSchema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigStore.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/KeychainValues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigFileName.cpp
 )
 list(APPEND SIGNER_COMMON_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/KeychainValues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigTexts.cpp
 )

@@ -9,9 +9,9 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DesktopUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserWarning.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StatusBar.cpp
 )
 list(APPEND SIGNER_COMMON_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/StatusBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenProbe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WidgetFileDialogs.cpp
 )
