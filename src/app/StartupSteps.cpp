@@ -69,7 +69,7 @@ std::optional<int> handOverToPrimary(SingleInstance &instance, const QStringList
                 .arg(message.size())
                 .arg(SingleInstance::maximumMessageBytes),
             1);
-    if (!instance.sendMessage(message, 1000))
+    if (!instance.sendMessage(message, SingleInstance::handOverWaitMs))
         return reportStartFailure(
             QStringLiteral("O programa já está em execução mas não recebeu o link"), 1);
     return 0;

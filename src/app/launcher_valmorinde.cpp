@@ -25,8 +25,7 @@ constexpr const char *kProgramKey = "Valmorinde";
 constexpr const char *kFullProgram = "Valmorinde-app";
 // The running instance's limit (SingleInstance::maximumMessageBytes).
 constexpr std::size_t kMaximumMessageBytes = 64 * 1024;
-// Once sent, the link is the running instance's; one busy with its start
-// answers late, and giving up early would only report a false failure.
+// The running instance's wait for a receipt (SingleInstance::handOverWaitMs).
 constexpr int kReceiptTimeoutMs = 5000;
 
 enum class HandOver { NotTried, Done, Failed };

@@ -23,6 +23,10 @@ public:
 
     // The largest message a later launch may send.
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
+    // How long a later launch waits for the primary's receipt. A primary still
+    // busy with its own start answers late, and giving up early would only
+    // report a false failure for a link that then arrives anyway.
+    static constexpr int handOverWaitMs = 5000;
 
     // Sends one message to the primary; false when it did not arrive in time.
     virtual bool sendMessage(const QByteArray &message, int timeoutMs) = 0;

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ static int runChild(const QStringList &args)
         return 3;
     if (instance.hasFailed())
         return 6;
-    return instance.sendMessage(message, 2000) ? 0 : 4;
+    return instance.sendMessage(message, SingleInstance::handOverWaitMs) ? 0 : 4;
 }
 
 class TestSingleInstance : public QObject
@@ -41,7 +42,8 @@ private:
     int runSecondLaunch(
         const QString &runtimeDir, const QString &message, const QStringList &prefix = {},
         const QString &mode = QStringLiteral("--send"),
-        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+        int busyMs = 0)
     {
         QProcess child;
         child.setProcessEnvironment(environment);
@@ -53,6 +55,9 @@ private:
         }
         args << mode << runtimeDir << message;
         child.start(program, args);
+        // A primary busy with its own start answers only after that.
+        if (busyMs > 0)
+            QThread::msleep(static_cast<unsigned long>(busyMs));
         // Keep our event loop running so the primary can answer.
         QElapsedTimer timer;
         timer.start();
@@ -80,6 +85,14 @@ private Q_SLOTS:
         QCOMPARE(runSecondLaunch(runtime.path(), QStringLiteral("again")), 0);
         QTRY_COMPARE(received.count(), 2);
         QVERIFY(received.at(0).at(0).toUInt() != received.at(1).at(0).toUInt());
+
+        // A primary that answers only after two seconds still gets the link
+        // and the later launch reports no failure.
+        QCOMPARE(runSecondLaunch(runtime.path(), QStringLiteral("late"), {},
+                                 QStringLiteral("--send"), QProcessEnvironment::systemEnvironment(),
+                                 2000),
+                 0);
+        QTRY_COMPARE(received.count(), 3);
     }
 
     void staleLockIsRecovered()
