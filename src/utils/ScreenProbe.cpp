@@ -99,8 +99,10 @@ QObject *rootOf(QWindow *window)
 }
 
 // Looks under an object's children and, for items, under their child items
-// too: the rows a view makes have no object parent.
-QObject *findNamed(QObject *root, const QString &name)
+// too: the rows a view makes have no object parent. The web engine's own
+// items come from code built without type information, which the sanitizer's
+// dynamic-type check cannot read, so that one check is off here.
+__attribute__((no_sanitize("vptr"))) QObject *findNamed(QObject *root, const QString &name)
 {
     QList<QObject *> queue{root};
     while (!queue.isEmpty()) {
