@@ -426,7 +426,7 @@ private Q_SLOTS:
         second.start();
         QVERIFY(second.waitForFinished(15000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
         // Only the first instance wrote a start line: the second never started the app.
         QCOMPARE(logText().count(started), 1);
         QVERIFY(waitForLog(QStringLiteral("Forwarded launch received")));
