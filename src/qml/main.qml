@@ -17,7 +17,8 @@ ApplicationWindow {
     property bool connected: true
     readonly property bool trayAvailable: extras.item ? extras.item.trayAvailable : false
     // Set by start-up once the window has drawn its first frame (or did not
-    // draw it in time): the dialogs, the file dialog and the tray come then.
+    // draw it in time): the page, the dialogs, the file dialog and the tray
+    // come then.
     property bool firstFrameDrawn: false
 
     signal fileSelected(string fileName)
@@ -28,15 +29,34 @@ ApplicationWindow {
         color: "#104858"
     }
 
-    // The icon fonts: each screen names the code point of the icon it shows.
+    // The fonts the header and the side menu draw with: the icon font, and
+    // the text font's bold face for the menu's heading.
     FontLoader { id: fontelloFont; source: "qrc:/fonts/fontello.ttf" }
-    FontLoader { id: fontelloStorageFont; source: "qrc:/fonts/fontello_storage.ttf" }
-    FontLoader { id: otp; source: "qrc:/fonts/otp.ttf" }
-    // The text font.
-    FontLoader { id: quicksandLight; source: "qrc:/fonts/Quicksand/Quicksand-Light.ttf" }
-    FontLoader { id: quicksandFont; source: "qrc:/fonts/Quicksand/Quicksand-Regular.ttf" }
-    FontLoader { id: quicksandMedium; source: "qrc:/fonts/Quicksand/Quicksand-Medium.ttf" }
     FontLoader { id: quicksandBold; source: "qrc:/fonts/Quicksand/Quicksand-Bold.ttf" }
+
+    // The pages' other fonts, loaded with the rest of the window: each screen
+    // names the code point of the icon it shows.
+    Loader {
+        id: pageFonts
+        active: false
+        sourceComponent: Item {
+            FontLoader { source: "qrc:/fonts/fontello_storage.ttf" }
+            FontLoader { source: "qrc:/fonts/otp.ttf" }
+            FontLoader { source: "qrc:/fonts/Quicksand/Quicksand-Light.ttf" }
+            FontLoader { source: "qrc:/fonts/Quicksand/Quicksand-Regular.ttf" }
+            FontLoader { source: "qrc:/fonts/Quicksand/Quicksand-Medium.ttf" }
+        }
+    }
+
+    // The first frame is the window's frame, header and side menu; the page
+    // and its fonts come right after it.
+    onFirstFrameDrawnChanged: {
+        if (!firstFrameDrawn)
+            return
+        pageFonts.active = true
+        if (!stackView.currentItem)
+            stackView.push("Historico.qml")
+    }
 
     function firstExecutionPreparation() {
         console.info("First execution preparation")
@@ -137,7 +157,6 @@ ApplicationWindow {
         objectName: "StackView"
         anchors.fill: parent
         anchors.leftMargin: drawer.inPortrait ? 0 : drawer.width
-        initialItem: "Historico.qml"
 
         function pushView(file) {
             stackView.push(file)
