@@ -7,11 +7,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <QThread>
 
 #include <cerrno>
-#include <csignal>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,19 +40,37 @@ bool preparePrivateDir(const QString &path)
     return st.st_uid == getuid() && (st.st_mode & 077) == 0;
 }
 
-// A lock left by a process that is gone, in a folder where it cannot be
-// removed (read-only), holds nothing.
-bool heldByRunningProcess(const QLockFile &lock)
-{
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock.getLockInfo(&pid, &host, &application) || host != QSysInfo::machineHostName())
-        return true;
-    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 } // namespace
+
+// The lock of one folder: flock on its lock file, held through the open file.
+// The kernel drops it when the process ends, however it ends, so no stale
+// lock is ever left; taking it writes nothing to the disk. The file is QFile's
+// to close: a close() called from here would bind to the one the web engine's
+// library exports and load that library at every start.
+class FileLock
+{
+public:
+    enum class State { Taken, HeldByAnother, Failed };
+
+    explicit FileLock(const QString &path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadWrite))
+            return;
+        if (::flock(m_file.handle(), LOCK_EX | LOCK_NB) == 0) {
+            m_state = State::Taken;
+            return;
+        }
+        if (errno == EWOULDBLOCK)
+            m_state = State::HeldByAnother;
+        m_file.close();
+    }
+
+    State state() const { return m_state; }
+
+private:
+    QFile m_file;
+    State m_state = State::Failed;
+};
 
 SingleInstance *SingleInstance::create(const QString &programKey, const QString &homeDir,
                                        QObject *parent)
@@ -114,17 +131,16 @@ void LocalSocketSingleInstance::takeLocks(const QStringList &dirs)
                 << QStringLiteral("a pasta %1 não pôde ser criada só para este usuário").arg(dir);
             continue;
         }
-        auto lock = std::make_unique<QLockFile>(dir + QStringLiteral("/lock"));
-        lock->setStaleLockTime(0);
-        // tryLock removes a lock left by a process that no longer runs.
-        if (lock->tryLock(0)) {
+        const QString path = dir + QStringLiteral("/lock");
+        auto lock = std::make_unique<FileLock>(path);
+        if (lock->state() == FileLock::State::Taken) {
             m_places.push_back(Place{dir, std::move(lock)});
-        } else if (lock->error() == QLockFile::LockFailedError && heldByRunningProcess(*lock)) {
+        } else if (lock->state() == FileLock::State::HeldByAnother) {
             m_places.clear();
             m_socketPath = dir + QStringLiteral("/socket");
             return;
         } else {
-            problems << QStringLiteral("a trava %1 não pôde ser criada").arg(lock->fileName());
+            problems << QStringLiteral("a trava %1 não pôde ser criada").arg(path);
         }
     }
     m_primary = !m_places.empty();

@@ -2,11 +2,11 @@
 
 #include "platform/SingleInstance.h"
 
-#include <QLockFile>
 #include <QStringList>
 #include <memory>
 #include <vector>
 
+class FileLock;
 class QLocalServer;
 class QLocalSocket;
 
@@ -44,7 +44,7 @@ private:
     struct Place
     {
         QString dir;
-        std::unique_ptr<QLockFile> lock;
+        std::unique_ptr<FileLock> lock;
         QLocalServer *server = nullptr;
     };
 

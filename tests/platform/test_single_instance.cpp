@@ -95,20 +95,29 @@ private Q_SLOTS:
         QTRY_COMPARE(received.count(), 3);
     }
 
+    // A lock file left behind holds nothing, whatever it says: after a restart
+    // its process number may belong to another running program.
+    void staleLockIsRecovered_data()
+    {
+        QTest::addColumn<qint64>("pid");
+        QTest::newRow("its process is gone") << qint64(999999);
+        QTest::newRow("its process number now runs another program") << qint64(getppid());
+    }
     void staleLockIsRecovered()
     {
+        QFETCH(qint64, pid);
         QTemporaryDir runtime;
         {
             LocalSocketSingleInstance first(QStringLiteral("signer-test"), runtime.path(),
                                             runtime.path());
             QVERIFY(first.isPrimary());
         }
-        // A lock left by a process that no longer runs.
         const QString dir =
             runtime.path() + QStringLiteral("/signer-test-instance-%1").arg(getuid());
         QFile lock(dir + QStringLiteral("/lock"));
         QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write("999999\nsigner-test\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.write(QByteArray::number(pid) + "\nsigner-test\n"
+                   + QSysInfo::machineHostName().toUtf8() + "\n");
         lock.close();
 
         LocalSocketSingleInstance next(QStringLiteral("signer-test"), runtime.path(),
