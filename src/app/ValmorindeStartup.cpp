@@ -71,29 +71,35 @@ public:
 private:
     void openDatabaseAndSettings()
     {
-        OpenSslProviders::load();
         m_firstRun = m_database.open();
         if (!Config::instanceIfCreated())
             Config::keychainWaitsForWindow = true;
         m_config = Config::getInstance();
-        // The user's identity store; opened on first use.
-        m_keychainStore = std::make_unique<SOCertificateDao>();
-        KeychainCertificateSource::install(m_keychainStore.get());
-        KeychainSigner::install(m_keychainStore.get());
-        m_smartCards = std::make_unique<SmartCardDiscovery>();
-        SmartCardCertificateSource::install(m_smartCards.get());
         Config::gateFactory = [](QObject *parent) -> OtpPageGate * {
             return new tokenizarBiometric(parent);
         };
     }
 
-    // Both lists are filled once, from one reading of the certificates (one
-    // smart-card scan); their refresh timers stay stopped until a page asks.
+    // The lists exist before the window; the first frame shows none of them.
     void createModels()
     {
         m_certificates = std::make_unique<CertificadoModel>();
         m_history = std::make_unique<HistoricoModel>();
         m_filteredCertificates = std::make_unique<CertificadoModel>();
+    }
+
+    // After the first frame: OpenSSL's providers, the user's identity store
+    // and the smart cards. Both lists are then filled once, from one reading
+    // of the certificates (one smart-card scan); their refresh timers stay
+    // stopped until a page asks.
+    void fillCertificateLists()
+    {
+        OpenSslProviders::load();
+        m_keychainStore = std::make_unique<SOCertificateDao>();
+        KeychainCertificateSource::install(m_keychainStore.get());
+        KeychainSigner::install(m_keychainStore.get());
+        m_smartCards = std::make_unique<SmartCardDiscovery>();
+        SmartCardCertificateSource::install(m_smartCards.get());
         const QList<CertificateDAO> certificates = CertificateTransaction::getCertList();
         m_certificates->loadFrom(certificates);
         m_certificates->stopTimer();
@@ -192,11 +198,11 @@ private:
     }
 
     // What the first frame does not need waits until the window has drawn it:
-    // the rest of the window (its dialogs, the file dialog and the tray), the
-    // keychain, the update check, the system report with its card scan and
-    // the first fetch of notifications (the network and TLS set-up). A window
-    // that draws nothing in time does not hold them back: its rest comes after
-    // a second, the services after a few.
+    // the certificate lists, the rest of the window (its page, dialogs, file
+    // dialog and tray), the keychain, the update check, the system report with
+    // its card scan and the first fetch of notifications (the network and TLS
+    // set-up). A window that draws nothing in time does not hold them back:
+    // its lists and rest come after a second, the services after a few.
     void afterFirstFrame()
     {
         auto *window = qobject_cast<QQuickWindow *>(m_root);
@@ -212,12 +218,13 @@ private:
                            [this] { startDeferredServices(false); });
     }
 
-    // Once: main.qml loads what its first frame does not show; the tray, among
-    // those, then gets its tooltip.
+    // Once: the certificate lists are filled, then main.qml loads what its
+    // first frame does not show; the tray, among those, gets its tooltip.
     void buildRestOfWindow()
     {
         if (m_root->property(kFirstFrameDrawn).toBool())
             return;
+        fillCertificateLists();
         m_root->setProperty(kFirstFrameDrawn, true);
         StartupSteps::setTrayTooltip(m_root, m_utils->getComponentsVersion());
     }
