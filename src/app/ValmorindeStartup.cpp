@@ -94,6 +94,9 @@ private:
     // stopped until a page asks.
     void fillCertificateLists()
     {
+        if (m_listsFilled)
+            return;
+        m_listsFilled = true;
         OpenSslProviders::load();
         m_keychainStore = std::make_unique<SOCertificateDao>();
         KeychainCertificateSource::install(m_keychainStore.get());
@@ -170,12 +173,19 @@ private:
     }
 
     // The window comes to the front before a forwarded message is routed.
+    // A link may want a certificate or a signature before the window has
+    // drawn (a hidden start draws nothing): the lists, keys and providers are
+    // then made ready before it is routed.
     void routeLinks()
     {
         StartupSteps::bringToFrontOnMessage(m_instance, m_root);
-        if (!m_args.link.isEmpty())
+        QObject::connect(&m_instance, &SingleInstance::receivedMessage, m_engine.get(),
+                         [this] { fillCertificateLists(); });
+        if (!m_args.link.isEmpty()) {
+            fillCertificateLists();
             qInfo().noquote() << "Url selected. Signature flow starting... "
                                      + linkForLog(m_args.link);
+        }
         m_messageReceiver = std::make_unique<MessageReceiver>(m_conexaoModel.get(), m_root);
         // The command-line link passes the same strict check as a forwarded one.
         if (!m_args.link.isEmpty()
@@ -284,6 +294,7 @@ private:
     static constexpr const char *kFirstFrameDrawn = "firstFrameDrawn";
     QMetaObject::Connection m_firstFrame;
     bool m_deferredStarted = false;
+    bool m_listsFilled = false;
 };
 
 } // namespace

@@ -289,6 +289,10 @@ private Q_SLOTS:
                  qPrintable(log));
         QVERIFY(!log.contains(QStringLiteral("SECRETCODE")));
         QVERIFY(!log.contains(QStringLiteral("TOKENVALUE")));
+        // The certificates are read before the link is routed, not only once
+        // the window has drawn.
+        const qsizetype read = log.indexOf(QStringLiteral("Loading certificates from database"));
+        QVERIFY2(read >= 0 && read < log.indexOf(QStringLiteral("Url selected.")), qPrintable(log));
     }
 
     // A start that finds nothing changed writes nothing (no setting is
