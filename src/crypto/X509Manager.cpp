@@ -2,6 +2,8 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QMutex>
+#include <QSet>
 
 #include <cstdio>
 #include <memory>
@@ -209,6 +211,40 @@ EVP_PKEY *X509Manager::read_pkey(const QString &keyPem, const QString &password)
     return key;
 }
 
+namespace {
+
+// Texts already read back: the lists are made again every few seconds from
+// the same certificates, and reading one back costs a whole decode.
+class ReadBackTexts
+{
+public:
+    bool contains(const QString &text)
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_texts.contains(text);
+    }
+    void insert(const QString &text)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_texts.size() >= kMaximum)
+            m_texts.clear();
+        m_texts.insert(text);
+    }
+
+private:
+    static constexpr qsizetype kMaximum = 1024;
+    QMutex m_mutex;
+    QSet<QString> m_texts;
+};
+
+ReadBackTexts &readBackTexts()
+{
+    static ReadBackTexts texts;
+    return texts;
+}
+
+} // namespace
+
 QString X509Manager::pem(X509 *cert)
 {
     BioPtr bio = memoryBio();
@@ -217,10 +253,13 @@ QString X509Manager::pem(X509 *cert)
     // A certificate with broken fields can decode yet write a text that no
     // longer reads back: such a text is never handed out to be stored.
     const QString text = QString::fromLocal8Bit(bioBytes(bio.get()));
+    if (readBackTexts().contains(text))
+        return text;
     X509 *again = read_pem(text);
     if (!again)
         return QString();
     X509_free(again);
+    readBackTexts().insert(text);
     return text;
 }
 
