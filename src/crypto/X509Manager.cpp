@@ -1,5 +1,6 @@
 #include "crypto/X509Manager.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QMutex>
@@ -213,28 +214,35 @@ EVP_PKEY *X509Manager::read_pkey(const QString &keyPem, const QString &password)
 
 namespace {
 
-// Texts already read back: the lists are made again every few seconds from
-// the same certificates, and reading one back costs a whole decode.
+// Texts already read back, by digest: the lists are made again every few
+// seconds from the same certificates, and reading one back costs a whole decode.
 class ReadBackTexts
 {
 public:
     bool contains(const QString &text)
     {
+        const QByteArray key = digest(text);
         const QMutexLocker lock(&m_mutex);
-        return m_texts.contains(text);
+        return m_digests.contains(key);
     }
     void insert(const QString &text)
     {
+        const QByteArray key = digest(text);
         const QMutexLocker lock(&m_mutex);
-        if (m_texts.size() >= kMaximum)
-            m_texts.clear();
-        m_texts.insert(text);
+        if (m_digests.size() >= kMaximum)
+            m_digests.clear();
+        m_digests.insert(key);
     }
 
 private:
+    static QByteArray digest(const QString &text)
+    {
+        return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+    }
+
     static constexpr qsizetype kMaximum = 1024;
     QMutex m_mutex;
-    QSet<QString> m_texts;
+    QSet<QByteArray> m_digests;
 };
 
 ReadBackTexts &readBackTexts()
