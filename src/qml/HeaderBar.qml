@@ -1,7 +1,8 @@
 import QtQuick
-import QtQuick.Controls
 
-ToolBar {
+// The window's header: the page's title, with its icon in front, and the
+// button that opens a floating side menu.
+Item {
     id: bar
 
     property var sideMenu
@@ -18,25 +19,22 @@ ToolBar {
     property font titleFont: Qt.font({ family: titleString.indexOf("\uf2c1") >= 0 ? "certificate" : "fontello",
                                        pixelSize: 17 })
 
+    implicitHeight: 60
     height: 60
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 5
+        anchors.leftMargin: 5 + bar.dockedWidth
+        radius: 10
         color: "transparent"
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: 5
-            anchors.leftMargin: 5 + bar.dockedWidth
-            radius: 10
-            color: "transparent"
-            border.width: 1
-            border.color: "gray"
-        }
+        border.width: 1
+        border.color: "gray"
     }
 
-    ToolButton {
+    Item {
         id: toolButton
         objectName: "menuButton"
-        Accessible.name: "id_side_drawer"
         visible: bar.floating
         enabled: typeof window === "undefined" || !window.firstExecution
         anchors.top: parent.top
@@ -45,23 +43,40 @@ ToolBar {
         anchors.leftMargin: 15 + bar.dockedWidth
         width: 40
         height: 40
-        background: Item {}
-        contentItem: Text {
+        activeFocusOnTab: true
+
+        signal clicked()
+
+        onClicked: {
+            if (enabled && bar.sideMenu)
+                bar.sideMenu.open()
+        }
+
+        Accessible.role: Accessible.Button
+        Accessible.name: "id_side_drawer"
+        Accessible.onPressAction: clicked()
+        Keys.onSpacePressed: clicked()
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+
+        Text {
+            anchors.fill: parent
+            anchors.margins: 6
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
             text: "\uf0c9"
             font.family: "fontello"
             font.pixelSize: 30
             color: "gray"
             opacity: toolButton.enabled ? 1 : 0.3
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
         }
-        onClicked: {
-            if (bar.sideMenu)
-                bar.sideMenu.open()
+
+        TapHandler {
+            onTapped: toolButton.clicked()
         }
     }
 
-    Label {
+    Text {
         id: header_title
         objectName: "headerTitle"
         property string titleString: bar.titleString

@@ -1,8 +1,12 @@
 import QtQuick
-import QtQuick.Controls
-import StatusBar 0.1
 
-ApplicationWindow {
+// The main window. Its first frame holds only the header and the side menu,
+// drawn with plain QtQuick items and the two fonts they use; start-up sets the
+// context objects once that frame is drawn and then sets firstFrameDrawn,
+// which builds the rest: the page stack with its page, the status bar, the
+// web view's host, the dialogs, the file dialog and the tray. Nothing here
+// reads a context object while the window loads.
+Window {
     id: window
     objectName: "MainWindow"
     width: 776
@@ -16,47 +20,20 @@ ApplicationWindow {
     property bool firstExecution: false
     property bool connected: true
     readonly property bool trayAvailable: extras.item ? extras.item.trayAvailable : false
-    // Set by start-up once the window has drawn its first frame (or did not
-    // draw it in time): the page, the dialogs, the file dialog and the tray
-    // come then.
     property bool firstFrameDrawn: false
+    // The page stack, once the rest of the window is built.
+    readonly property Item pageStack: rest.item ? rest.item.stack : null
+    // Until the page stack exists, the header and the menu show the page it
+    // opens on, the signature history.
+    readonly property string firstPageTitle: qsTr("\ue815     Assinaturas")
+    readonly property int firstPageItem: 1
 
     signal fileSelected(string fileName)
-
-    StatusBar {
-        objectName: "statusBar"
-        theme: StatusBar.Dark
-        color: "#104858"
-    }
 
     // The fonts the header and the side menu draw with: the icon font, and
     // the text font's bold face for the menu's heading.
     FontLoader { id: fontelloFont; source: "qrc:/fonts/fontello.ttf" }
     FontLoader { id: quicksandBold; source: "qrc:/fonts/Quicksand/Quicksand-Bold.ttf" }
-
-    // The pages' other fonts, loaded with the rest of the window: each screen
-    // names the code point of the icon it shows.
-    Loader {
-        id: pageFonts
-        active: false
-        sourceComponent: Item {
-            FontLoader { source: "qrc:/fonts/fontello_storage.ttf" }
-            FontLoader { source: "qrc:/fonts/otp.ttf" }
-            FontLoader { source: "qrc:/fonts/Quicksand/Quicksand-Light.ttf" }
-            FontLoader { source: "qrc:/fonts/Quicksand/Quicksand-Regular.ttf" }
-            FontLoader { source: "qrc:/fonts/Quicksand/Quicksand-Medium.ttf" }
-        }
-    }
-
-    // The first frame is the window's frame, header and side menu; the page
-    // and its fonts come right after it.
-    onFirstFrameDrawnChanged: {
-        if (!firstFrameDrawn)
-            return
-        pageFonts.active = true
-        if (!stackView.currentItem)
-            stackView.push("Historico.qml")
-    }
 
     function firstExecutionPreparation() {
         console.info("First execution preparation")
@@ -115,7 +92,8 @@ ApplicationWindow {
 
     onClosing: function (close) {
         close.accepted = false
-        stackView.replace("Historico.qml")
+        if (pageStack)
+            pageStack.replace("Historico.qml")
         certificateTimer(false)
         // Without a tray there would be no way back to a hidden window.
         if (trayAvailable)
@@ -132,55 +110,57 @@ ApplicationWindow {
                 window.certificateTimer(false)
             } else if (Qt.application.state === Qt.ApplicationActive) {
                 console.log("Application State: Visible")
-                const page = stackView.currentItem
+                const page = window.pageStack ? window.pageStack.currentItem : null
                 if (page && String(page.title).indexOf("Certificados") >= 0)
                     window.certificateTimer(true)
             }
         }
     }
 
-    header: HeaderBar {
+    HeaderBar {
         id: header_toolbar
+        width: parent.width
         sideMenu: drawer
-        titleString: stackView.currentItem && stackView.currentItem.title !== undefined
-                     ? stackView.currentItem.title : ""
+        titleString: !window.pageStack ? window.firstPageTitle
+                                       : window.pageStack.currentItem && window.pageStack.currentItem.title !== undefined
+                                         ? window.pageStack.currentItem.title : ""
+    }
+
+    // Where the pages and the window's dialogs show: below the header, beside
+    // a docked menu.
+    Item {
+        id: pageArea
+        anchors.fill: parent
+        anchors.topMargin: header_toolbar.height
+        anchors.leftMargin: drawer.inPortrait ? 0 : drawer.width
+    }
+
+    Loader {
+        id: rest
+        anchors.fill: parent
+        anchors.topMargin: header_toolbar.height
+        active: window.firstFrameDrawn
+        source: "MainWindowContent.qml"
+    }
+    Binding {
+        target: rest.item
+        property: "pageLeft"
+        value: pageArea.x
+        when: rest.item !== null
+    }
+
+    Loader {
+        id: extras
+        objectName: "mainWindowExtras"
+        anchors.fill: pageArea
+        active: window.firstFrameDrawn
+        source: "MainWindowExtras.qml"
     }
 
     MenuLateral {
         id: drawer
         objectName: "sideMenu"
-        stack: stackView
-    }
-
-    StackView {
-        id: stackView
-        objectName: "StackView"
-        anchors.fill: parent
-        anchors.leftMargin: drawer.inPortrait ? 0 : drawer.width
-
-        function pushView(file) {
-            stackView.push(file)
-        }
-
-        pushEnter: Transition { PropertyAnimation { property: "none"; duration: 0 } }
-        pushExit: Transition { PropertyAnimation { property: "none"; duration: 0 } }
-        popEnter: Transition { PropertyAnimation { property: "none"; duration: 0 } }
-        popExit: Transition { PropertyAnimation { property: "none"; duration: 0 } }
-        replaceEnter: Transition { PropertyAnimation { property: "none"; duration: 0 } }
-        replaceExit: Transition { PropertyAnimation { property: "none"; duration: 0 } }
-    }
-
-    WebViewHost {
-        objectName: "webViewWindow"
-    }
-
-    // What the first frame does not show: built once start-up reports that
-    // frame drawn.
-    Loader {
-        id: extras
-        objectName: "mainWindowExtras"
-        anchors.fill: stackView
-        active: window.firstFrameDrawn
-        source: "MainWindowExtras.qml"
+        stack: window.pageStack
+        firstItem: window.firstPageItem
     }
 }

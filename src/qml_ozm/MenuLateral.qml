@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 
 // signer-ozm's side menu: entries push their page, and the stack never holds
 // more than the page below the top and the chosen one.

@@ -49,9 +49,12 @@ ApplicationWindow {
                    : Qt.font({ family: "fontello", pixelSize: Qt.application.font.pixelSize * 1.6 })
     }
 
+    // Over the whole window, the header too, and under the dialogs.
     MenuLateral {
         id: drawer
         objectName: "sideMenu"
+        parent: Overlay.overlay
+        z: -1
         stack: stackView
     }
 

@@ -19,6 +19,7 @@
 #include "utils/UtilsFactory.h"
 #include "webclient/ConexaoModel.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -34,7 +35,12 @@
 class ProgramRig
 {
 public:
-    ProgramRig()
+    // When the program's context objects reach the window: before it loads,
+    // or, as start-up gives them, only once its first frame is drawn (the test
+    // then calls finishStart).
+    enum class Start { ContextFirst, WindowFirst };
+
+    explicit ProgramRig(Start start = Start::ContextFirst)
     {
         s_problems.clear();
         s_previous = qInstallMessageHandler(record);
@@ -57,15 +63,21 @@ public:
         m_filtered->loadAll();
         m_filtered->stopTimer();
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        QQmlContext *context = m_engine->rootContext();
-        context->setContextProperty(QStringLiteral("configModel"), m_database.config());
-        context->setContextProperty(QStringLiteral("historicoModel"), m_history.get());
-        context->setContextProperty(QStringLiteral("certificadoFilteredModel"), m_filtered.get());
-        context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates.get());
+        if (start == Start::ContextFirst)
+            setListContext();
         m_engine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
         if (m_engine->rootObjects().isEmpty())
             return;
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        if (start == Start::ContextFirst)
+            finishStart();
+    }
+
+    // The rest of the context objects, then the rest of the window, as
+    // start-up does once the first frame is drawn.
+    void finishStart()
+    {
+        setListContext();
         UtilsFactory::initializeUtils(m_engine.get());
         m_conexaoModel = std::make_unique<ConexaoModel>(m_engine.get());
         Config::conexaoModel = m_conexaoModel.get();
@@ -73,6 +85,7 @@ public:
         m_importFlow = std::make_unique<ImportFlow>(m_importChoices.get(), m_certificates.get());
         m_signatureController = std::make_unique<SignatureController>(m_filtered.get());
         m_updater = std::make_unique<Updater>();
+        QQmlContext *context = m_engine->rootContext();
         context->setContextProperty(QStringLiteral("utils"), UtilsFactory::getUtils());
         context->setContextProperty(QStringLiteral("chooseCertToImportPopupModel"),
                                     m_importChoices.get());
@@ -82,8 +95,8 @@ public:
         context->setContextProperty(QStringLiteral("importFlow"), m_importFlow.get());
         context->setContextProperty(QStringLiteral("tokenManager"), TokenManager::getInstance());
         context->setContextProperty(QStringLiteral("updater"), m_updater.get());
-        // As start-up does once the first frame is drawn.
-        m_window->setProperty("firstFrameDrawn", true);
+        if (m_window)
+            m_window->setProperty("firstFrameDrawn", true);
     }
 
     ~ProgramRig()
@@ -147,6 +160,18 @@ public:
     }
 
 private:
+    void setListContext()
+    {
+        if (m_listsSet)
+            return;
+        m_listsSet = true;
+        QQmlContext *context = m_engine->rootContext();
+        context->setContextProperty(QStringLiteral("configModel"), m_database.config());
+        context->setContextProperty(QStringLiteral("historicoModel"), m_history.get());
+        context->setContextProperty(QStringLiteral("certificadoFilteredModel"), m_filtered.get());
+        context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates.get());
+    }
+
     static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
@@ -160,6 +185,7 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
 
     FreshDatabase m_database;
+    bool m_listsSet = false;
     std::unique_ptr<SOCertificateDao> m_keychainStore;
     std::unique_ptr<SmartCardDiscovery> m_smartCards;
     std::unique_ptr<CertificadoModel> m_certificates;

@@ -5,6 +5,7 @@
 #include "dao/CertificateTransaction.h"
 #include "signer_build_settings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -270,6 +271,79 @@ private slots:
         QTRY_VERIFY(drawer->property("visible").toBool());
         QTRY_COMPARE(stackItem->x(), 210.0);
         QVERIFY(!button->property("visible").toBool());
+    }
+
+    // A floating menu dims the page; a press outside it closes it and reaches
+    // nothing below.
+    void floatingMenuClosesOnAPressOutside()
+    {
+        m_window->setWidth(400);
+        QObject *drawer = child(m_window, "sideMenu");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        QMetaObject::invokeMethod(child(m_window, "menuButton"), "clicked");
+        QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(300, 240));
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        QCOMPARE(currentPage(), QStringLiteral("HistoricoPage"));
+    }
+
+    void edgeDragOpensTheMenu_data()
+    {
+        QTest::addColumn<bool>("firstExecution");
+        QTest::newRow("normal") << false;
+        QTest::newRow("first execution") << true;
+    }
+
+    void edgeDragOpensTheMenu()
+    {
+        QFETCH(bool, firstExecution);
+        m_window->setWidth(400);
+        QObject *drawer = child(m_window, "sideMenu");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        m_window->setProperty("firstExecution", firstExecution);
+        QTest::mousePress(m_window, Qt::LeftButton, {}, QPoint(2, 200));
+        for (int x = 12; x <= 202; x += 10)
+            QTest::mouseMove(m_window, QPoint(x, 200), 5);
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, QPoint(202, 200), 5);
+        if (firstExecution) {
+            QTest::qWait(300);
+            QVERIFY(!drawer->property("visible").toBool());
+        } else {
+            QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
+            QVERIFY(drawer->property("visible").toBool());
+        }
+        m_window->setProperty("firstExecution", false);
+    }
+
+    // Assistive technology sees the menu's buttons as buttons and presses them.
+    void menuButtonsPressThroughAccessibility_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("accessibleName");
+        QTest::newRow("entry") << QByteArray("menuCertificados")
+                               << QStringLiteral("id_side_certificate");
+        QTest::newRow("menu button")
+            << QByteArray("menuButton") << QStringLiteral("id_side_drawer");
+    }
+
+    void menuButtonsPressThroughAccessibility()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, accessibleName);
+        m_window->setWidth(400);
+        QObject *drawer = child(m_window, "sideMenu");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        QAccessibleInterface *button =
+            QAccessible::queryAccessibleInterface(child(m_window, name.constData()));
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), accessibleName);
+        QVERIFY(button->actionInterface());
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        if (name == "menuButton")
+            QTRY_VERIFY(drawer->property("visible").toBool());
+        else
+            QCOMPARE(currentPage(), QStringLiteral("CertificadosPage"));
     }
 
     void closingWithoutTrayMinimises()
