@@ -90,7 +90,7 @@ Item {
         anchors.fill: parent
         z: drawer.z - 0.5
         visible: drawer.inPortrait && drawer.position > 0
-        color: "#80000000"
+        color: "#802a2a2c"
         opacity: drawer.position
         MouseArea {
             anchors.fill: parent

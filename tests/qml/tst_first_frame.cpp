@@ -102,6 +102,12 @@ private slots:
         QCOMPARE(rig.child("sideMenu")->property("selectedItem").toInt(), 1);
         QTest::qWait(300);
         save(window, QStringLiteral("finished_") + QString::fromLatin1(QTest::currentDataTag()));
+        if (!docked) {
+            QMetaObject::invokeMethod(rig.child("menuButton"), "clicked");
+            QTRY_COMPARE(rig.child("sideMenu")->property("position").toReal(), 1.0);
+            save(window,
+                 QStringLiteral("menu_open_") + QString::fromLatin1(QTest::currentDataTag()));
+        }
         QVERIFY2(problems().isEmpty(), qPrintable(problems().join(QLatin1Char('\n'))));
     }
 };

@@ -273,16 +273,29 @@ private slots:
         QVERIFY(!button->property("visible").toBool());
     }
 
-    // A floating menu dims the page; a press outside it closes it and reaches
-    // nothing below.
-    void floatingMenuClosesOnAPressOutside()
+    // A floating menu dims the page; a press outside it or Escape closes it,
+    // and the press reaches nothing below.
+    void floatingMenuCloses_data()
     {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("press outside") << false;
+        QTest::newRow("escape") << true;
+    }
+
+    void floatingMenuCloses()
+    {
+        QFETCH(bool, escape);
         m_window->setWidth(400);
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         QObject *drawer = child(m_window, "sideMenu");
         QTRY_VERIFY(!drawer->property("visible").toBool());
         QMetaObject::invokeMethod(child(m_window, "menuButton"), "clicked");
         QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(300, 240));
+        if (escape)
+            QTest::keyClick(m_window, Qt::Key_Escape);
+        else
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(300, 240));
         QTRY_VERIFY(!drawer->property("visible").toBool());
         QCOMPARE(currentPage(), QStringLiteral("HistoricoPage"));
     }
@@ -311,6 +324,13 @@ private slots:
         } else {
             QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
             QVERIFY(drawer->property("visible").toBool());
+            // Dragged back from over an entry, it closes without choosing it.
+            QTest::mousePress(m_window, Qt::LeftButton, {}, QPoint(150, 110));
+            for (int x = 140; x >= 0; x -= 10)
+                QTest::mouseMove(m_window, QPoint(x, 110), 5);
+            QTest::mouseRelease(m_window, Qt::LeftButton, {}, QPoint(0, 110), 5);
+            QTRY_VERIFY(!drawer->property("visible").toBool());
+            QCOMPARE(currentPage(), QStringLiteral("HistoricoPage"));
         }
         m_window->setProperty("firstExecution", false);
     }
