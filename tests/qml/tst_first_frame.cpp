@@ -110,6 +110,32 @@ private slots:
         }
         QVERIFY2(problems().isEmpty(), qPrintable(problems().join(QLatin1Char('\n'))));
     }
+
+    // What a person or start-up may do before the rest of the window exists
+    // does nothing wrong, and the window then opens on its first page.
+    void windowUsedBeforeTheRest()
+    {
+        ProgramRig rig(ProgramRig::Start::WindowFirst);
+        QQuickWindow *window = rig.window();
+        QVERIFY(window);
+        window->setWidth(400);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QMetaObject::invokeMethod(rig.child("menuButton"), "clicked"));
+        QTRY_VERIFY(visible(rig, "sideMenu"));
+        QVERIFY(QMetaObject::invokeMethod(rig.child("menuCertificados"), "activate"));
+        QTRY_VERIFY(!visible(rig, "sideMenu"));
+        for (const char *function :
+             {"refreshConnected", "removeConnection", "firstExecutionPreparation"})
+            QVERIFY2(QMetaObject::invokeMethod(window, function), function);
+        QVERIFY(QMetaObject::invokeMethod(window, "certificateTimer", Q_ARG(QVariant, true)));
+        window->close();
+        QTRY_VERIFY(window->windowStates() & Qt::WindowMinimized);
+        QVERIFY2(problems().isEmpty(), qPrintable(problems().join(QLatin1Char('\n'))));
+        rig.finishStart();
+        QCOMPARE(rig.currentPage(), QStringLiteral("HistoricoPage"));
+        QVERIFY2(problems().isEmpty(), qPrintable(problems().join(QLatin1Char('\n'))));
+    }
 };
 
 int main(int argc, char **argv)
