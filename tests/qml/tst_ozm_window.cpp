@@ -6,8 +6,10 @@
 #include "utils/UtilsFactory.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTimer>
@@ -32,7 +34,11 @@ private:
     QList<QUrl> m_opened;
 
 private slots:
-    void initTestCase() { startProgram(QStringLiteral("signer-ozm-window-test"), {"signer-ozm"}); }
+    void initTestCase()
+    {
+        QVERIFY(QDir().mkpath(QStringLiteral(SIGNER_ARTEFACT_DIR)));
+        startProgram(QStringLiteral("signer-ozm-window-test"), {"signer-ozm"});
+    }
 
     void cleanup() { checkNoQmlProblems(); }
     void cleanupTestCase() { stopProgram(); }
@@ -97,6 +103,36 @@ private slots:
         QVERIFY(WindowWalk::chooseMenu(m_window, entry));
         QCOMPARE(WindowWalk::currentPageName(m_window), page);
         QCOMPARE(WindowWalk::stackDepth(m_window), 2);
+    }
+
+    // The shared side menu over this program's window: docked beside the
+    // pages and over the header's left on a wide window, floating on a narrow
+    // one, where the button opens it and a press outside closes it.
+    void sideMenuDocksAndFloats()
+    {
+        auto *drawer = qobject_cast<QQuickItem *>(inWindow("sideMenu"));
+        auto *stack = qobject_cast<QQuickItem *>(inWindow("StackView"));
+        QObject *button = inWindow("menuButton");
+        QVERIFY(drawer && stack && button);
+        QVERIFY(drawer->isVisible());
+        QCOMPARE(drawer->mapToScene(QPointF(0, 0)), QPointF(0, 0));
+        QCOMPARE(drawer->height(), qreal(m_window->height()));
+        QCOMPARE(stack->mapToScene(QPointF(0, 0)).x(), drawer->width());
+        QVERIFY(!button->property("visible").toBool());
+        m_window->setWidth(400);
+        QTRY_VERIFY(button->property("visible").toBool());
+        QVERIFY(!drawer->isVisible());
+        QCOMPARE(stack->mapToScene(QPointF(0, 0)).x(), 0.0);
+        QVERIFY(press(button));
+        QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
+        const QImage open = m_window->grabWindow();
+        QVERIFY(open.save(QStringLiteral(SIGNER_ARTEFACT_DIR "/menu_open_narrow.png")));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(300, 240));
+        QTRY_VERIFY(!drawer->isVisible());
+        m_window->setWidth(776);
+        QTRY_VERIFY(drawer->isVisible());
+        QVERIFY(!button->property("visible").toBool());
+        QVERIFY(m_window->grabWindow().save(QStringLiteral(SIGNER_ARTEFACT_DIR "/wide.png")));
     }
 
     void avalieOpensTheProductSite()
