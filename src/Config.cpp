@@ -2,6 +2,7 @@
 
 #include "ConfigTexts.h"
 #include "DatabaseSchema.h"
+#include "utils/Utils.h"
 
 #include <QDebug>
 
@@ -61,6 +62,10 @@ Config::Config()
 {
     watchKeychain();
     loadFromTable();
+    Utils::setDebugLoggingOff([] {
+        const Config *config = Config::instanceIfCreated();
+        return config && !config->logDebug();
+    });
 }
 
 bool Config::logDebug() const

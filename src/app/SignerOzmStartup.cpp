@@ -14,6 +14,7 @@
 #include "dao/CertificateTransaction.h"
 #include "platform/SingleInstance.h"
 #include "signer_flows/TokenManager.h"
+#include "utils/SignerHomeCheck.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 
@@ -50,6 +51,7 @@ public:
         reportStorageErrors();
         prepareFirstRun();
         routeLinks();
+        m_instance.listen();
         checkExpiringCertificates();
         showWindowWhenAsked();
         startUpdater();
@@ -135,7 +137,7 @@ private:
         if (!m_database.openErrorMessage().isEmpty())
             m_utils->showWarningDialog(m_database.openErrorMessage(), true,
                                        QStringLiteral("Valmorinde"));
-        StartupSteps::warnWhenSignerHomeIsReadOnly(m_utils);
+        StartupSteps::homeCheck().warnUser(m_utils);
     }
 
     void prepareFirstRun()

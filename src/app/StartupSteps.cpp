@@ -1,7 +1,6 @@
 #include "app/StartupSteps.h"
 
 #include "StartupArguments.h"
-#include "app/ProgramStartup.h"
 #include "platform/SingleInstance.h"
 #include "utils/SignerHomeCheck.h"
 #include "utils/Utils.h"
@@ -38,9 +37,9 @@ void prepareLogging(bool logReportPath)
     signerHomeCheck().log();
 }
 
-void warnWhenSignerHomeIsReadOnly(Utils *utils)
+const SignerHomeCheck &homeCheck()
 {
-    signerHomeCheck().warnUser(utils);
+    return signerHomeCheck();
 }
 
 namespace {
@@ -138,7 +137,8 @@ int runGuarded(const std::function<int()> &run)
 }
 
 int runSingleInstance(int &argc, char **argv, const QString &programKey,
-                      const std::function<std::unique_ptr<QApplication>()> &makeApplication)
+                      const std::function<std::unique_ptr<QApplication>()> &makeApplication,
+                      const std::function<int(const StartupArguments &, SingleInstance &)> &run)
 {
     const std::unique_ptr<SingleInstance> instance(
         SingleInstance::claim(programKey, Utils::getSignerHome()));
@@ -149,10 +149,7 @@ int runSingleInstance(int &argc, char **argv, const QString &programKey,
     }
     return runGuarded([&] {
         const std::unique_ptr<QApplication> app = makeApplication();
-        instance->listen();
-        const StartupArguments args = StartupArguments::parse(QCoreApplication::arguments());
-        ProgramStartup startup(args, *instance);
-        return startup.start() ? QCoreApplication::exec() : 1;
+        return run(StartupArguments::parse(QCoreApplication::arguments()), *instance);
     });
 }
 

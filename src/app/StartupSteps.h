@@ -11,8 +11,9 @@
 class QApplication;
 class QObject;
 class QQmlApplicationEngine;
+class SignerHomeCheck;
 class SingleInstance;
-class Utils;
+struct StartupArguments;
 
 // The start-up steps both programs take; each program's main file calls them in
 // its own order. GUI thread only.
@@ -22,9 +23,9 @@ namespace StartupSteps {
 // logReportPath the log folder's path is logged first. The signer home and
 // the log folder are made private, and a home that cannot be written is logged.
 void prepareLogging(bool logReportPath);
-// Once the dialog layer is up: tells the user when the signer home cannot be
-// written.
-void warnWhenSignerHomeIsReadOnly(Utils *utils);
+// What prepareLogging found in the signer home; once the dialog layer is up,
+// its warnUser tells the user when the home cannot be written.
+const SignerHomeCheck &homeCheck();
 
 // A later launch hands its command line to the running instance. Gives the exit
 // status when this process must end now: 0 after a hand-over, non-zero when the
@@ -52,9 +53,11 @@ int runGuarded(const std::function<int()> &run);
 // command line to the running instance and ends before anything else is set
 // up (handOverToPrimary gives its status). The primary makes its application
 // object with makeApplication (the web engine and the rest come after the
-// check), listens for later launches and runs its start-up and event loop
-// guarded (runGuarded).
+// check) and then run, guarded (runGuarded), with its arguments: run starts
+// the program, listens for later launches once it can route their messages,
+// and runs the event loop.
 int runSingleInstance(int &argc, char **argv, const QString &programKey,
-                      const std::function<std::unique_ptr<QApplication>()> &makeApplication);
+                      const std::function<std::unique_ptr<QApplication>()> &makeApplication,
+                      const std::function<int(const StartupArguments &, SingleInstance &)> &run);
 
 } // namespace StartupSteps

@@ -1,5 +1,7 @@
 // Entry point of signer-ozm, the earlier build.
 
+#include "StartupArguments.h"
+#include "app/ProgramStartup.h"
 #include "app/StartupSteps.h"
 
 #include <QApplication>
@@ -19,5 +21,9 @@ int main(int argc, char *argv[])
     StartupSteps::prepareLogging(false);
     return StartupSteps::runSingleInstance(
         argc, argv, QString::fromLatin1(kProgramKey),
-        [&argc, argv] { return std::make_unique<QApplication>(argc, argv); });
+        [&argc, argv] { return std::make_unique<QApplication>(argc, argv); },
+        [](const StartupArguments &args, SingleInstance &instance) {
+            ProgramStartup startup(args, instance);
+            return startup.start() ? QCoreApplication::exec() : 1;
+        });
 }

@@ -1,12 +1,14 @@
 // Entry point of Valmorinde.
 
+#include "StartupArguments.h"
+#include "app/ProgramModule.h"
 #include "app/StartupSteps.h"
+#include "app/ValmorindeWindow.h"
+#include "platform/FontCache.h"
 #include "signer_build_settings.h"
-#include "utils/ScreenProbe.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QIcon>
 #include <QQuickWindow>
 
 #include <memory>
@@ -41,12 +43,25 @@ int main(int argc, char *argv[])
     StartupSteps::prepareLogging(true);
     setApplicationNames();
     return StartupSteps::runSingleInstance(
-        argc, argv, QString::fromLatin1(kProgramKey), [&argc, argv] {
+        argc, argv, QString::fromLatin1(kProgramKey),
+        [&argc, argv] {
+            FontCache::warmUpInBackground();
             prepareForWebEngine();
             auto app = std::make_unique<QApplication>(argc, argv);
-            app->setWindowIcon(QIcon(QStringLiteral(":images/icon.png")));
             app->setQuitOnLastWindowClosed(false);
-            ScreenProbe::listenWhenAsked();
             return app;
+        },
+        [](const StartupArguments &args, SingleInstance &instance) {
+            ValmorindeWindow window;
+            if (!window.load(args.show))
+                return 1;
+            ProgramModule program;
+            window.whenDrawn([&] {
+                if (!program.start(args, instance, window, StartupSteps::homeCheck()))
+                    QCoreApplication::exit(1);
+            });
+            const int status = QCoreApplication::exec();
+            program.stop();
+            return status;
         });
 }

@@ -2,5 +2,9 @@
 list(APPEND SIGNER_SHARED_SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupSteps.cpp)
 list(APPEND SIGNER_COMMON_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProgramStartup.cpp)
 # Each program's start-up, which its main file and its window tests run.
-list(APPEND SIGNER_VALMORINDE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ValmorindeStartup.cpp)
+list(APPEND SIGNER_VALMORINDE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ValmorindeStartup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ValmorindeWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ValmorindeProgram.cpp
+)
 list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/SignerOzmStartup.cpp)

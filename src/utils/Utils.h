@@ -156,6 +156,11 @@ public:
     static void removeOldLog(const QDateTime &now);
     static void logOutput(QtMsgType type, const QMessageLogContext &context,
                           const QString &message);
+    // Set by the settings once they exist: whether debug lines, and warnings
+    // that are not the screens', are left out of the log. Unset, every line
+    // is written.
+    using DebugLoggingOff = bool (*)();
+    static void setDebugLoggingOff(DebugLoggingOff check);
     // Whether a message comes from the screens: the QML engine names the file
     // it comes from, in the context or at the start of the message.
     static bool fromScreens(const QMessageLogContext &context, const QString &message);

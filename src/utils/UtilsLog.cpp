@@ -3,10 +3,6 @@
 #include "platform/SignerHome.h"
 #include "utils/Clock.h"
 
-#if !defined(SIGNER_EARLIER_BUILD)
-#include "Config.h"
-#endif
-
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -14,6 +10,8 @@
 #include <QLibraryInfo>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <atomic>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +53,8 @@ bool Utils::fromScreens(const QMessageLogContext &context, const QString &messag
 
 namespace {
 
+std::atomic<Utils::DebugLoggingOff> debugLoggingOff{nullptr};
+
 bool droppedByDebugSetting(QtMsgType type, const QMessageLogContext &context,
                            const QString &message)
 {
@@ -69,8 +69,8 @@ bool droppedByDebugSetting(QtMsgType type, const QMessageLogContext &context,
     // A fault of the screens is always worth a line.
     if (type == QtWarningMsg && Utils::fromScreens(context, message))
         return false;
-    const Config *config = Config::instanceIfCreated();
-    return config && !QLibraryInfo::isDebugBuild() && !config->logDebug();
+    const Utils::DebugLoggingOff check = debugLoggingOff.load();
+    return check && !QLibraryInfo::isDebugBuild() && check();
 #endif
 }
 
@@ -162,6 +162,11 @@ void Utils::removeOldLog(const QDateTime &now)
         if (name < limit)
             dir.remove(name);
     }
+}
+
+void Utils::setDebugLoggingOff(DebugLoggingOff check)
+{
+    debugLoggingOff.store(check);
 }
 
 void Utils::logOutput(QtMsgType type, const QMessageLogContext &context, const QString &message)

@@ -1,0 +1,263 @@
+#include "app/ValmorindeProgram.h"
+
+#include "CertificadoModel.h"
+#include "Config.h"
+#include "HistoricoModel.h"
+#include "ImportFlow.h"
+#include "MessageReceiver.h"
+#include "NotificationTimer.h"
+#include "SQLiteConnector.h"
+#include "SignatureController.h"
+#include "StartupArguments.h"
+#include "Updater.h"
+#include "app/StartupSteps.h"
+#include "crypto/OpenSslProviders.h"
+#include "dao/CertificateTransaction.h"
+#include "dao/KeychainSigner.h"
+#include "dao/SOCertificateDao.h"
+#include "dao/SmartCardDiscovery.h"
+#include "platform/SingleInstance.h"
+#include "signer_flows/OtpPageGate.h"
+#include "signer_flows/TokenManager.h"
+#include "signer_flows/tokenizarBiometric.h"
+#include "utils/SignerHomeCheck.h"
+#include "utils/Utils.h"
+#include "utils/UtilsFactory.h"
+#include "webclient/ConexaoModel.h"
+#include "webclient/GatewayEnvironment.h"
+#include "webclient/RetrySingleton.h"
+#include "webclient/SlotCertificateToken.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <memory>
+
+class ValmorindeProgram::Parts
+{
+public:
+    Parts(const StartupArguments &args, SingleInstance &instance,
+          std::unique_ptr<QQmlApplicationEngine> engine, QObject *root,
+          const SignerHomeCheck &homeCheck)
+        : m_args(args),
+          m_instance(instance),
+          m_homeCheck(homeCheck),
+          m_engine(std::move(engine)),
+          m_root(root)
+    {
+    }
+    ~Parts() { clearSingletonPointers(); }
+
+    void start()
+    {
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":images/icon.png")));
+        openDatabaseAndSettings();
+        createModels();
+        setListProperties();
+        UtilsFactory::initializeUtils(m_engine.get());
+        m_utils = UtilsFactory::getUtils();
+        createControllers();
+        reportStorageErrors();
+        prepareFirstRun();
+        routeLinks();
+        // Later launches are heard only now that their messages have somewhere to go.
+        m_instance.listen();
+        startNotifications();
+        buildRestOfWindow();
+        startServices();
+    }
+
+private:
+    void openDatabaseAndSettings()
+    {
+        m_firstRun = m_database.open();
+        if (!Config::instanceIfCreated())
+            Config::keychainWaitsForWindow = true;
+        m_config = Config::getInstance();
+        Config::gateFactory = [](QObject *parent) -> OtpPageGate * {
+            return new tokenizarBiometric(parent);
+        };
+    }
+
+    // The lists exist before the window; the first frame shows none of them.
+    void createModels()
+    {
+        m_certificates = std::make_unique<CertificadoModel>();
+        m_history = std::make_unique<HistoricoModel>();
+        m_filteredCertificates = std::make_unique<CertificadoModel>();
+    }
+
+    // After the first frame: OpenSSL's providers, the user's identity store
+    // and the smart cards. Both lists are then filled once, from one reading
+    // of the certificates (one smart-card scan); their refresh timers stay
+    // stopped until a page asks.
+    void fillCertificateLists()
+    {
+        if (m_listsFilled)
+            return;
+        m_listsFilled = true;
+        OpenSslProviders::load();
+        m_keychainStore = std::make_unique<SOCertificateDao>();
+        KeychainCertificateSource::install(m_keychainStore.get());
+        KeychainSigner::install(m_keychainStore.get());
+        m_smartCards = std::make_unique<SmartCardDiscovery>();
+        SmartCardCertificateSource::install(m_smartCards.get());
+        const QList<CertificateDAO> certificates = CertificateTransaction::getCertList();
+        m_certificates->loadFrom(certificates);
+        m_certificates->stopTimer();
+        m_filteredCertificates->loadFrom(certificates);
+        m_filteredCertificates->stopTimer();
+    }
+
+    void setListProperties()
+    {
+        QQmlContext *context = m_engine->rootContext();
+        context->setContextProperty(QStringLiteral("configModel"), m_config);
+        context->setContextProperty(QStringLiteral("historicoModel"), m_history.get());
+        context->setContextProperty(QStringLiteral("certificadoFilteredModel"),
+                                    m_filteredCertificates.get());
+        context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates.get());
+    }
+
+    void createControllers()
+    {
+        GatewayEnvironment::setChoiceFactory(
+            [](QObject *parent) { return new SlotCertificateToken(parent); });
+        m_conexaoModel = std::make_unique<ConexaoModel>(m_engine.get());
+        Config::conexaoModel = m_conexaoModel.get();
+        m_importChoices = std::make_unique<CertificadoModel>();
+        m_importFlow = std::make_unique<ImportFlow>(m_importChoices.get(), m_certificates.get());
+        QQmlContext *context = m_engine->rootContext();
+        context->setContextProperty(QStringLiteral("utils"), m_utils);
+        m_signatureController = std::make_unique<SignatureController>(m_filteredCertificates.get());
+        QObject::connect(m_utils, SIGNAL(signatureToSaveNew(QString, QString)), m_history.get(),
+                         SLOT(signatureSave(QString, QString)));
+        context->setContextProperty(QStringLiteral("chooseCertToImportPopupModel"),
+                                    m_importChoices.get());
+        context->setContextProperty(QStringLiteral("conexaoModel"), m_conexaoModel.get());
+        context->setContextProperty(QStringLiteral("signatureController"),
+                                    m_signatureController.get());
+        context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates.get());
+        context->setContextProperty(QStringLiteral("importFlow"), m_importFlow.get());
+        RetrySingleton::getInstance()->setController(m_signatureController.get());
+    }
+
+    void reportStorageErrors()
+    {
+        if (!m_database.openErrorMessage().isEmpty())
+            m_utils->showWarningDialog(m_database.openErrorMessage(), true,
+                                       QStringLiteral("Valmorinde"));
+        m_homeCheck.warnUser(m_utils);
+    }
+
+    void prepareFirstRun()
+    {
+        if (m_firstRun)
+            QMetaObject::invokeMethod(m_root, "firstExecutionPreparation");
+        m_engine->rootContext()->setContextProperty(QStringLiteral("tokenManager"),
+                                                    TokenManager::getInstance());
+    }
+
+    // The window comes to the front before a forwarded message is routed.
+    // A link may want a certificate or a signature before the window has
+    // drawn (a hidden start draws nothing): the lists, keys and providers are
+    // then made ready before it is routed.
+    void routeLinks()
+    {
+        StartupSteps::bringToFrontOnMessage(m_instance, m_root);
+        QObject::connect(&m_instance, &SingleInstance::receivedMessage, m_engine.get(),
+                         [this] { fillCertificateLists(); });
+        if (!m_args.link.isEmpty()) {
+            fillCertificateLists();
+            qInfo().noquote() << "Url selected. Signature flow starting... "
+                                     + linkForLog(m_args.link);
+        }
+        m_messageReceiver = std::make_unique<MessageReceiver>(m_conexaoModel.get(), m_root);
+        // The command-line link passes the same strict check as a forwarded one.
+        if (!m_args.link.isEmpty()
+            && m_messageReceiver->routeOf(m_args.link.toUtf8()) == MessageReceiver::Route::Gateway)
+            m_conexaoModel->createSocket(m_args.link);
+        QObject::connect(&m_instance, &SingleInstance::receivedMessage, m_messageReceiver.get(),
+                         &MessageReceiver::receivedMessage);
+    }
+
+    void startNotifications()
+    {
+        qInfo() << "Starting app...";
+        m_notifications = std::make_unique<NotificationTimer>();
+    }
+
+    // The certificate lists are filled, then main.qml loads what its first
+    // frame does not show; the tray, among those, gets its tooltip.
+    void buildRestOfWindow()
+    {
+        fillCertificateLists();
+        m_root->setProperty(kFirstFrameDrawn, true);
+        StartupSteps::setTrayTooltip(m_root, m_utils->getComponentsVersion());
+    }
+
+    void startServices()
+    {
+        m_config->startKeychainWork();
+        qInfo() << "Checking for updates...";
+        m_updater = std::make_unique<Updater>();
+        m_updater->updateOnStartUp();
+        m_engine->rootContext()->setContextProperty(QStringLiteral("updater"), m_updater.get());
+        // The first fetch goes through the proxy with its password.
+        NotificationTimer *notifications = m_notifications.get();
+        m_config->whenProxyReady(notifications, [notifications] { notifications->start(); });
+        m_config->printAdvancedSettings();
+    }
+
+    void clearSingletonPointers()
+    {
+        RetrySingleton::getInstance()->setController(nullptr);
+        Config::conexaoModel = nullptr;
+        KeychainSigner::install(nullptr);
+        KeychainCertificateSource::install(nullptr);
+        SmartCardCertificateSource::install(nullptr);
+    }
+
+    const StartupArguments m_args; // a copy: callers may pass a temporary
+    SingleInstance &m_instance;
+    const SignerHomeCheck &m_homeCheck;
+    SQLiteConnector m_database = SQLiteConnector::getInstance();
+    bool m_firstRun = false;
+    Config *m_config = nullptr;
+    std::unique_ptr<SOCertificateDao> m_keychainStore;
+    std::unique_ptr<SmartCardDiscovery> m_smartCards;
+    // The lists outlive the engine, whose QML still refers to them while it goes.
+    std::unique_ptr<CertificadoModel> m_certificates;
+    std::unique_ptr<HistoricoModel> m_history;
+    std::unique_ptr<CertificadoModel> m_filteredCertificates;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QObject *m_root = nullptr;
+    Utils *m_utils = nullptr;
+    std::unique_ptr<ConexaoModel> m_conexaoModel;
+    std::unique_ptr<CertificadoModel> m_importChoices;
+    std::unique_ptr<ImportFlow> m_importFlow;
+    std::unique_ptr<SignatureController> m_signatureController;
+    std::unique_ptr<MessageReceiver> m_messageReceiver;
+    std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<NotificationTimer> m_notifications;
+    static constexpr const char *kFirstFrameDrawn = "firstFrameDrawn";
+    bool m_listsFilled = false;
+};
+
+ValmorindeProgram::ValmorindeProgram(const StartupArguments &args, SingleInstance &instance,
+                                     std::unique_ptr<QQmlApplicationEngine> engine, QObject *root,
+                                     const SignerHomeCheck &homeCheck)
+    : m_parts(std::make_unique<Parts>(args, instance, std::move(engine), root, homeCheck))
+{
+}
+
+ValmorindeProgram::~ValmorindeProgram() = default;
+
+void ValmorindeProgram::start()
+{
+    m_parts->start();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "StartupArguments.h"
+
+#include <memory>
+
+class QObject;
+class QQmlApplicationEngine;
+class SignerHomeCheck;
+class SingleInstance;
+
+// Everything of Valmorinde after its window's first frame: the database and
+// settings, the lists, the controllers, later launches' messages, the rest of
+// the window and the services. It takes the window's engine over and frees
+// everything in reverse order of creation. GUI thread only.
+class ValmorindeProgram
+{
+public:
+    ValmorindeProgram(const StartupArguments &args, SingleInstance &instance,
+                      std::unique_ptr<QQmlApplicationEngine> engine, QObject *root,
+                      const SignerHomeCheck &homeCheck);
+    ~ValmorindeProgram();
+
+    void start();
+
+    class Parts;
+
+private:
+    std::unique_ptr<Parts> m_parts;
+};
+
+// How the program's own executable starts it from the module it loads after
+// the first frame; the module's entry points have these types and names.
+extern "C" {
+using ValmorindeProgramStart = ValmorindeProgram *(*)(const StartupArguments *args,
+                                                      SingleInstance *instance,
+                                                      QQmlApplicationEngine *engine, QObject *root,
+                                                      const SignerHomeCheck *homeCheck);
+using ValmorindeProgramStop = void (*)(ValmorindeProgram *program);
+}
+inline constexpr const char *kValmorindeProgramStart = "valmorindeProgramStart";
+inline constexpr const char *kValmorindeProgramStop = "valmorindeProgramStop";

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class QQmlApplicationEngine;
+
+// Valmorinde's main window as start-up makes it first: the engine and
+// main.qml, whose first frame needs nothing else of the program. Whatever
+// comes next is started by whenDrawn. GUI thread only.
+class ValmorindeWindow
+{
+public:
+    ValmorindeWindow();
+    ~ValmorindeWindow();
+
+    // Loads and shows the window (hidden on a desktop unless show); false,
+    // logged, when main.qml could not be loaded.
+    bool load(bool show);
+
+    // Runs next once, after the window's first frame ("First frame drawn" in
+    // the log), or at once for a window that is not shown, or after a second
+    // for one that draws nothing ("No frame drawn yet").
+    void whenDrawn(std::function<void()> next);
+
+    QQmlApplicationEngine *engine() const { return m_engine.get(); }
+    QObject *root() const { return m_root; }
+    // The engine, with its window, for the program to keep: the objects the
+    // screens use must outlive it.
+    std::unique_ptr<QQmlApplicationEngine> takeEngine();
+
+private:
+    void drawn(bool frame);
+
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QObject *m_root = nullptr;
+    const QUrl m_mainUrl{QStringLiteral("qrc:/qml/main.qml")};
+    std::function<void()> m_next;
+    QMetaObject::Connection m_firstFrame;
+    static constexpr int kFirstFrameWaitMs = 1000;
+};
