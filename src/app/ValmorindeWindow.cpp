@@ -1,10 +1,12 @@
 #include "app/ValmorindeWindow.h"
 
 #include "app/StartupSteps.h"
+#include "app/WindowFonts.h"
 #include "utils/Utils.h"
 
 #include <QDebug>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -15,6 +17,11 @@ ValmorindeWindow::~ValmorindeWindow() = default;
 bool ValmorindeWindow::load(bool show)
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    {
+        // Compiled on the engine's loader thread while the fonts finish.
+        const QQmlComponent compiled(m_engine.get(), m_mainUrl);
+    }
+    WindowFonts::ensureLoaded();
     m_root = StartupSteps::loadMainWindow(*m_engine, m_mainUrl);
     if (!m_root)
         return false;

@@ -4,6 +4,7 @@
 #include "app/ProgramModule.h"
 #include "app/StartupSteps.h"
 #include "app/ValmorindeWindow.h"
+#include "app/WindowFonts.h"
 #include "platform/FontCache.h"
 #include "signer_build_settings.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
             prepareForWebEngine();
             auto app = std::make_unique<QApplication>(argc, argv);
             app->setQuitOnLastWindowClosed(false);
+            WindowFonts::loadInBackground();
             return app;
         },
         [](const StartupArguments &args, SingleInstance &instance) {

@@ -4,9 +4,11 @@
 // longest part of drawing the first text, so the program starts it at once.
 namespace FontCache {
 
-// Starts reading the font configuration on a thread of its own; the first
-// text drawn then finds it ready, or waits only for the rest. Call once,
+// Starts reading the font configuration on a thread of its own. Call once,
 // before the application object exists.
 void warmUpInBackground();
+
+// Returns once that reading is done (at once when it was never started).
+void waitUntilWarm();
 
 } // namespace FontCache

@@ -30,10 +30,9 @@ Window {
 
     signal fileSelected(string fileName)
 
-    // The fonts the header and the side menu draw with: the icon font, and
-    // the text font's bold face for the menu's heading.
-    FontLoader { id: fontelloFont; source: "qrc:/fonts/fontello.ttf" }
-    FontLoader { id: quicksandBold; source: "qrc:/fonts/Quicksand/Quicksand-Bold.ttf" }
+    // The fonts the header and the side menu draw with, the icon font and the
+    // text font's bold face for the menu's heading, are registered before the
+    // window loads (WindowFonts).
 
     function firstExecutionPreparation() {
         console.info("First execution preparation")

@@ -7,6 +7,7 @@
 #include "ImportFlow.h"
 #include "SignatureController.h"
 #include "Updater.h"
+#include "app/WindowFonts.h"
 #include "crypto/OpenSslProviders.h"
 #include "dao/KeychainCertificateSource.h"
 #include "dao/KeychainSigner.h"
@@ -65,6 +66,7 @@ public:
         m_engine = std::make_unique<QQmlApplicationEngine>();
         if (start == Start::ContextFirst)
             setListContext();
+        WindowFonts::ensureLoaded();
         m_engine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
         if (m_engine->rootObjects().isEmpty())
             return;

@@ -2,6 +2,7 @@
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "HistoricoModel.h"
+#include "app/WindowFonts.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_build_settings.h"
 
@@ -104,6 +105,7 @@ private slots:
         context->setContextProperty(QStringLiteral("historicoModel"), m_history);
         context->setContextProperty(QStringLiteral("certificadoFilteredModel"), m_filtered);
         context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates);
+        WindowFonts::ensureLoaded();
         m_engine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());

@@ -3,6 +3,7 @@
 #include "FreshDatabase.h"
 #include "LogCapture.h"
 #include "Wait.h"
+#include "app/WindowFonts.h"
 
 #include "CertificadoModel.h"
 #include "Config.h"
@@ -142,6 +143,7 @@ void OtpPageTest::init()
     context->setContextProperty(QStringLiteral("chooseCertToImportPopupModel"), m_choices.get());
     context->setContextProperty(QStringLiteral("conexaoModel"), m_sessions.get());
     context->setContextProperty(QStringLiteral("importFlow"), m_importFlow.get());
+    WindowFonts::ensureLoaded();
     m_engine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
     QVERIFY(!m_engine->rootObjects().isEmpty());
     m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
