@@ -1,15 +1,11 @@
 #include "utils/SignerHomeCheck.h"
 
-#include "utils/Utils.h"
-
 #include <QDebug>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <atomic>
 
 namespace {
 
@@ -33,8 +29,6 @@ bool canWrite(const QString &home)
     QTemporaryFile probe(home + QStringLiteral("/.write-check.XXXXXX"));
     return probe.open();
 }
-
-std::atomic<bool> g_userWarned{false};
 
 } // namespace
 
@@ -64,15 +58,6 @@ void SignerHomeCheck::log() const
     if (!m_writable)
         qCritical().noquote()
             << QStringLiteral("Pasta %1 não permite gravação: nada será salvo").arg(m_home);
-}
-
-bool SignerHomeCheck::warnUser(Utils *utils) const
-{
-    if (m_writable || !utils || g_userWarned.exchange(true))
-        return false;
-    utils->showWarningDialog(readOnlyMessage(m_home), true,
-                             QStringLiteral("Pasta sem permissão de gravação"));
-    return true;
 }
 
 QString SignerHomeCheck::readOnlyMessage(const QString &home)

@@ -4,6 +4,7 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Utils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsLog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SignerHomeCheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SignerHomeWarning.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsPlatform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsExpiring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopUtils.cpp
