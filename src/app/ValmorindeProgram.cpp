@@ -57,6 +57,7 @@ public:
         QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":images/icon.png")));
         openDatabaseAndSettings();
         createModels();
+        fillCertificateLists();
         setListProperties();
         UtilsFactory::initializeUtils(m_engine.get());
         m_utils = UtilsFactory::getUtils();
@@ -97,9 +98,6 @@ private:
     // stopped until a page asks.
     void fillCertificateLists()
     {
-        if (m_listsFilled)
-            return;
-        m_listsFilled = true;
         OpenSslProviders::load();
         m_keychainStore = std::make_unique<SOCertificateDao>();
         KeychainCertificateSource::install(m_keychainStore.get());
@@ -163,19 +161,13 @@ private:
     }
 
     // The window comes to the front before a forwarded message is routed.
-    // A link may want a certificate or a signature before the window has
-    // drawn (a hidden start draws nothing): the lists, keys and providers are
-    // then made ready before it is routed.
+    // The lists, keys and providers are ready before any link is.
     void routeLinks()
     {
         StartupSteps::bringToFrontOnMessage(m_instance, m_root);
-        QObject::connect(&m_instance, &SingleInstance::receivedMessage, m_engine.get(),
-                         [this] { fillCertificateLists(); });
-        if (!m_args.link.isEmpty()) {
-            fillCertificateLists();
+        if (!m_args.link.isEmpty())
             qInfo().noquote() << "Url selected. Signature flow starting... "
                                      + linkForLog(m_args.link);
-        }
         m_messageReceiver = std::make_unique<MessageReceiver>(m_conexaoModel.get(), m_root);
         // The command-line link passes the same strict check as a forwarded one.
         if (!m_args.link.isEmpty()
@@ -191,11 +183,10 @@ private:
         m_notifications = std::make_unique<NotificationTimer>();
     }
 
-    // The certificate lists are filled, then main.qml loads what its first
-    // frame does not show; the tray, among those, gets its tooltip.
+    // main.qml loads what its first frame does not show; the tray, among
+    // those, gets its tooltip.
     void buildRestOfWindow()
     {
-        fillCertificateLists();
         m_root->setProperty(kFirstFrameDrawn, true);
         StartupSteps::setTrayTooltip(m_root, m_utils->getComponentsVersion());
     }
@@ -245,7 +236,6 @@ private:
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<NotificationTimer> m_notifications;
     static constexpr const char *kFirstFrameDrawn = "firstFrameDrawn";
-    bool m_listsFilled = false;
 };
 
 ValmorindeProgram::ValmorindeProgram(const StartupArguments &args, SingleInstance &instance,

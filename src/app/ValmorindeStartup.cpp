@@ -20,9 +20,6 @@ public:
         : m_args(args), m_instance(instance)
     {
     }
-    // The program owns the engine once it started; it frees it in its order.
-    ~ValmorindeSteps() override { m_program.reset(); }
-
     bool start() override
     {
         if (!m_window.load(m_args.show))
@@ -44,6 +41,7 @@ private:
     const StartupArguments m_args; // a copy: callers may pass a temporary
     SingleInstance &m_instance;
     ValmorindeWindow m_window;
+    // Goes before the window: once started it owns the engine and frees it in its order.
     std::unique_ptr<ValmorindeProgram> m_program;
     QQmlApplicationEngine *m_engine = nullptr;
     QObject *m_root = nullptr;
