@@ -139,10 +139,13 @@ GatewayAddress gatewayAddress(const QString &ozmUrl, const GatewayTrust &trust)
     const QString firstLabel = dot < 0 ? name : name.left(dot);
     const QString rest = dot < 0 ? QString() : name.mid(dot);
     address.gateway.setScheme(secure ? QStringLiteral("wss") : QStringLiteral("ws"));
-    address.gateway.setHost(firstLabel + QLatin1Char('v') + rest);
+    const QString gatewayName = firstLabel + QLatin1Char('v') + rest;
+    address.gateway.setHost(gatewayName);
     address.gateway.setPort(443);
-    // A first label of 63 characters has no room for the "v".
-    if (address.gateway.host().isEmpty())
+    // A first label of 63 characters has no room for the "v", and a "v" after
+    // a right-to-left label makes a name that reads back as another.
+    const QByteArray dialled = address.gateway.host(QUrl::FullyEncoded).toLatin1();
+    if (dialled.isEmpty() || QUrl::fromAce(dialled, QUrl::IgnoreIDNWhitelist) != gatewayName)
         return refused(QStringLiteral("nome de servidor inválido"));
     return address;
 }

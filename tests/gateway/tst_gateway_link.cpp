@@ -281,6 +281,10 @@ private slots:
         QTest::newRow("international name")
             << QString::fromUtf8("https://ação.com.br") << QString::fromUtf8("https://ação.com.br")
             << QString::fromUtf8("wss://açãov.com.br:443");
+        // "v" after a right-to-left label makes a name that does not read back.
+        QTest::newRow("international name the gateway cannot take")
+            << QString::fromUtf8("https://\u069e.br") << QString::fromUtf8("https://\u069e.br")
+            << "refused";
         QTest::newRow("port in a link") << "https://dev.assinador.example:8443"
                                         << "https://dev.assinador.example:8443/"
                                         << "refused";
