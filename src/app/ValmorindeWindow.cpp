@@ -1,7 +1,7 @@
 #include "app/ValmorindeWindow.h"
 
+#include "app/FirstFrameWarmUp.h"
 #include "app/StartupSteps.h"
-#include "app/WindowFonts.h"
 #include "utils/Utils.h"
 
 #include <QDebug>
@@ -18,11 +18,12 @@ bool ValmorindeWindow::load(bool show)
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     {
-        // Compiled on the engine's loader thread while the fonts finish.
-        const QQmlComponent compiled(m_engine.get(), m_mainUrl);
+        // main.qml compiles on the engine's loader thread meanwhile; loading
+        // it waits for the rest.
+        const QQmlComponent compiling(m_engine.get(), m_mainUrl, QQmlComponent::Asynchronous);
+        FirstFrameWarmUp::run();
+        m_root = StartupSteps::loadMainWindow(*m_engine, m_mainUrl);
     }
-    WindowFonts::ensureLoaded();
-    m_root = StartupSteps::loadMainWindow(*m_engine, m_mainUrl);
     if (!m_root)
         return false;
     StartupSteps::bringToFront(m_root);

@@ -39,6 +39,7 @@ void setApplicationNames()
 
 int main(int argc, char *argv[])
 {
+    FontCache::warmUpInBackground();
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(screens);
     StartupSteps::prepareLogging(true);
@@ -46,7 +47,6 @@ int main(int argc, char *argv[])
     return StartupSteps::runSingleInstance(
         argc, argv, QString::fromLatin1(kProgramKey),
         [&argc, argv] {
-            FontCache::warmUpInBackground();
             prepareForWebEngine();
             auto app = std::make_unique<QApplication>(argc, argv);
             app->setQuitOnLastWindowClosed(false);

@@ -101,8 +101,10 @@ Window {
             window.showMinimized()
     }
 
+    // Only the rest of the window has a page timer to start or stop.
     Connections {
         target: Qt.application
+        enabled: window.firstFrameDrawn
         function onStateChanged() {
             if (Qt.application.state === Qt.ApplicationInactive) {
                 console.log("Application State: Not Visible")

@@ -1,0 +1,68 @@
+#include "app/FirstFrameWarmUp.h"
+
+#include "app/WindowFonts.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QTextLayout>
+
+namespace {
+
+// The fonts of the header, the menu button, the menu's heading and its
+// entries, with text that takes the same engines: the entries' words come
+// from the icon font's fallback.
+struct WindowFont
+{
+    const char *family;
+    int pixelSize;
+    bool bold;
+    const char16_t *sample;
+};
+
+constexpr WindowFont kWindowFonts[] = {
+    {"fontello", 30, false, u"\uf0c9"},
+    {"fontello", 17, false, u"\ue815 Assinaturas"},
+    {"fontello", 14, false, u"Configura\u00e7\u00f5es"},
+    {"Quicksand", 20, true, u"Valmorinde"},
+};
+
+void processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void prepare(const WindowFont &windowFont)
+{
+    QFont font;
+    font.setFamily(QString::fromLatin1(windowFont.family));
+    font.setPixelSize(windowFont.pixelSize);
+    font.setBold(windowFont.bold);
+    // What a Text asks first, then its layout with the fallback's engine.
+    QFontInfo(font).weight();
+    QFontMetricsF(font).height();
+    QTextLayout layout(QString::fromUtf16(windowFont.sample), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
+
+} // namespace
+
+void FirstFrameWarmUp::run()
+{
+    // Qt Quick reads the list of image formats once, loading every plugin.
+    QImageReader::supportedImageFormats();
+    processEvents();
+    WindowFonts::ensureLoaded();
+    for (const WindowFont &font : kWindowFonts) {
+        prepare(font);
+        processEvents();
+    }
+    // Every Text compares its font with the default one.
+    QFontInfo(QGuiApplication::font()).weight();
+    processEvents();
+}
