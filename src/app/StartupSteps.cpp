@@ -30,11 +30,15 @@ void prepareLogging(bool logReportPath)
 {
     Utils::createLogDir();
     signerHomeCheck() = SignerHomeCheck::inspect(Utils::getSignerHome(), Utils::logDir);
-    Utils::removeOldLog();
     if (logReportPath)
         qInfo().noquote() << "Report path: " + Utils::logDir;
     qInstallMessageHandler(Utils::logOutput);
     signerHomeCheck().log();
+}
+
+void pruneOldLogs()
+{
+    Utils::removeOldLog();
 }
 
 const SignerHomeCheck &homeCheck()

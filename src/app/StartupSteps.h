@@ -19,10 +19,12 @@ struct StartupArguments;
 // its own order. GUI thread only.
 namespace StartupSteps {
 
-// The log folder, old logs pruned, and the log handler installed. With
-// logReportPath the log folder's path is logged first. The signer home and
-// the log folder are made private, and a home that cannot be written is logged.
+// The log folder and the log handler installed. With logReportPath the log
+// folder's path is logged first. The signer home and the log folder are made
+// private, and a home that cannot be written is logged.
 void prepareLogging(bool logReportPath);
+// Removes the logs too old to keep.
+void pruneOldLogs();
 // What prepareLogging found in the signer home; once the dialog layer is up,
 // its warnUser tells the user when the home cannot be written.
 const SignerHomeCheck &homeCheck();

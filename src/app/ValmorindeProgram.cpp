@@ -202,6 +202,8 @@ private:
         NotificationTimer *notifications = m_notifications.get();
         m_config->whenProxyReady(notifications, [notifications] { notifications->start(); });
         m_config->printAdvancedSettings();
+        // Nothing before the first frame needed them gone.
+        StartupSteps::pruneOldLogs();
     }
 
     void clearSingletonPointers()

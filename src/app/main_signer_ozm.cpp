@@ -19,6 +19,7 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(screens);
     StartupSteps::prepareLogging(false);
+    StartupSteps::pruneOldLogs();
     return StartupSteps::runSingleInstance(
         argc, argv, QString::fromLatin1(kProgramKey),
         [&argc, argv] { return std::make_unique<QApplication>(argc, argv); },

@@ -6,6 +6,7 @@
 #include "app/ValmorindeWindow.h"
 #include "app/WindowFonts.h"
 #include "platform/FontCache.h"
+#include "platform/HeapGrowth.h"
 #include "signer_build_settings.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ void setApplicationNames()
 
 int main(int argc, char *argv[])
 {
+    HeapGrowth::growInLargeSteps();
     FontCache::warmUpInBackground();
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(screens);
