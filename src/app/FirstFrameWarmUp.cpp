@@ -1,6 +1,7 @@
 #include "app/FirstFrameWarmUp.h"
 
 #include "app/WindowFonts.h"
+#include "platform/HeapGrowth.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -22,6 +23,10 @@ struct WindowFont
     bool bold;
     const char16_t *sample;
 };
+
+// Fresh pages the window and its first frame take from the heap: the backing
+// store of a window of the default size, and some room.
+constexpr std::size_t kFirstFrameHeapBytes = 3 << 20;
 
 constexpr WindowFont kWindowFonts[] = {
     {"fontello", 30, false, u"\uf0c9"},
@@ -54,10 +59,12 @@ void prepare(const WindowFont &windowFont)
 
 void FirstFrameWarmUp::run()
 {
+    HeapGrowth::prepareInBackground(kFirstFrameHeapBytes);
     // Qt Quick reads the list of image formats once, loading every plugin.
     QImageReader::supportedImageFormats();
     processEvents();
     WindowFonts::ensureLoaded();
+    HeapGrowth::releasePrepared();
     for (const WindowFont &font : kWindowFonts) {
         prepare(font);
         processEvents();

@@ -7,7 +7,9 @@
 // make them for the window. GUI thread only.
 namespace FirstFrameWarmUp {
 
-// Waits for the window's fonts (WindowFonts) on the way. Between steps it
+// Meanwhile another thread makes resident the heap pages the window and its
+// first frame take (HeapGrowth). Waits for the window's fonts (WindowFonts)
+// on the way. Between steps it
 // processes events: the loader thread waits on the GUI thread while it
 // imports the QML modules.
 void run();
