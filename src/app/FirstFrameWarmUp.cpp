@@ -13,9 +13,9 @@
 
 namespace {
 
-// The fonts of the header, the menu button, the menu's heading and its
-// entries, with text that takes the same engines: the entries' words come
-// from the icon font's fallback.
+// The fonts of the header, the menu's heading and its entries, with text
+// that takes the same engines: the entries' words come from the icon font's
+// fallback.
 struct WindowFont
 {
     const char *family;
@@ -29,7 +29,6 @@ struct WindowFont
 constexpr std::size_t kFirstFrameHeapBytes = 3 << 20;
 
 constexpr WindowFont kWindowFonts[] = {
-    {"fontello", 30, false, u"\uf0c9"},
     {"fontello", 17, false, u"\ue815 Assinaturas"},
     {"fontello", 14, false, u"Configura\u00e7\u00f5es"},
     {"Quicksand", 20, true, u"Valmorinde"},

@@ -59,16 +59,21 @@ Item {
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
 
-        Text {
+        // The glyph is made only while the button shows: beside a docked
+        // menu, the window's first frame needs no font engine for it.
+        Loader {
             anchors.fill: parent
             anchors.margins: 6
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            text: "\uf0c9"
-            font.family: "fontello"
-            font.pixelSize: 30
-            color: "gray"
-            opacity: toolButton.enabled ? 1 : 0.3
+            active: bar.floating
+            sourceComponent: Text {
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: "\uf0c9"
+                font.family: "fontello"
+                font.pixelSize: 30
+                color: "gray"
+                opacity: toolButton.enabled ? 1 : 0.3
+            }
         }
 
         TapHandler {
