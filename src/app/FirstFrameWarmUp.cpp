@@ -11,7 +11,13 @@
 #include <QImageReader>
 #include <QTextLayout>
 
+#include <cstddef>
+
 namespace {
+
+// Fresh pages the window and its first frame take from the heap: the backing
+// store of a window of the default size, and some room.
+constexpr std::size_t kFirstFrameHeapBytes = 3 << 20;
 
 // The fonts of the header, the menu's heading and its entries, with text
 // that takes the same engines: the entries' words come from the icon font's
@@ -23,10 +29,6 @@ struct WindowFont
     bool bold;
     const char16_t *sample;
 };
-
-// Fresh pages the window and its first frame take from the heap: the backing
-// store of a window of the default size, and some room.
-constexpr std::size_t kFirstFrameHeapBytes = 3 << 20;
 
 constexpr WindowFont kWindowFonts[] = {
     {"fontello", 17, false, u"\ue815 Assinaturas"},

@@ -4,12 +4,11 @@
 // main.qml compiles on the engine's loader thread: the image format plugins
 // Qt Quick loads with its first image, and the font engines of the header and
 // the side menu. Font engines are cached per thread, so no other thread can
-// make them for the window. GUI thread only.
+// make them for the window. Meanwhile another thread makes resident the heap
+// pages the window and its first frame take (HeapGrowth). GUI thread only.
 namespace FirstFrameWarmUp {
 
-// Meanwhile another thread makes resident the heap pages the window and its
-// first frame take (HeapGrowth). Waits for the window's fonts (WindowFonts)
-// on the way. Between steps it
+// Waits for the window's fonts (WindowFonts) on the way. Between steps it
 // processes events: the loader thread waits on the GUI thread while it
 // imports the QML modules.
 void run();
