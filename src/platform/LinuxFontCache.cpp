@@ -1,6 +1,8 @@
 #include "platform/FontCache.h"
 
 #include <fontconfig/fontconfig.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <mutex>
 #include <thread>
@@ -19,6 +21,24 @@ std::mutex &warmUpMutex()
     return mutex;
 }
 
+// A new thread starts on its creator's processor and shares it until the
+// scheduler balances them, which at start-up takes milliseconds that main()
+// would lose. The thread moves at once to another allowed processor; its
+// allowed set is then put back, and it stays where it was moved.
+void moveAwayFromCaller(std::jthread &thread)
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    const int current = sched_getcpu();
+    if (current < 0 || !CPU_ISSET(current, &allowed) || CPU_COUNT(&allowed) < 2)
+        return;
+    cpu_set_t others = allowed;
+    CPU_CLR(current, &others);
+    if (pthread_setaffinity_np(thread.native_handle(), sizeof others, &others) == 0)
+        pthread_setaffinity_np(thread.native_handle(), sizeof allowed, &allowed);
+}
+
 } // namespace
 
 // fontconfig initialises itself once per process, safely from any thread; Qt's
@@ -27,8 +47,10 @@ std::mutex &warmUpMutex()
 void FontCache::warmUpInBackground()
 {
     const std::lock_guard<std::mutex> lock(warmUpMutex());
-    if (!warmUp().joinable())
+    if (!warmUp().joinable()) {
         warmUp() = std::jthread([] { FcInit(); });
+        moveAwayFromCaller(warmUp());
+    }
 }
 
 void FontCache::waitUntilWarm()
