@@ -57,3 +57,17 @@ function(signer_core_library target)
     target_link_libraries(${target} PUBLIC Qt6::WebSockets Qt6::WebEngineQuick)
   endif()
 endfunction()
+
+#   signer_launcher(<target> OUTPUT_DIRECTORY <dir>)
+# Valmorinde's launcher, named Valmorinde, built into <dir> beside the
+# program it runs. Qt-free and linked dynamically: it runs before Qt is
+# loaded, and the system's C library updates reach it.
+function(signer_launcher target)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "" ${ARGN})
+  add_executable(${target} ${PROJECT_SOURCE_DIR}/src/app/launcher_valmorinde.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/LinuxCoreDumps.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME Valmorinde
+    RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
+endfunction()

@@ -1,12 +1,14 @@
 // What a user starts as Valmorinde. While the program runs, a later launch
 // hands its command line to it from here, without loading Qt or the rest of
 // the program; every other launch, and any doubt, becomes the full program
-// (Valmorinde-app beside this file), which makes the single-instance check
-// itself. Speaks LocalSocketSingleInstance's protocol: a native-endian 32-bit
-// length, the message, and one byte back as the receipt.
+// (Valmorinde-app beside this file, by its absolute path), which makes the
+// single-instance check itself. Speaks the single-instance class's protocol
+// (HandOverProtocol).
+
+#include "platform/CoreDumps.h"
+#include "platform/HandOverProtocol.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,10 +25,6 @@ namespace {
 
 constexpr const char *kProgramKey = "Valmorinde";
 constexpr const char *kFullProgram = "Valmorinde-app";
-// The running instance's limit (SingleInstance::maximumMessageBytes).
-constexpr std::size_t kMaximumMessageBytes = 64 * 1024;
-// The running instance's wait for a receipt (SingleInstance::handOverWaitMs).
-constexpr int kReceiptTimeoutMs = 5000;
 
 enum class HandOver { NotTried, Done, Failed };
 
@@ -50,22 +48,22 @@ bool isPrivateSocket(const std::string &folder)
     struct stat socket
     {};
     return lstat(folder.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode) && dir.st_uid == getuid()
-           && (dir.st_mode & 077) == 0 && lstat((folder + "/socket").c_str(), &socket) == 0
+           && (dir.st_mode & 077) == 0
+           && lstat((folder + HandOverProtocol::socketName).c_str(), &socket) == 0
            && S_ISSOCK(socket.st_mode) && socket.st_uid == getuid();
 }
 
 // The running instance's socket: in the runtime folder, else in the signer home.
 std::string instanceSocket()
 {
-    const std::string folder =
-        "/" + std::string(kProgramKey) + "-instance-" + std::to_string(getuid());
+    const std::string folder = HandOverProtocol::folderName(kProgramKey, getuid());
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     const char *home = std::getenv("HOME");
     for (const std::string &dir :
          {runtime && *runtime ? runtime + folder : std::string(),
           home && *home ? home + std::string("/.signer-ozm") + folder : std::string()}) {
         if (!dir.empty() && isPrivateSocket(dir))
-            return dir + "/socket";
+            return dir + HandOverProtocol::socketName;
     }
     return {};
 }
@@ -102,20 +100,20 @@ bool receiptArrives(int fd)
 {
     pollfd waiting{fd, POLLIN, 0};
     char receipt = 0;
-    return poll(&waiting, 1, kReceiptTimeoutMs) == 1 && recv(fd, &receipt, 1, 0) == 1
-           && receipt == '\x01';
+    return poll(&waiting, 1, HandOverProtocol::waitMs) == 1 && recv(fd, &receipt, 1, 0) == 1
+           && receipt == HandOverProtocol::receipt;
 }
 
 // Nothing is tried when no instance listens or the message is too long for it:
 // the full program then runs and reports whatever it must.
 HandOver handOver(const std::string &message)
 {
-    if (message.size() > kMaximumMessageBytes)
+    if (message.size() > HandOverProtocol::maximumMessageBytes)
         return HandOver::NotTried;
     const int fd = connectTo(instanceSocket());
     if (fd < 0)
         return HandOver::NotTried;
-    const auto size = static_cast<std::uint32_t>(message.size());
+    const auto size = static_cast<HandOverProtocol::Length>(message.size());
     const bool done =
         sendAll(fd, std::string(reinterpret_cast<const char *>(&size), sizeof(size)) + message)
         && receiptArrives(fd);
@@ -123,12 +121,15 @@ HandOver handOver(const std::string &message)
     return done ? HandOver::Done : HandOver::Failed;
 }
 
+// The program beside this file, by absolute path; empty when this file's own
+// path is unknown (no /proc): a name alone would run whatever the current
+// folder holds.
 std::string fullProgramPath()
 {
     char self[PATH_MAX] = {};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n <= 0)
-        return kFullProgram;
+    if (n <= 0 || self[0] != '/')
+        return {};
     const std::string path(self, static_cast<std::size_t>(n));
     return path.substr(0, path.rfind('/') + 1) + kFullProgram;
 }
@@ -137,6 +138,7 @@ std::string fullProgramPath()
 
 int main(int argc, char *argv[])
 {
+    CoreDumps::forbid();
     switch (handOver(joinedArguments(argc, argv))) {
     case HandOver::Done:
         return 0;
@@ -148,6 +150,10 @@ int main(int argc, char *argv[])
         break;
     }
     const std::string program = fullProgramPath();
+    if (program.empty()) {
+        std::fprintf(stderr, "Não foi possível encontrar o programa: %s\n", std::strerror(errno));
+        return 1;
+    }
     execv(program.c_str(), argv);
     std::fprintf(stderr, "Não foi possível iniciar %s: %s\n", program.c_str(),
                  std::strerror(errno));

@@ -3,6 +3,7 @@
 #include "StartupArguments.h"
 #include "app/ProgramStartup.h"
 #include "app/StartupSteps.h"
+#include "platform/CoreDumps.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ constexpr const char *kProgramKey = "signer-ozm";
 
 int main(int argc, char *argv[])
 {
+    CoreDumps::forbid();
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(screens);
     StartupSteps::prepareLogging(false);

@@ -5,6 +5,7 @@
 #include "app/StartupSteps.h"
 #include "app/ValmorindeWindow.h"
 #include "app/WindowFonts.h"
+#include "platform/CoreDumps.h"
 #include "platform/FontCache.h"
 #include "platform/HeapGrowth.h"
 #include "signer_build_settings.h"
@@ -40,6 +41,7 @@ void setApplicationNames()
 
 int main(int argc, char *argv[])
 {
+    CoreDumps::forbid();
     HeapGrowth::growInLargeSteps();
     FontCache::warmUpInBackground();
     Q_INIT_RESOURCE(resources);

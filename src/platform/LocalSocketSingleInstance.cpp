@@ -98,7 +98,8 @@ LocalSocketSingleInstance::LocalSocketSingleInstance(const QString &programKey,
                                                      Start start)
     : SingleInstance(parent)
 {
-    const QString folder = QStringLiteral("/%1-instance-%2").arg(programKey).arg(getuid());
+    const QString folder =
+        QString::fromStdString(HandOverProtocol::folderName(programKey.toStdString(), getuid()));
     QStringList dirs;
     const QString runtime = runtimeDir.isEmpty() ? defaultRuntimeDir() : runtimeDir;
     if (!runtime.isEmpty())
@@ -117,7 +118,7 @@ void LocalSocketSingleInstance::listen()
     m_listening = true;
     for (Place &place : m_places)
         startServer(place);
-    m_socketPath = m_places.front().dir + QStringLiteral("/socket");
+    m_socketPath = m_places.front().dir + QLatin1String(HandOverProtocol::socketName);
 }
 
 // A folder that cannot be kept private, or whose lock cannot be written, is
@@ -137,7 +138,7 @@ void LocalSocketSingleInstance::takeLocks(const QStringList &dirs)
             m_places.push_back(Place{dir, std::move(lock)});
         } else if (lock->state() == FileLock::State::HeldByAnother) {
             m_places.clear();
-            m_socketPath = dir + QStringLiteral("/socket");
+            m_socketPath = dir + QLatin1String(HandOverProtocol::socketName);
             return;
         } else {
             problems << QStringLiteral("a trava %1 não pôde ser criada").arg(path);
@@ -153,14 +154,14 @@ LocalSocketSingleInstance::~LocalSocketSingleInstance()
     for (Place &place : m_places) {
         if (place.server) {
             place.server->close();
-            QLocalServer::removeServer(place.dir + QStringLiteral("/socket"));
+            QLocalServer::removeServer(place.dir + QLatin1String(HandOverProtocol::socketName));
         }
     }
 }
 
 void LocalSocketSingleInstance::startServer(Place &place)
 {
-    const QString path = place.dir + QStringLiteral("/socket");
+    const QString path = place.dir + QLatin1String(HandOverProtocol::socketName);
     QLocalServer::removeServer(path);
     auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -192,9 +193,9 @@ void LocalSocketSingleInstance::acceptConnection(QLocalServer *server)
 
 void LocalSocketSingleInstance::readMessage(QLocalSocket *socket)
 {
-    if (socket->bytesAvailable() < static_cast<qint64>(sizeof(quint32)))
+    if (socket->bytesAvailable() < static_cast<qint64>(sizeof(HandOverProtocol::Length)))
         return;
-    quint32 size = 0;
+    HandOverProtocol::Length size = 0;
     socket->peek(reinterpret_cast<char *>(&size), sizeof(size));
     if (size > maximumMessageBytes) {
         qInfo("Mensagem de outra instância recusada: %u bytes, acima do limite de %lld", size,
@@ -206,7 +207,7 @@ void LocalSocketSingleInstance::readMessage(QLocalSocket *socket)
         return;
     socket->skip(sizeof(size));
     const QByteArray message = socket->read(size);
-    socket->write("\x01", 1);
+    socket->write(&HandOverProtocol::receipt, 1);
     socket->flush();
     Q_EMIT receivedMessage(m_nextInstanceId++, message);
 }
@@ -226,7 +227,7 @@ bool LocalSocketSingleInstance::sendMessage(const QByteArray &message, int timeo
             return false;
         QThread::msleep(20);
     }
-    const quint32 size = static_cast<quint32>(message.size());
+    const auto size = static_cast<HandOverProtocol::Length>(message.size());
     socket.write(reinterpret_cast<const char *>(&size), sizeof(size));
     socket.write(message);
     if (!socket.waitForBytesWritten(static_cast<int>(qMax<qint64>(1, deadline.remainingTime()))))

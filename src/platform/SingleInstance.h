@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HandOverProtocol.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -21,12 +23,9 @@ public:
     // Why this process could be neither primary nor secondary; empty otherwise.
     virtual QString failure() const = 0;
 
-    // The largest message a later launch may send.
-    static constexpr qint64 maximumMessageBytes = 64 * 1024;
-    // How long a later launch waits for the primary's receipt. A primary still
-    // busy with its own start answers late, and giving up early would only
-    // report a false failure for a link that then arrives anyway.
-    static constexpr int handOverWaitMs = 5000;
+    // The hand-over's limits (HandOverProtocol).
+    static constexpr qint64 maximumMessageBytes = HandOverProtocol::maximumMessageBytes;
+    static constexpr int handOverWaitMs = HandOverProtocol::waitMs;
 
     // Sends one message to the primary; false when it did not arrive in time.
     virtual bool sendMessage(const QByteArray &message, int timeoutMs) = 0;

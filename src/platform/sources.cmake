@@ -5,6 +5,7 @@ list(APPEND SIGNER_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.h
   ${CMAKE_CURRENT_LIST_DIR}/LocalSocketSingleInstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SignerHome.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LinuxCoreDumps.cpp
 )
 # Driver libraries: search in the system's module folders.
 list(APPEND SIGNER_PLATFORM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/LinuxModuleLocator.cpp)

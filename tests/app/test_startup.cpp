@@ -8,6 +8,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -441,6 +445,77 @@ private Q_SLOTS:
         QCOMPARE(logText().count(routed), 1);
         stop(first);
     }
+
+    // A crash leaves no core file: the process's memory holds the secrets it
+    // uses. The program is given room for one, as a user's shell may.
+    void crashLeavesNoCoreFile()
+    {
+        QFile pattern(QStringLiteral("/proc/sys/kernel/core_pattern"));
+        if (!pattern.open(QIODevice::ReadOnly) || pattern.readAll().startsWith('|'))
+            QSKIP("cores go to a program, not to the working folder");
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcess app;
+        app.setWorkingDirectory(folder.path());
+        app.setChildProcessModifier([] {
+            rlimit limit{};
+            getrlimit(RLIMIT_CORE, &limit);
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_CORE, &limit);
+        });
+        start(app);
+        QVERIFY(waitForLog(started));
+        QVERIFY(::kill(static_cast<pid_t>(app.processId()), SIGSEGV) == 0);
+        QVERIFY(app.waitForFinished(60000));
+        QCOMPARE(app.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("core*")}, QDir::Files),
+                 QStringList());
+    }
+
+#if !defined(SIGNER_EARLIER_BUILD)
+    // The launcher is position-independent (its addresses are randomised)
+    // and links the system's C library, so that library's updates reach it.
+    void launcherIsPositionIndependentAndDynamic()
+    {
+        QFile launcher(QStringLiteral(PROGRAM_PATH));
+        QVERIFY(launcher.open(QIODevice::ReadOnly));
+        const QByteArray elf = launcher.readAll();
+        QVERIFY(elf.startsWith("\x7f"
+                               "ELF"));
+        constexpr char kSharedObject = 3; // e_type ET_DYN, little-endian
+        QCOMPARE(elf.at(16), kSharedObject);
+        QVERIFY(elf.contains("ld-linux"));
+    }
+
+    // Without /proc the launcher cannot tell where it is: it refuses, and
+    // runs no program of the current folder instead.
+    void launcherWithoutItsOwnPathRunsNothing()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString marker = folder.filePath(QStringLiteral("ran"));
+        QFile impostor(folder.filePath(QStringLiteral("Valmorinde-app")));
+        QVERIFY(impostor.open(QIODevice::WriteOnly));
+        impostor.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n");
+        impostor.close();
+        QVERIFY(impostor.setPermissions(impostor.permissions() | QFileDevice::ExeOwner));
+        QProcess launch;
+        launch.setWorkingDirectory(folder.path());
+        launch.setProcessChannelMode(QProcess::SeparateChannels);
+        // A mount namespace of its own, where /proc is an empty folder.
+        launch.start(QStringLiteral("unshare"),
+                     {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                      QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("mount -t tmpfs none /proc && exec \"$0\" -show"),
+                      QStringLiteral(PROGRAM_PATH)});
+        QVERIFY(launch.waitForFinished(15000));
+        const QString output = QString::fromUtf8(launch.readAllStandardError());
+        QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(launch.exitCode() != 0, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("Não foi possível")), qPrintable(output));
+        QVERIFY(!QFileInfo::exists(marker));
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestStartup)
