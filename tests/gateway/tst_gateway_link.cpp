@@ -236,6 +236,18 @@ private slots:
                                       << refused + "servidor não confiável";
         QTest::newRow("prefix trick") << "https://evilconfigured.example.com" << none << false
                                       << refused + "servidor não confiável";
+        QTest::newRow("listed host as a suffix")
+            << "https://evilpartner.example.org" << QStringList{"partner.example.org"} << false
+            << refused + "servidor não confiável";
+        QTest::newRow("listed host with a suffix")
+            << "https://partner.example.org.evil.net" << QStringList{"partner.example.org"} << false
+            << refused + "servidor não confiável";
+        QTest::newRow("parent of a listed host")
+            << "https://example.org" << QStringList{"partner.example.org"} << false
+            << refused + "servidor não confiável";
+        QTest::newRow("child of a listed host")
+            << "https://x.partner.example.org" << QStringList{"partner.example.org"} << false
+            << refused + "servidor não confiável";
         QTest::newRow("gateway name itself") << "https://configuredv.example.com" << none << false
                                              << refused + "servidor não confiável";
         QTest::newRow("empty") << "" << none << false << refused + "caracteres inválidos";

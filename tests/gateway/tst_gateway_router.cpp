@@ -90,6 +90,10 @@ private slots:
         QTest::newRow("token with NUL") << host + "?token=T%00&lastDays=3" << Route::None;
         QTest::newRow("token with DEL") << host + "?token=T%7F&lastDays=3" << Route::None;
         QTest::newRow("token with C1 control") << host + "?token=T%C2%85&lastDays=3" << Route::None;
+        QTest::newRow("token with line separator")
+            << host + "?token=T%E2%80%A8&lastDays=3" << Route::None;
+        QTest::newRow("gateway state with paragraph separator")
+            << host + "/oauth/authorize?state=1%E2%80%A9" << Route::None;
         QTest::newRow("import type with tab") << host + "/import?type=A1%09" << Route::None;
         QTest::newRow("redirect code with LF")
             << host + "/psc_cloud_import?code=1%0A2" << Route::None;

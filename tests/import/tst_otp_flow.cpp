@@ -235,6 +235,12 @@ void OtpFlowTest::failures_data()
         << invalid;
     QTest::newRow("seed too short")
         << 0 << 200 << QJsonObject{{"otp_seed", "JBSWY3D"}, {"expires_in", 300}} << "" << invalid;
+    QTest::newRow("seed too long")
+        << 0 << 200 << QJsonObject{{"otp_seed", QString(48, QLatin1Char('A'))}, {"expires_in", 300}}
+        << "" << invalid;
+    QTest::newRow("lifetime with a fraction")
+        << 0 << 200 << QJsonObject{{"otp_seed", "JBSWY3DPEHPK3PXP"}, {"expires_in", 300.5}} << ""
+        << invalid;
     QTest::newRow("denied at the provider") << 1 << 0 << QJsonObject() << "denied"
                                             << "Erro durante o processo de Autorização: \n\n"
                                                "Autorização negada pelo PSC";

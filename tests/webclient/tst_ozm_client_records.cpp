@@ -27,6 +27,8 @@ private slots:
     void uploadFileName_data();
     void uploadFileName();
     void redactionHidesCredentials();
+    void everyCredentialFieldIsMasked_data();
+    void everyCredentialFieldIsMasked();
     void codeDigestIsShortAndStable();
     void remoteTextIsOneSafeLine_data();
     void remoteTextIsOneSafeLine();
@@ -217,6 +219,31 @@ void TestOzmClientRecords::redactionHidesCredentials()
     QVERIFY(logged.contains("abc"));
     QCOMPARE(LogRedaction::body("token=abc"), QString("<9 bytes, não JSON>"));
     QCOMPARE(LogRedaction::url(QUrl("https://u:p@h/x?code=1#f")), QString("https://h/x"));
+}
+
+void TestOzmClientRecords::everyCredentialFieldIsMasked_data()
+{
+    QTest::addColumn<QString>("key");
+    for (const char *key :
+         {"access_token", "refresh_token", "id_token", "token", "code", "password", "code_verifier",
+          "client_secret", "authorization", "Authorization", "otp_seed", "seed"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+// Each field that carries a credential is masked wherever it stands, at the top
+// or nested, while its neighbours stay readable.
+void TestOzmClientRecords::everyCredentialFieldIsMasked()
+{
+    QFETCH(QString, key);
+    const QString secret = QStringLiteral("s3cr3t-") + key;
+    const QJsonObject top{{key, secret}, {"document_hash", "abc"}};
+    const QJsonObject nested{{"reply", QJsonObject{{key, secret}}}, {"document_hash", "abc"}};
+    for (const QJsonObject &object : {top, nested}) {
+        const QString logged = LogRedaction::body(QJsonDocument(object).toJson());
+        QVERIFY2(!logged.contains(secret), qPrintable(logged));
+        QVERIFY2(logged.contains("<oculto>"), qPrintable(logged));
+        QVERIFY(logged.contains("abc"));
+    }
 }
 
 void TestOzmClientRecords::remoteTextIsOneSafeLine_data()
