@@ -253,52 +253,98 @@ private Q_SLOTS:
         QTRY_COMPARE(received.count(), delivered ? 2 : 0);
     }
 
-    void anotherUserNeverReachesThisInstance()
-    {
-        if (getuid() != 0)
-            QFAIL("this check switches to another account and needs root");
-        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-            QFAIL("setpriv (util-linux) is needed to launch as another user");
-        QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                  | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                  | QFileDevice::WriteOther
-                                                  | QFileDevice::ExeOther);
-        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(),
-                                          runtime.path());
-        QVERIFY(primary.isPrimary());
-        QSignalSpy received(&primary, &SingleInstance::receivedMessage);
+private:
+    static constexpr QFileDevice::Permissions everyone =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
-        // The executable must be reachable by the other account.
-        QTemporaryDir exeDir(QStringLiteral("/tmp/signer-exe-XXXXXX"));
+    // A copy of this executable that the other account (nobody) can run.
+    static QString exeForAnotherUser(const QTemporaryDir &exeDir)
+    {
         const QString exe = exeDir.path() + QStringLiteral("/child");
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), exe));
+        if (!QFile::copy(QCoreApplication::applicationFilePath(), exe))
+            return {};
         QFile::setPermissions(exeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                  | QFileDevice::ExeOwner | QFileDevice::ReadOther
                                                  | QFileDevice::ExeOther);
         QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::ExeOwner
                                        | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        return exe;
+    }
 
+    static void needRootAndSetpriv()
+    {
+        if (getuid() != 0)
+            QFAIL("this check switches to another account and needs root");
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QFAIL("setpriv (util-linux) is needed to launch as another user");
+    }
+
+    static int runAsAnotherUser(const QStringList &args)
+    {
         QProcess child;
         child.start(QStringLiteral("setpriv"),
-                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                     QStringLiteral("--clear-groups"), exe, QStringLiteral("--send"),
-                     runtime.path(), QStringLiteral("from another user")});
-        QVERIFY(child.waitForFinished(10000));
-        // The other account gets its own instance: it is primary there (exit 3).
-        QCOMPARE(child.exitCode(), 3);
-
-        // Even aimed at this user's socket, the other account cannot get in.
-        child.start(QStringLiteral("setpriv"),
-                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                     QStringLiteral("--clear-groups"), exe, QStringLiteral("--connect"),
-                     primary.socketPath(), QStringLiteral("from another user")});
+                    QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups")}
+                        + args);
         while (child.state() != QProcess::NotRunning) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             child.waitForFinished(20);
         }
-        QVERIFY(child.exitCode() != 0);
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    }
+
+private slots:
+    void anotherUserNeverReachesThisInstance()
+    {
+        needRootAndSetpriv();
+        QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), everyone);
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(),
+                                          runtime.path());
+        QVERIFY(primary.isPrimary());
+        QSignalSpy received(&primary, &SingleInstance::receivedMessage);
+
+        QTemporaryDir exeDir(QStringLiteral("/tmp/signer-exe-XXXXXX"));
+        const QString exe = exeForAnotherUser(exeDir);
+        QVERIFY(!exe.isEmpty());
+
+        // The other account gets its own instance: it is primary there (exit 3).
+        QCOMPARE(runAsAnotherUser({exe, QStringLiteral("--send"), runtime.path(),
+                                   QStringLiteral("from another user")}),
+                 3);
+
+        // Even aimed at this user's socket, the other account cannot get in.
+        QVERIFY(runAsAnotherUser({exe, QStringLiteral("--connect"), primary.socketPath(),
+                                  QStringLiteral("from another user")})
+                != 0);
         QTest::qWait(100);
+        QCOMPARE(received.count(), 0);
+    }
+
+    // With the folder and the socket opened to everyone, the kernel lets the
+    // other account connect; the peer's credentials still keep it out.
+    void anotherUserPastTheFolderIsRefusedByItsCredentials()
+    {
+        needRootAndSetpriv();
+        QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), everyone);
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), runtime.path(),
+                                          runtime.path());
+        QVERIFY(primary.isPrimary());
+        QSignalSpy received(&primary, &SingleInstance::receivedMessage);
+        QFile::setPermissions(QFileInfo(primary.socketPath()).path(), everyone);
+        QFile::setPermissions(primary.socketPath(), everyone);
+
+        QTemporaryDir exeDir(QStringLiteral("/tmp/signer-exe-XXXXXX"));
+        const QString exe = exeForAnotherUser(exeDir);
+        QVERIFY(!exe.isEmpty());
+        LogCapture logs;
+        const int exit = runAsAnotherUser({exe, QStringLiteral("--connect"), primary.socketPath(),
+                                           QStringLiteral("from another user")});
+        // Connected (not exit 5), but never answered.
+        QCOMPARE(exit, 6);
+        QVERIFY(logs.contains(QStringLiteral("refused a connection from another user")));
         QCOMPARE(received.count(), 0);
     }
 };
