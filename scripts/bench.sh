@@ -6,7 +6,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-all=(sign_a1 sign_a3 hash_document phase1_roundtrip gateway_signature list_certificates list_refresh
+all=(sign_a1 sign_a3 hash_document record_signature phase1_roundtrip gateway_signature list_certificates list_refresh
      idle_certificates second_launch first_frame)
 [ $# -gt 0 ] && all=("$@")
 scripts/build.sh >/dev/null || { echo "bench: the build failed" >&2; exit 1; }

@@ -36,18 +36,21 @@ bool SignatureTransaction::insertSignature(const SignatureDAO &signature)
     return removeOldest();
 }
 
+// Everything past the newest MAX_STORAGE_SIZE entries goes in one statement,
+// so a table an earlier program let grow is trimmed at once. The index on
+// the sort key finds the kept entries without sorting the table.
 bool SignatureTransaction::removeOldest()
 {
-    QSqlQuery count;
-    if (!run(count, QStringLiteral("SELECT COUNT(*) FROM signature")) || !count.next())
+    QSqlQuery index;
+    if (!run(index, QStringLiteral("CREATE INDEX IF NOT EXISTS signature_date_order ON signature ")
+                        + kDateKey.chopped(1) + QStringLiteral(", id)")))
         return false;
-    if (count.value(0).toInt() <= MAX_STORAGE_SIZE)
-        return true;
-
     QSqlQuery remove;
-    return run(remove, QStringLiteral(
-                           "DELETE FROM signature WHERE id = (SELECT id FROM signature ORDER BY ")
-                           + kDateKey + QStringLiteral(" ASC, id ASC LIMIT 1)"));
+    return run(remove,
+               QStringLiteral("DELETE FROM signature WHERE id IN (SELECT id FROM signature "
+                              "ORDER BY ")
+                   + kDateKey + QStringLiteral(" DESC, id DESC LIMIT -1 OFFSET ?)"),
+               {MAX_STORAGE_SIZE});
 }
 
 QList<SignatureDAO> SignatureTransaction::getSignatureList(int n)

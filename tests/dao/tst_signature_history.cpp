@@ -3,8 +3,11 @@
 
 #include "dao/SignatureTransaction.h"
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace DaoTestSupport;
 
@@ -21,6 +24,8 @@ private slots:
     void sameDateNewerIdFirst();
     void trimsToFiftyDroppingOldestDate();
     void trimmingTieDropsLowestId();
+    void overgrownTableTrimmedByOneRecording_data();
+    void overgrownTableTrimmedByOneRecording();
     void listOfFifteenFromFifty();
     void removeAll();
 
@@ -130,6 +135,48 @@ void SignatureHistoryTest::trimmingTieDropsLowestId()
     QCOMPARE(names.size(), 50);
     QVERIFY(!names.contains(QStringLiteral("s0")));
     QCOMPARE(names.first(), QStringLiteral("s50"));
+}
+
+void SignatureHistoryTest::overgrownTableTrimmedByOneRecording_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::newRow("one over") << 51;
+    QTest::newRow("many over") << 120;
+    QTest::newRow("thousands over") << 3000;
+}
+
+// A table grown past the limit (rows written by an earlier program) is
+// trimmed to the limit by the next recording, not by one row per recording.
+void SignatureHistoryTest::overgrownTableTrimmedByOneRecording()
+{
+    QFETCH(int, stored);
+    const QDateTime base(QDate(2020, 1, 1), QTime(8, 0));
+    QSqlDatabase::database().transaction();
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO signature (file_type, sign_date, company, details) "
+                                  "VALUES ('PDF', ?, ?, 'd')"));
+    // Dates go back and forth so neither the id nor the text order is the date order.
+    QList<QPair<QDateTime, QString>> written;
+    for (int i = 0; i < stored; ++i) {
+        const QDateTime when = base.addDays(i % 2 ? i : -i);
+        written.append({when, QStringLiteral("old%1").arg(i)});
+        insert.addBindValue(when.toString(SignatureTransaction::DATE_STRING_FORMAT));
+        insert.addBindValue(written.last().second);
+        QVERIFY(insert.exec());
+    }
+    QSqlDatabase::database().commit();
+
+    QVERIFY(
+        SignatureTransaction::insertSignature(entry(QStringLiteral("newest"), base.addYears(20))));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM signature")).toInt(),
+             SignatureTransaction::MAX_STORAGE_SIZE);
+    // Dates are distinct: the newest by date stay, newest first.
+    std::sort(written.begin(), written.end(),
+              [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList expected{QStringLiteral("newest")};
+    for (int i = 0; i < SignatureTransaction::MAX_STORAGE_SIZE - 1; ++i)
+        expected.append(written.at(i).second);
+    QCOMPARE(companies(SignatureTransaction::getSignatureList(100)), expected);
 }
 
 void SignatureHistoryTest::listOfFifteenFromFifty()
