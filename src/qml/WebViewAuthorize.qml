@@ -46,7 +46,7 @@ Item {
     function onboardingStep(address) {
         if (address.startsWith("about:blank")) {
             closeWindow()
-        } else if (linkHost !== "" && address.startsWith("ozm://" + linkHost + "/import")) {
+        } else if (onLinkHost(address, "ozm", "/import")) {
             Qt.callLater(function () {
                 view.url = "about:blank"
                 webViewAuthorize.closeWindow()
@@ -75,7 +75,24 @@ Item {
     // as a load: the link goes to the caller, which opens the session under
     // the same trust check as any link.
     function isGatewayLink(address) {
-        return linkHost !== "" && address.startsWith("ozm://" + linkHost + "/oauth/authorize")
+        return onLinkHost(address, "ozm", "/oauth/authorize")
+    }
+
+    // Whether the address is on the link host under that scheme (and at that
+    // path, when one is given), by its parsed parts: a text prefix would let
+    // "https://" + linkHost + ".attacker.example" or a user part through.
+    function onLinkHost(address, scheme, path) {
+        if (linkHost === "")
+            return false
+        let parsed
+        try {
+            parsed = new URL(address)
+        } catch (error) {
+            return false
+        }
+        return parsed.protocol === scheme + ":" && parsed.hostname === linkHost.toLowerCase()
+               && parsed.username === "" && parsed.password === "" && parsed.port === ""
+               && (path === undefined || parsed.pathname === path)
     }
 
     function loadChanged(address, status, errorCode) {
@@ -83,7 +100,7 @@ Item {
         console.log("URL: " + shown(address))
         if (onboarding)
             onboardingStep(address)
-        if (linkHost !== "" && (address.startsWith("https://" + linkHost) || isGatewayLink(address)))
+        if (onLinkHost(address, "https") || isGatewayLink(address))
             handOver(address)
         if (String(errorCode) === "426") {
             console.log("Error 426")

@@ -97,6 +97,57 @@ private slots:
                  QStringLiteral("https://signer.example.test/callback?code=1"));
     }
 
+    // The final address is on the link host only by its parsed scheme and
+    // host: look-alike hosts, user parts, ports and other schemes stay out.
+    void finalAddressIsParsed_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("handed");
+        QTest::newRow("link host") << "https://signer.example.test/callback?code=1" << true;
+        QTest::newRow("link host, upper case") << "HTTPS://SIGNER.example.test/cb" << true;
+        QTest::newRow("longer host")
+            << "https://signer.example.test.attacker.example/cb?code=1" << false;
+        QTest::newRow("user part") << "https://signer.example.test@attacker.example/cb" << false;
+        QTest::newRow("port") << "https://signer.example.test:8443/cb" << false;
+        QTest::newRow("plain http") << "http://signer.example.test/cb" << false;
+        QTest::newRow("host as a path") << "https://attacker.example/signer.example.test" << false;
+        QTest::newRow("not an address") << "https://signer.example.test%" << false;
+        QTest::newRow("import link, longer host")
+            << "ozm://signer.example.test.attacker.example/oauth/authorize?code=1" << false;
+    }
+
+    void finalAddressIsParsed()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, handed);
+        QSignalSpy done(root(), SIGNAL(done(QString)));
+        loadChanged(address, started, 0);
+        QCOMPARE(done.count(), handed ? 1 : 0);
+    }
+
+    void onboardingEndsOnlyOnTheLinkHostsImport_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("link host") << "ozm://signer.example.test/import?x=1" << true;
+        QTest::newRow("longer host")
+            << "ozm://signer.example.test.attacker.example/import" << false;
+        QTest::newRow("user part") << "ozm://signer.example.test@attacker.example/import" << false;
+        QTest::newRow("other path") << "ozm://signer.example.test/importer" << false;
+    }
+
+    void onboardingEndsOnlyOnTheLinkHostsImport()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, ends);
+        root()->setProperty("onboarding", true);
+        loadChanged(address, started, 0);
+        // The window closes on a later turn of the event loop.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_view->isVisible(), !ends);
+    }
+
     void gatewayLinkAtTheEndOfAProviderPage_data()
     {
         QTest::addColumn<QString>("link");
