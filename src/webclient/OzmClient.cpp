@@ -1,5 +1,6 @@
 #include "OzmClient.h"
 
+#include "webclient/LogRedaction.h"
 #include "webclient/NetworkErrorText.h"
 
 #include "Config.h"
@@ -165,7 +166,8 @@ OzmClient::ServerReply OzmClient::readReply(QNetworkReply *reply)
     read.errorText = NetworkErrorText::forUser(reply);
     if (reply->error() != QNetworkReply::NoError)
         qInfo().noquote() << NetworkErrorText::forLog(reply);
-    read.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    read.reason = LogRedaction::remote(
+        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     if (read.reason.isEmpty())
         read.reason = read.errorText;
     return read;

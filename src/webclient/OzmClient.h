@@ -206,7 +206,9 @@ private:
         QByteArray body;
         QJsonObject json;
         QString errorText;
-        QString reason; // reason phrase, or the error text when there is none
+        // The reason phrase, log-safe (escaped and cut), or the error text when
+        // there is none: the server's own words are never logged raw.
+        QString reason;
         bool isSuccess() const { return httpStatus >= 200 && httpStatus <= 299; }
         bool isClientError() const { return httpStatus >= 400 && httpStatus <= 499; }
     };

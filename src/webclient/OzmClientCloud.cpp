@@ -208,7 +208,7 @@ void OzmClient::oauthTokenFinished(QNetworkReply *reply)
     }
     if (!read.isSuccess() || token.access_token.isEmpty()) {
         // A failed exchange is no token, whatever the body holds.
-        qInfo().noquote() << "Oauth token error: " + LogRedaction::remote(read.reason);
+        qInfo().noquote() << "Oauth token error: " + read.reason;
         emit error(read.httpStatus, status());
         return;
     }

@@ -187,7 +187,7 @@ void OzmClient::syncSignFinished(QNetworkReply *reply)
     qInfo() << "Assinatura síncrona finalizada";
     const signatureResponse response = parseSignatureResponse(read.json);
     qInfo().noquote() << "Signature Response Status:"
-                      << QString::fromUtf8(
+                      << LogRedaction::body(
                              QJsonDocument(read.json.value(QStringLiteral("status")).toObject())
                                  .toJson(QJsonDocument::Compact));
     const QJsonObject first =

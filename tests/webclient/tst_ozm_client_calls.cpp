@@ -77,6 +77,8 @@ private slots:
     void networkFailuresReadInPortuguese_data();
     void networkFailuresReadInPortuguese();
     void secondCallTakesFirstReply();
+    void reasonPhraseReachesTheLogEscaped_data();
+    void reasonPhraseReachesTheLogEscaped();
 
 private:
     void call(const QString &name);
@@ -131,6 +133,10 @@ void TestOzmClientCalls::call(const QString &name)
         client->prepareSigner("tok", "52998224725", "aGFzaA==", CADES);
     else if (name == "downloadSignature")
         client->downloadSignature("code-1", "ZG9j");
+    else if (name == "getAmountCredits")
+        client->getAmountCredits("52998224725");
+    else if (name == "releaseCredit")
+        client->releaseCredit();
     else
         QFAIL(qPrintable("unknown call " + name));
 }
@@ -700,6 +706,42 @@ void TestOzmClientCalls::errorTable()
         QVERIFY(!record.detail.isEmpty());
     else
         QCOMPARE(record.detail, detail);
+}
+
+void TestOzmClientCalls::reasonPhraseReachesTheLogEscaped_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("route");
+    QTest::newRow("phase1") << "phase1"
+                            << "GET /ozm/signer/phase1";
+    QTest::newRow("sign") << "sign"
+                          << "POST /ozm/signer/sign";
+    QTest::newRow("syncSign") << "syncSign"
+                              << "POST /ozm/signer/syncSign";
+    QTest::newRow("credits") << "getAmountCredits"
+                             << "POST /ozm/signer/amount_credit";
+    QTest::newRow("credit release") << "releaseCredit"
+                                    << "POST /ozm/signer/request_credit";
+}
+
+// A reason phrase may carry terminal escapes and carriage returns: the log
+// gets them escaped, on the one line of their message.
+void TestOzmClientCalls::reasonPhraseReachesTheLogEscaped()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, route);
+    HttpFakeReply reply = HttpFakeReply::raw(500, "falha");
+    reply.reason = "Falha\x1b[2J\rForjada";
+    const QStringList parts = route.split(' ');
+    f->http().script(parts[0].toLatin1(), parts[1], reply);
+    QSignalSpy errors(f->client.get(), &OzmClient::error);
+    LogCapture log;
+    this->call(call);
+    QTRY_COMPARE(errors.size(), 1);
+    const QString all = log.messages().join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QLatin1String("Falha\\u001b[2J\\rForjada")), qPrintable(all));
+    QVERIFY(!all.contains(QChar(0x1b)));
+    QVERIFY(!all.contains(QLatin1Char('\r')));
 }
 
 void TestOzmClientCalls::networkFailuresReadInPortuguese_data()
