@@ -12,11 +12,11 @@ MessageReceiver::MessageReceiver(SignatureController *controller, QObject *paren
 {
 }
 
-bool MessageReceiver::acceptsLink(const QByteArray &word)
+bool MessageReceiver::acceptsLink(const QString &link)
 {
-    if (!word.startsWith("ozm://"))
+    if (!link.startsWith(QLatin1String("ozm://")))
         return false;
-    const QUrl url(QString::fromLatin1(word), QUrl::StrictMode);
+    const QUrl url(link, QUrl::StrictMode);
     return url.isValid() && url.scheme() == QLatin1String("ozm") && !url.host().isEmpty()
            && url.userInfo().isEmpty() && !url.hasFragment()
            && !hasControlCharacters(url.query(QUrl::FullyDecoded));
@@ -29,10 +29,6 @@ void MessageReceiver::receivedMessage(quint32 instanceId, QByteArray message)
     qDebug().noquote() << "Message Text: " + QString::number(words.size());
     if (words.size() != 2)
         return;
-    if (!acceptsLink(words.at(1))) {
-        qInfo().noquote() << "Link recusado";
-        return;
-    }
     if (m_controller)
         m_controller->urlSelected(QString::fromLatin1(words.at(1)), false, QString());
 }

@@ -9,10 +9,9 @@
 class SignatureController;
 
 // Routes the link that a later launch hands over: a message of exactly the
-// program path and one "ozm" link reaches the signing controller's link
-// entry. Anything else is ignored. The message is untrusted: a word that is
-// not a well-formed "ozm" URL, or whose decoded query holds a control
-// character, is refused; nothing of a link's query reaches the log.
+// program path and one word reaches the signing controller's link entry,
+// which checks it as it checks the first launch's link. Anything else is
+// ignored; nothing of a link's query reaches the log.
 class MessageReceiver : public QObject
 {
     Q_OBJECT
@@ -20,8 +19,10 @@ class MessageReceiver : public QObject
 public:
     MessageReceiver(SignatureController *controller, QObject *parent = nullptr);
 
-    // Whether the word is a link this router hands on.
-    static bool acceptsLink(const QByteArray &word);
+    // Whether a link from outside may be used at all: a well-formed "ozm" URL
+    // with a host, no user part or fragment, and no control character in its
+    // decoded query. The one check of every link, whichever way it came.
+    static bool acceptsLink(const QString &link);
 
 public slots:
     void receivedMessage(quint32 instanceId, QByteArray message);

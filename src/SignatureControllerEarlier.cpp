@@ -1,6 +1,7 @@
 #include "SignatureControllerEarlier.h"
 
 #include "CertificadoModel.h"
+#include "MessageReceiverEarlier.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_flows/A1SignerFlow.h"
 #include "signer_flows/A3SignerFlow.h"
@@ -135,8 +136,10 @@ void SignatureController::signLocalDocStep5(QString registeredLink)
 
 void SignatureController::urlSelected(QString url, bool sync, QString chosenSerial)
 {
-    if (!url.contains(QLatin1String("ozm://")))
+    if (!MessageReceiver::acceptsLink(url)) {
+        qInfo().noquote() << "Link recusado";
         return;
+    }
     if (!sync)
         qInfo().noquote() << "Pedido de assinatura recebido por link";
     const QUrlQuery query{QUrl(url)};

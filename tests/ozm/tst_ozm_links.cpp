@@ -23,6 +23,8 @@ private slots:
     void linkServer();
     void routerMessages_data();
     void routerMessages();
+    void launchLinkChecks_data();
+    void launchLinkChecks();
 
 private:
     QString link(const QString &url, const QString &extra = QString()) const;
@@ -150,6 +152,35 @@ void OzmLinksTest::routerMessages()
     LogCapture log;
     router.receivedMessage(7, message.toUtf8());
     QCOMPARE(hosts, routed ? QStringList{f->server->baseUrl()} : QStringList());
+    QVERIFY(!log.lines().join('\n').contains("c-123"));
+}
+
+// The link of the first launch goes through the same check as a forwarded one.
+void OzmLinksTest::launchLinkChecks_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("routed");
+    QTest::newRow("link") << "LINK" << true;
+    QTest::newRow("control character") << "LINK%0A" << false;
+    QTest::newRow("escape in the company") << "LINK&company=a%1Bb" << false;
+    QTest::newRow("line separator") << "LINK%E2%80%A8" << false;
+    QTest::newRow("user in link") << "ozm://u@signer.example/sign?code=1&url=CONFIGURED" << false;
+    QTest::newRow("no host") << "ozm:///sign?code=1&url=CONFIGURED" << false;
+    QTest::newRow("fragment") << "LINK#x" << false;
+    QTest::newRow("other scheme") << "https://signer.example/sign?ozm://" << false;
+}
+
+void OzmLinksTest::launchLinkChecks()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, routed);
+    word.replace("LINK", link(f->server->baseUrl()));
+    word.replace("CONFIGURED", f->server->baseUrl());
+    LogCapture log;
+    controller->urlSelected(word, false, QString());
+    QCOMPARE(hosts, routed ? QStringList{f->server->baseUrl()} : QStringList());
+    if (!routed)
+        QVERIFY(log.lines().join('\n').contains("Link recusado"));
     QVERIFY(!log.lines().join('\n').contains("c-123"));
 }
 
