@@ -325,7 +325,7 @@ void CertificadoModel::loadA1AndHSM()
 // position and selection; changed rows are updated in place.
 void CertificadoModel::tokenVerificationSlot()
 {
-    qInfo().noquote() << "Loading certificates from database";
+    qDebug().noquote() << "Loading certificates from database";
     QList<Certificado> fresh;
     for (const CertificateDAO &cert : orderedForDisplay(CertificateTransaction::getCertList()))
         fresh.append(rowFromRecord(cert));

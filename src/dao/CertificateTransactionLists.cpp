@@ -2,6 +2,7 @@
 
 #include "Sql.h"
 #include "utils/Clock.h"
+#include "utils/ListLog.h"
 
 #if !defined(SIGNER_EARLIER_BUILD)
 #include "KeychainCertificateSource.h"
@@ -60,15 +61,15 @@ QList<CertificateDAO> assemble(const QString &condition, const QVariantList &val
     const CertificateDAO connected = CertificateTransaction::getConnectionCertificate();
     if (!connected.certificate.isEmpty() && accept(connected))
         list.append(connected);
-    qInfo().noquote() << "Database certs:" + serials(list);
+    logListWhenChanged("Database certs:", serials(list));
     const QList<CertificateDAO> keychain =
         filtered(KeychainCertificateSource::certificates(), accept);
     list.append(keychain);
-    qInfo().noquote() << "SO certs:" + serials(keychain);
+    logListWhenChanged("SO certs:", serials(keychain));
     list.append(filtered(SmartCardCertificateSource::certificates(), accept));
 #else
     Q_UNUSED(accept)
-    qInfo().noquote() << "Database certs:" + serials(list);
+    logListWhenChanged("Database certs:", serials(list));
 #endif
     qDebug().noquote() << "certlist Lenth: " + QString::number(list.size());
     return list;

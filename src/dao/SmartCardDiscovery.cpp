@@ -8,6 +8,7 @@
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "crypto/X509Manager.h"
+#include "utils/ListLog.h"
 #include "utils/UserWarning.h"
 
 #include <QDebug>
@@ -64,7 +65,7 @@ QList<CertificateDAO> SmartCardDiscovery::scanCards()
         const QStringList states = pcsc.getCardStates();
         if (!kept.isEmpty() && states == kept) {
             m_keptStates = kept;
-            qInfo().noquote() << "Token certs:" + serials(m_keptResult);
+            logListWhenChanged("Token certs:", serials(m_keptResult));
             return m_keptResult;
         }
         SCBinder binder;
@@ -84,7 +85,7 @@ QList<CertificateDAO> SmartCardDiscovery::scanCards()
                           false);
         qCritical().noquote() << "P11Erro in initialize: " + error.getErrorMessage();
     }
-    qInfo().noquote() << "Token certs:" + serials(scan.result);
+    logListWhenChanged("Token certs:", serials(scan.result));
     return scan.result;
 }
 

@@ -138,8 +138,8 @@ void SlotSocket::send(const QJsonObject &object)
         return;
     const QByteArray frame = QJsonDocument(object).toJson(QJsonDocument::Indented);
     const qint64 sent = m_socket->sendBinaryMessage(frame);
-    qInfo().noquote() << "proxy: " + QString::number(m_socket->proxy().type());
-    qInfo().noquote() << "sent: " + QString::number(sent);
+    qDebug().noquote() << "proxy: " + QString::number(m_socket->proxy().type());
+    qDebug().noquote() << "sent: " + QString::number(sent);
     ping();
 }
 
@@ -259,6 +259,6 @@ void SlotSocket::onSslErrors(const QList<QSslError> &errors)
 
 void SlotSocket::onPong(qulonglong elapsedTime)
 {
-    qInfo().noquote() << "received pong from " + logName()
-                             + ", elapsed time: " + QString::number(elapsedTime) + " ms";
+    qDebug().noquote() << "received pong from " + logName()
+                              + ", elapsed time: " + QString::number(elapsedTime) + " ms";
 }

@@ -42,7 +42,7 @@ void SlotSocket::onTextMessageReceived(const QString &message)
         return;
     }
     if (m_waitingMessages.size() >= maximumWaitingMessages) {
-        qInfo().noquote() << "Mensagem do gateway descartada: fila de espera cheia";
+        qDebug().noquote() << "Mensagem do gateway descartada: fila de espera cheia";
         return;
     }
     m_waitingMessages.append(message);
@@ -59,8 +59,8 @@ void SlotSocket::handleMessage(const QString &message)
     // The socket refuses larger messages itself; this guards direct callers.
     const GatewayMessage parsed = GatewayMessage::parse(message, maximumMessageBytes);
     if (parsed.tooLarge) {
-        qInfo().noquote() << "Mensagem do gateway acima do limite ignorada: "
-                                 + QString::number(message.size());
+        qDebug().noquote() << "Mensagem do gateway acima do limite ignorada: "
+                                  + QString::number(message.size());
         return;
     }
     const QJsonObject &object = parsed.object;
@@ -69,7 +69,7 @@ void SlotSocket::handleMessage(const QString &message)
     if (parsed.a3Only)
         m_a3Only = true;
     if (!parsed.hasRequestId) {
-        qInfo().noquote() << "Invalid json format";
+        qDebug().noquote() << "Invalid json format";
         sendStatus(QJsonObject(), GatewayStatus::GATEWAY_MESSAGE_INVALID_JSON,
                    QStringLiteral("Invalid json format"));
         return;
@@ -146,7 +146,7 @@ void SlotSocket::handleAccepted(const QString &requestId)
     } else {
         const QString detail = QStringLiteral("RequestId ") + LogRedaction::remote(requestId)
                                + QStringLiteral(" not found");
-        qInfo().noquote() << detail;
+        qDebug().noquote() << detail;
         sendStatus(QJsonObject(), GatewayStatus::GATEWAY_MESSAGE_INVALID_JSON, detail);
     }
 }
@@ -174,7 +174,7 @@ void SlotSocket::dispatchRequest(const QJsonObject &message, const QString &name
     else if (name == QLatin1String("/disconnect"))
         incomingDisconnect(reply);
     else {
-        qInfo().noquote() << "Request doesnt exists";
+        qDebug().noquote() << "Request doesnt exists";
         sendStatus(QJsonObject(), GatewayStatus::GATEWAY_MESSAGE_INVALID_JSON,
                    QStringLiteral("Request doesnt exists"));
     }

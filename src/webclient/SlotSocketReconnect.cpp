@@ -12,7 +12,7 @@ void SlotSocket::ping()
     if (m_closed || !m_socket)
         return;
     if (m_dao.scope == 2 || !m_signed) {
-        qInfo().noquote() << "sent ping on " + logName();
+        qDebug().noquote() << "sent ping on " + logName();
         m_socket->ping(QByteArray());
         return;
     }

@@ -377,6 +377,34 @@ private slots:
         QVERIFY(!logs.contains("acima do limite"));
     }
 
+    // A flood of frames writes nothing at info level: each frame's lines
+    // (sent, ping, pong, refused) are debug lines.
+    void framesDoNotFloodTheLog()
+    {
+        GatewayRig rig;
+        QVERIFY(rig.authorize(rig.link(QStringLiteral("signature_session"))));
+        const QJsonObject tokenTop{{"access_token", rig.token()}};
+        rig.gateway.clearFrames();
+        LogCapture logs(false);
+        constexpr int rounds = 10;
+        QString last;
+        for (int i = 0; i < rounds; ++i) {
+            rig.gateway.sendRaw("this is not json");
+            rig.gateway.sendRequest("/bogus", QJsonObject());
+            rig.gateway.sendReply(QStringLiteral("nope-%1").arg(i), 910);
+            last = rig.gateway.sendRequest("/certificate-discovery", QJsonObject(), tokenTop);
+        }
+        QCOMPARE(GatewayRig::statusOf(rig.gateway.waitForReply(last, 10000)), 910);
+        QTRY_COMPARE(rig.gateway.frames().size(), 4 * rounds);
+        QStringList written;
+        for (const LogCapture::Entry &entry : logs.entries()) {
+            if (entry.type != QtDebugMsg)
+                written << entry.message;
+        }
+        QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char('\n'))));
+        QVERIFY(logs.contains(QStringLiteral("sent: ")));
+    }
+
     // Remote text reaches the log escaped and cut: no forged line, no flood.
     void remoteTextIsEscapedInTheLog()
     {

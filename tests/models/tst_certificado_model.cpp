@@ -1,4 +1,5 @@
 #include "FreshDatabase.h"
+#include "LogCapture.h"
 #include "ModelsTestSupport.h"
 
 #include "CertificadoModel.h"
@@ -35,6 +36,7 @@ private slots:
     void loadA1AndHsmNeverListsA3();
     void loadAllStartsTheRefreshTimer();
     void periodicReloadEmitsOnlyRowSignals();
+    void periodicReloadLogsListsOnlyWhenTheyChange();
     void removeBySerialDeletesFromTable();
     void deleteAllEmptiesTable();
     void connectedCertificateStaysUntilReload();
@@ -338,6 +340,38 @@ void CertificadoModelTest::periodicReloadEmitsOnlyRowSignals()
     QCOMPARE(reset.count(), 0);
     QVERIFY(model().refreshTimerActive());
     model().stopTimer();
+}
+
+// Polled every few seconds: an unchanged list writes no line the log keeps;
+// a changed one writes its serials once.
+void CertificadoModelTest::periodicReloadLogsListsOnlyWhenTheyChange()
+{
+    store(record(QStringLiteral("01"), inDays(30)));
+    m_sources.keychain = {record(QStringLiteral("02"), inDays(30))};
+    model().loadAll();
+    model().stopTimer();
+    const auto written = [](const LogCapture &log) {
+        QStringList lines;
+        for (const LogCapture::Entry &entry : log.entries()) {
+            if (entry.type != QtDebugMsg)
+                lines << entry.message;
+        }
+        return lines;
+    };
+    {
+        LogCapture log(false);
+        for (int i = 0; i < 3; ++i)
+            model().tokenVerificationSlot();
+        QCOMPARE(written(log), QStringList());
+    }
+    LogCapture log(false);
+    m_sources.keychain.append(record(QStringLiteral("03"), inDays(30)));
+    for (int i = 0; i < 3; ++i)
+        model().tokenVerificationSlot();
+    const QStringList lines = written(log);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QLatin1String("03")), qPrintable(lines.first()));
+    QCOMPARE(model().rowCount(), 3);
 }
 
 void CertificadoModelTest::removeBySerialDeletesFromTable()
