@@ -4,12 +4,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,17 +29,25 @@ bool peerIsSameUser(qintptr descriptor)
     return cred.uid == getuid();
 }
 
-// A private folder: created 0700 and refused when another user owns it.
+// The instance's folder, this user's alone (0700). Others may write to the
+// folder it sits in, so nothing here follows a link or touches what another
+// user owns: a link, anything but a folder, or another user's folder is
+// refused and left as it is.
 bool preparePrivateDir(const QString &path)
 {
-    QDir().mkpath(path);
-    QFile::setPermissions(path,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
     struct stat st
     {};
-    if (lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
         return false;
-    return st.st_uid == getuid() && (st.st_mode & 077) == 0;
+    // A folder an earlier run left open is closed; the call itself refuses a link.
+    return (st.st_mode & 077) == 0
+           || ::fchmodat(AT_FDCWD, name.constData(), 0700, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 } // namespace

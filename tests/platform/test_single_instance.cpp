@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The test executable doubles as the "other launch": started with
@@ -32,6 +33,15 @@ static int runChild(const QStringList &args)
     if (instance.hasFailed())
         return 6;
     return instance.sendMessage(message, SingleInstance::handOverWaitMs) ? 0 : 4;
+}
+
+static unsigned modeOf(const QString &path)
+{
+    struct stat st
+    {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
 }
 
 class TestSingleInstance : public QObject
@@ -190,6 +200,71 @@ private Q_SLOTS:
                  0);
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("second"));
+    }
+
+    // Another user's link where the instance folder belongs in a shared
+    // runtime folder is never followed: what it points at keeps its mode and
+    // gets no lock, and the instance runs from the home alone.
+    void aLinkInTheRuntimeFolderIsNotFollowed_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("link to the user's file") << "file";
+        QTest::newRow("link to the user's folder") << "folder";
+        QTest::newRow("link to nothing yet") << "missing";
+    }
+    void aLinkInTheRuntimeFolderIsNotFollowed()
+    {
+        QFETCH(QString, target);
+        QTemporaryDir home;
+        QTemporaryDir runtime;
+        QTemporaryDir victimDir;
+        const QString victim = victimDir.path() + QStringLiteral("/victim");
+        const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                              | QFileDevice::ExeOther;
+        if (target == QStringLiteral("file")) {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+        } else if (target == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkpath(victim));
+        }
+        if (target != QStringLiteral("missing"))
+            QVERIFY(QFile::setPermissions(victim, open));
+        const QString link =
+            runtime.path() + QStringLiteral("/signer-test-instance-%1").arg(getuid());
+        QVERIFY(QFile::link(victim, link));
+        if (getuid() == 0)
+            QCOMPARE(lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), home.path(),
+                                          runtime.path());
+        QVERIFY(primary.isPrimary());
+        QVERIFY(primary.socketPath().startsWith(home.path() + QLatin1Char('/')));
+        QVERIFY(QFileInfo(link).isSymLink());
+        if (target == QStringLiteral("missing")) {
+            QVERIFY(!QFileInfo::exists(victim));
+        } else {
+            QCOMPARE(modeOf(victim), 0755u);
+            QVERIFY(!QFileInfo::exists(victim + QStringLiteral("/lock")));
+        }
+    }
+
+    // An instance folder left open to others by an earlier run is closed
+    // again; one another user owns is refused.
+    void anOpenInstanceFolderIsClosed()
+    {
+        QTemporaryDir runtime;
+        const QString dir =
+            runtime.path() + QStringLiteral("/signer-test-instance-%1").arg(getuid());
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                               | QFileDevice::ExeOther));
+        LocalSocketSingleInstance primary(QStringLiteral("signer-test"), QString(), runtime.path());
+        QVERIFY(primary.isPrimary());
+        QCOMPARE(modeOf(dir), 0700u);
     }
 
     // A lock that cannot be written is a failure, not a second launch that
