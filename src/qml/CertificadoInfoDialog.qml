@@ -91,10 +91,16 @@ Popup {
             }
         }
         DialogButton {
+            id: okButton
             objectName: "okButton"
             primary: true
             text: "Ok"
             onClicked: dialog.close()
         }
+    }
+
+    DialogKeys {
+        defaultButton: okButton
+        active: dialog.opened
     }
 }

@@ -106,6 +106,7 @@ Popup {
         spacing: 10
 
         DialogButton {
+            id: rejectButton
             objectName: "rejectButton"
             text: dialog.buttonRejectText
             onClicked: {
@@ -114,10 +115,17 @@ Popup {
             }
         }
         DialogButton {
+            id: acceptButton
             objectName: "acceptButton"
             primary: true
             text: dialog.buttonAcceptText
             onClicked: dialog.advance()
         }
+    }
+
+    DialogKeys {
+        cancelButton: rejectButton
+        defaultButton: acceptButton
+        active: dialog.opened
     }
 }

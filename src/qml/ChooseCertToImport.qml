@@ -71,4 +71,9 @@ Popup {
         text: dialog.cancelButtonText
         onClicked: dialog.close()
     }
+
+    DialogKeys {
+        cancelButton: cancelButton
+        active: dialog.opened
+    }
 }

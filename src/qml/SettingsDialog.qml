@@ -91,4 +91,10 @@ Popup {
             onClicked: dialog.accepted()
         }
     }
+
+    DialogKeys {
+        cancelButton: rejectButton
+        defaultButton: acceptButton
+        active: dialog.opened
+    }
 }

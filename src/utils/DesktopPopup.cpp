@@ -2,9 +2,11 @@
 
 #include "utils/QuickView.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QScreen>
 
 const QString DesktopPopup::productName = QStringLiteral("Valmorinde");
 
@@ -16,7 +18,81 @@ bool hasMethod(const QMetaObject *meta, const char *method)
     return meta->indexOfMethod(normalized.constData()) >= 0;
 }
 
+// A dialog's title bar: its title and a close button, nothing to minimise or
+// maximise it with.
+constexpr Qt::WindowFlags kDialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+// Whenever the main window becomes active while a pop-up is open (a later
+// launch, the tray), the pop-up comes to the front above it.
+class PopupsFollowMainWindow : public QObject
+{
+public:
+    static void watch(QWindow *main)
+    {
+        if (!main->findChild<PopupsFollowMainWindow *>(QString(), Qt::FindDirectChildrenOnly))
+            new PopupsFollowMainWindow(main);
+    }
+
+private:
+    explicit PopupsFollowMainWindow(QWindow *main) : QObject(main)
+    {
+        connect(main, &QWindow::activeChanged, this, [main] {
+            if (main->isActive())
+                DesktopPopup::raisePopups();
+        });
+    }
+};
+
 } // namespace
+
+QWindow *DesktopPopup::mainWindow()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow *window : windows) {
+        if (window->objectName() == QLatin1String("MainWindow"))
+            return window;
+    }
+    return nullptr;
+}
+
+void DesktopPopup::placeOverMainWindow(QWindow *window)
+{
+    QWindow *main = mainWindow();
+    if (main == window)
+        return;
+    window->setFlags(kDialogFlags);
+    window->setTransientParent(main);
+    const bool overMain = main && main->isVisible() && main->windowState() != Qt::WindowMinimized;
+    QScreen *screen = main ? main->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Client areas centred on each other: the title bars, alike, line up
+    // the frames too, whose size the window manager tells only once shown.
+    const QRect area = overMain ? main->geometry() : screen->availableGeometry();
+    QRect client(QPoint(), window->size());
+    client.moveCenter(area.center());
+    // Whole on the screen, even over a main window that is partly off it.
+    const QRect screenArea = screen->availableGeometry();
+    client.moveLeft(
+        qBound(screenArea.left(), client.left(), screenArea.right() - client.width() + 1));
+    client.moveTop(
+        qBound(screenArea.top(), client.top(), screenArea.bottom() - client.height() + 1));
+    window->setPosition(client.topLeft());
+    if (main)
+        PopupsFollowMainWindow::watch(main);
+}
+
+void DesktopPopup::raisePopups()
+{
+    QWindow *popup = QGuiApplication::modalWindow();
+    if (!popup || popup == mainWindow() || !popup->isVisible())
+        return;
+    if (popup->windowState() == Qt::WindowMinimized)
+        popup->showNormal();
+    popup->raise();
+    popup->requestActivate();
+}
 
 QQuickView *DesktopPopup::create(const Setup &setup)
 {
@@ -58,7 +134,9 @@ bool DesktopPopup::connectAnswer(QObject *sender, const char *signal, QObject *r
 
 void DesktopPopup::show(QQuickView *view)
 {
-    view->setProperty("modality", 2);
+    view->setModality(Qt::ApplicationModal);
+    placeOverMainWindow(view);
     view->show();
     view->raise();
+    view->requestActivate();
 }

@@ -7,9 +7,13 @@
 
 class QObject;
 class QQuickView;
+class QWindow;
 
-// Builds one pop-up window: an application-modal view titled with the product
-// name, its scene loaded from the resources, its size fixed.
+// Builds one pop-up window: an application-modal dialog window titled with the
+// product name, its scene loaded from the resources, its size fixed. It is
+// transient for the program's main window, so the window manager keeps it
+// above that window and minimises and restores it along with it; it offers no
+// minimise or maximise button of its own.
 class DesktopPopup
 {
 public:
@@ -38,5 +42,15 @@ public:
     // a missing receiver, slot or signal leaves that answer unconnected.
     static bool connectAnswer(QObject *sender, const char *signal, QObject *receiver,
                               const char *slot);
+    // Shows the window modal for the application, centred over the main
+    // window (on the screen while that is hidden), raised and active.
     static void show(QQuickView *view);
+
+    // Makes window a dialog owned by the main window, centred over it (on the
+    // screen while it is hidden); for any secondary window of the program.
+    static void placeOverMainWindow(QWindow *window);
+    // The program's main window, or null before it exists.
+    static QWindow *mainWindow();
+    // The main window's pop-ups come to the front above it.
+    static void raisePopups();
 };

@@ -7,6 +7,7 @@
 #include "utils/QuickView.h"
 
 #include <QPointer>
+#include <QScreen>
 #include <QtTest>
 
 using PopupFinder::child;
@@ -132,6 +133,10 @@ private slots:
         QFETCH(QSize, maximum);
         AnswerReceiver receiver;
         LogCapture log;
+        QWindow main;
+        main.setObjectName(QStringLiteral("MainWindow"));
+        main.setGeometry(220, 140, 700, 480);
+        main.show();
         open(*m_utils, operation, &receiver);
 
         QPointer<QQuickView> view = onlyVisible(scene);
@@ -144,6 +149,17 @@ private slots:
         QCOMPARE(view->maximumSize(), maximum);
         QVERIFY(view->width() >= minimum.width() && view->width() <= maximum.width());
         QVERIFY(view->height() >= minimum.height() && view->height() <= maximum.height());
+        // A dialog of the main window, over its middle, with nothing to minimise it by.
+        QCOMPARE(view->transientParent(), &main);
+        QCOMPARE(view->type(), Qt::Dialog);
+        QVERIFY(!(view->flags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY((view->flags() & Qt::WindowCloseButtonHint));
+        QVERIFY2((view->geometry().center() - main.geometry().center()).manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("%1,%2 over %3,%4")
+                                .arg(view->geometry().center().x())
+                                .arg(view->geometry().center().y())
+                                .arg(main.geometry().center().x())
+                                .arg(main.geometry().center().y())));
         for (const QString &line : log.messages())
             QVERIFY2(!line.contains(QLatin1String("qrc:/qml/")), qPrintable(line));
 
@@ -151,6 +167,29 @@ private slots:
         QTRY_VERIFY(view.isNull());
         QVERIFY(allReleased());
         QVERIFY(receiver.calls.isEmpty());
+    }
+
+    // While the main window is hidden in the tray, a pop-up comes up in the
+    // middle of the screen; once the main window is back and comes to the
+    // front, so does the pop-up, above it.
+    void hiddenMainWindowAndBack()
+    {
+        QWindow main;
+        main.setObjectName(QStringLiteral("MainWindow"));
+        main.setGeometry(10, 10, 400, 380);
+        AnswerReceiver receiver;
+        m_utils->askPasswordDialog(&receiver, passwordSlot, QStringLiteral("Digite a senha"),
+                                   QStringLiteral("Assinatura Local"));
+        QQuickView *view = onlyVisible(QStringLiteral("AskPassword.qml"));
+        QVERIFY(view);
+        QCOMPARE(view->transientParent(), &main);
+        const QRect screen = view->screen()->availableGeometry();
+        QVERIFY((view->geometry().center() - screen.center()).manhattanLength() <= 1);
+
+        main.show();
+        main.requestActivate();
+        QTRY_VERIFY(view->isActive());
+        view->close();
     }
 
     void rootProperties()
@@ -266,8 +305,40 @@ private slots:
         QTest::newRow("certificate type cancelled") << "certificateType"
                                                     << "ChooseCertTypeDesktop.qml"
                                                     << "rejectButton" << QStringList{};
+        // Esc answers as the cancel button does, Enter as the default button.
+        QTest::newRow("warning esc") << "warning"
+                                     << "Warning.qml"
+                                     << "Esc" << QStringList{"reject"};
+        QTest::newRow("warning enter") << "warning"
+                                       << "Warning.qml"
+                                       << "Enter" << QStringList{"accept"};
+        QTest::newRow("wrong password esc") << "wrongPassword"
+                                            << "WrongPassword.qml"
+                                            << "Esc" << QStringList{"reject"};
+        QTest::newRow("wrong password enter") << "wrongPassword"
+                                              << "WrongPassword.qml"
+                                              << "Enter" << QStringList{"tryAgain"};
+        QTest::newRow("password esc") << "ask"
+                                      << "AskPassword.qml"
+                                      << "Esc" << QStringList{"closeConnection"};
+        QTest::newRow("choice esc") << "chooseCertAuth"
+                                    << "ChooseCertAuthorizeDesktop.qml"
+                                    << "Esc" << QStringList{"cancelSelection"};
+        QTest::newRow("certificate list esc") << "certificates"
+                                              << "ChooseCert.qml"
+                                              << "Esc" << QStringList{};
+        QTest::newRow("cloud provider esc") << "cloudProvider"
+                                            << "ChooseHSMDesktop.qml"
+                                            << "Esc" << QStringList{};
+        QTest::newRow("certificate type esc") << "certificateType"
+                                              << "ChooseCertTypeDesktop.qml"
+                                              << "Esc" << QStringList{};
+        QTest::newRow("expiring enter") << "expiring"
+                                        << "ExpiringWarning.qml"
+                                        << "Enter" << QStringList{};
     }
 
+    // A click on the button, or the key typed into the window.
     void answers()
     {
         QFETCH(QString, operation);
@@ -280,8 +351,14 @@ private slots:
         QVERIFY(view);
         if (operation == QLatin1String("wrongPassword"))
             QVERIFY(child(view, "rejectButton")->property("visible").toBool());
-        QVERIFY(child(view, qPrintable(button))->property("visible").toBool());
-        QVERIFY(click(view, qPrintable(button)));
+        if (button == QLatin1String("Esc") || button == QLatin1String("Enter")) {
+            QTRY_VERIFY(view->isActive());
+            QTest::keyClick(view.data(),
+                            button == QLatin1String("Esc") ? Qt::Key_Escape : Qt::Key_Return);
+        } else {
+            QVERIFY(child(view, qPrintable(button))->property("visible").toBool());
+            QVERIFY(click(view, qPrintable(button)));
+        }
         QCOMPARE(receiver.calls, expected);
         QTRY_VERIFY(view.isNull());
         QVERIFY(allReleased());

@@ -99,6 +99,7 @@ Item {
         spacing: 10
 
         DialogButton {
+            id: rejectButton
             objectName: "rejectButton"
             visible: root.visibleButtonReject
             text: root.buttonRejectText
@@ -121,5 +122,10 @@ Item {
                     root.send(chosen)
             }
         }
+    }
+
+    DialogKeys {
+        cancelButton: rejectButton
+        defaultButton: acceptButton
     }
 }

@@ -91,6 +91,7 @@ Popup {
         spacing: 10
 
         DialogButton {
+            id: rejectButton
             objectName: "rejectButton"
             text: "Cancelar"
             onClicked: {
@@ -99,10 +100,17 @@ Popup {
             }
         }
         DialogButton {
+            id: acceptButton
             objectName: "acceptButton"
             primary: true
             text: "Avançar"
             onClicked: dialog.advance()
         }
+    }
+
+    DialogKeys {
+        cancelButton: rejectButton
+        defaultButton: acceptButton
+        active: dialog.opened
     }
 }

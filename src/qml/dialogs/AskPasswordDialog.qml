@@ -167,4 +167,10 @@ Popup {
             onClicked: dialog.accept_()
         }
     }
+
+    DialogKeys {
+        cancelButton: rejectButton
+        defaultButton: acceptButton
+        active: dialog.opened
+    }
 }

@@ -157,4 +157,9 @@ Popup {
             dialog.closePopup()
         }
     }
+
+    DialogKeys {
+        cancelButton: cancelButton
+        active: dialog.opened
+    }
 }

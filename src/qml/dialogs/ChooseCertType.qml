@@ -131,4 +131,10 @@ Popup {
             onClicked: dialog.advance()
         }
     }
+
+    DialogKeys {
+        cancelButton: rejectButton
+        defaultButton: acceptButton
+        active: dialog.opened
+    }
 }

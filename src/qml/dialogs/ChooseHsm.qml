@@ -84,10 +84,17 @@ Popup {
             onClicked: dialog.close()
         }
         DialogButton {
+            id: acceptButton
             objectName: "acceptButton"
             primary: true
             text: dialog.buttonAcceptText
             onClicked: dialog.advance()
         }
+    }
+
+    DialogKeys {
+        cancelButton: rejectButton
+        defaultButton: acceptButton
+        active: dialog.opened
     }
 }

@@ -82,4 +82,9 @@ Popup {
         text: dialog.buttonAcceptText
         onClicked: dialog.accept_()
     }
+
+    DialogKeys {
+        defaultButton: okButton
+        active: dialog.opened
+    }
 }

@@ -75,4 +75,9 @@ Popup {
             dialog.cancel()
         }
     }
+
+    DialogKeys {
+        cancelButton: cancelButton
+        active: dialog.opened
+    }
 }

@@ -113,4 +113,10 @@ Popup {
             }
         }
     }
+
+    DialogKeys {
+        cancelButton: rejectButton
+        defaultButton: acceptButton
+        active: dialog.opened
+    }
 }

@@ -132,4 +132,10 @@ Popup {
             }
         }
     }
+
+    DialogKeys {
+        cancelButton: rejectButton
+        defaultButton: tryAgainButton
+        active: dialog.opened
+    }
 }

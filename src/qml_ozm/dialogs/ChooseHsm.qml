@@ -61,15 +61,23 @@ Popup {
         spacing: 10
 
         DialogButton {
+            id: rejectButton
             objectName: "rejectButton"
             text: "Cancelar"
             onClicked: dialog.close()
         }
         DialogButton {
+            id: acceptButton
             objectName: "acceptButton"
             primary: true
             text: "Avançar"
             onClicked: dialog.advance()
         }
+    }
+
+    DialogKeys {
+        cancelButton: rejectButton
+        defaultButton: acceptButton
+        active: dialog.opened
     }
 }
