@@ -19,12 +19,12 @@ RUNTIME_PACKAGES=(
   qml6-module-qt-labs-folderlistmodel qt6-gtk-platformtheme
   qml6-module-qtwebengine qml6-module-qtwebchannel
   qml6-module-qt5compat-graphicaleffects
-  libsecret-1-0 pcscd gnome-keyring dbus libnss3-tools xdg-utils
+  libsecret-1-0 pcscd gnome-keyring dbus libnss3-tools xdg-utils qt6-translations-l10n
 )
 TEST_PACKAGES=(
   qml6-module-qttest softhsm2 opensc vsmartcard-vpcd libsecret-tools
   xvfb xauth x11-utils python3 iproute2 openbox trayer xdotool wmctrl imagemagick
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev librsvg2-bin
 )
 
 mode=${1:-test}

@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QQmlApplicationEngine>
+#include <QTranslator>
 #include <QWindow>
 
 #include <cstdio>
@@ -101,6 +103,19 @@ void exitWhenMainWindowFails(QQmlApplicationEngine &engine, const QUrl &mainUrl,
         Qt::QueuedConnection);
 }
 
+bool installQtTranslations()
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_pt_BR"), folder)
+        || !QCoreApplication::installTranslator(translator)) {
+        qWarning().noquote() << "Qt's Portuguese texts not found in" << folder;
+        delete translator;
+        return false;
+    }
+    return true;
+}
+
 void bringToFront(QObject *root)
 {
     if (auto *window = qobject_cast<QWindow *>(root)) {
@@ -153,6 +168,7 @@ int runSingleInstance(int &argc, char **argv, const QString &programKey,
     }
     return runGuarded([&] {
         const std::unique_ptr<QApplication> app = makeApplication();
+        installQtTranslations();
         return run(StartupArguments::parse(QCoreApplication::arguments()), *instance);
     });
 }

@@ -42,6 +42,11 @@ QObject *loadMainWindow(QQmlApplicationEngine &engine, const QUrl &mainUrl);
 // could not be created.
 void exitWhenMainWindowFails(QQmlApplicationEngine &engine, const QUrl &mainUrl, int exitCode);
 
+// Qt's own texts (file dialogs, standard buttons) in Brazilian Portuguese
+// whatever the system's language; false, logged, when Qt's translation is
+// not installed. After the application object exists.
+bool installQtTranslations();
+
 void bringToFront(QObject *root);
 void setTrayTooltip(QObject *root, const QString &tooltip);
 // Every message from a later launch brings the window to the front.
