@@ -127,6 +127,9 @@ void bringToFront(QObject *root)
 
 void setTrayTooltip(QObject *root, const QString &tooltip)
 {
+    // Without a version to tell, the tray keeps its own tooltip, the product's name.
+    if (tooltip.isEmpty())
+        return;
     if (QObject *tray = root->findChild<QObject *>(QStringLiteral("SystemTrayIcon")))
         tray->setProperty("tooltip", tooltip);
 }

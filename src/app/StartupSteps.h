@@ -48,6 +48,7 @@ void exitWhenMainWindowFails(QQmlApplicationEngine &engine, const QUrl &mainUrl,
 bool installQtTranslations();
 
 void bringToFront(QObject *root);
+// The tray's tooltip; an empty one leaves the tray's own.
 void setTrayTooltip(QObject *root, const QString &tooltip);
 // Every message from a later launch brings the window to the front.
 void bringToFrontOnMessage(SingleInstance &instance, QObject *root);

@@ -77,7 +77,9 @@ private slots:
         QCOMPARE(m_window->title(), QStringLiteral("Valmorinde"));
         QVERIFY(m_window->isVisible());
         QCOMPARE(WindowWalk::currentPageName(m_window), QStringLiteral("HistoricoPage"));
-        QVERIFY(inWindow("SystemTrayIcon"));
+        // No installed version to tell here: the tray names the product.
+        QCOMPARE(inWindow("SystemTrayIcon")->property("tooltip").toString(),
+                 QStringLiteral("Valmorinde"));
         for (const char *name :
              {"GeneralWarning", "WrongPassword", "ExpiringWarning", "AskforPassword",
               "ChooseCertAuthorizeDialog", "CertificadoDialog", "LoadingDialog",
