@@ -1,5 +1,5 @@
-// The bare baseline of a window start: a Qt Quick window loaded from QML and
-// shown; prints "first frame" once the window drew its first frame, then
+// The bare baseline of a window start: a Qt Quick window with a text, loaded
+// from QML and shown; prints "first frame" once the window drew its first frame, then
 // runs until it is told to end.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -11,7 +11,8 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\nWindow { width: 640; height: 480; visible: true }");
+    engine.loadData("import QtQuick\nWindow { width: 640; height: 480; visible: true\n"
+                    "    Text { anchors.centerIn: parent; text: \"Assinaturas\" } }");
     auto *window = engine.rootObjects().isEmpty()
                        ? nullptr
                        : qobject_cast<QQuickWindow *>(engine.rootObjects().first());

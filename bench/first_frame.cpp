@@ -1,7 +1,10 @@
-// Start of Valmorinde to its main window's first frame (a normal start: the
-// home and database exist), against a bare Qt Quick window started the same
-// way, as a process, to its first frame. The two take turns, so load from
-// other processes hits them alike.
+// Start of Valmorinde to its usable window: the frame with the header, the
+// side menu and the page it opens on, the signature history ("Window ready"
+// in the log; a normal start: the home and database exist), against a bare
+// Qt Quick window showing a text, started the same way, as a process, to its
+// first frame. The two take turns, so load from other processes hits them
+// alike. Run it offscreen (the default) and under Xvfb with a window manager
+// (QT_QPA_PLATFORM=xcb with DISPLAY set).
 // ratio = Valmorinde's time / the bare window's time (at most 1.50 wanted).
 // Usage: first_frame [rounds, default 10]
 #include "BenchSupport.h"
@@ -12,9 +15,9 @@
 namespace {
 
 const char kName[] = "first_frame";
-const QByteArray kDrawn = "First frame drawn";
+const QByteArray kDrawn = "Window ready";
 
-// Nanoseconds from the start to the first frame; -1 when it never came.
+// Nanoseconds from the start to the usable window; -1 when it never came.
 qint64 valmorindeStart(const Bench::ProgramRig &rig, int startsBefore)
 {
     QProcess app;
@@ -71,10 +74,10 @@ int main(int argc, char **argv)
         bareNs += bareRound;
     }
     return Bench::verdict(kName,
-                          QStringLiteral("%1 starts to the first frame in %2 ms")
+                          QStringLiteral("%1 starts to the usable window in %2 ms")
                               .arg(rounds)
                               .arg(Bench::ms(appNs), 0, 'f', 0),
-                          QStringLiteral("%1 bare Qt Quick windows in %2 ms")
+                          QStringLiteral("%1 bare Qt Quick windows with a text in %2 ms")
                               .arg(rounds)
                               .arg(Bench::ms(bareNs), 0, 'f', 0),
                           double(appNs) / double(qMax<qint64>(bareNs, 1)), 1.5, false);

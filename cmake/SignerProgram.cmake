@@ -30,7 +30,7 @@ function(signer_platform_library target)
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/platform ${visible}/platform SYMBOLIC)
   target_include_directories(${target} PRIVATE ${visible})
   target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Network qt6keychain PkgConfig::NSS
-    PkgConfig::FONTCONFIG Threads::Threads)
+    Threads::Threads)
   target_compile_options(${target} PRIVATE -Wall -Wextra
     -include ${PROJECT_SOURCE_DIR}/cmake/NoProgramMacro.h)
 endfunction()

@@ -7,6 +7,11 @@ bool ProgramStartup::start()
     return m_steps->start();
 }
 
+void ProgramStartup::whenBuilt(std::function<void()> next)
+{
+    m_steps->whenBuilt(std::move(next));
+}
+
 QObject *ProgramStartup::mainWindow() const
 {
     return m_steps->root();

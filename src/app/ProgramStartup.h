@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -22,6 +23,9 @@ public:
         virtual bool start() = 0;
         virtual QObject *root() const = 0;
         virtual QQmlApplicationEngine *engine() const = 0;
+        // Runs next once everything start() builds is there: at once, unless
+        // part of it comes later.
+        virtual void whenBuilt(std::function<void()> next) { next(); }
     };
 
     ProgramStartup(const StartupArguments &args, SingleInstance &instance);
@@ -29,6 +33,9 @@ public:
 
     // False when the main window could not be loaded.
     bool start();
+
+    // Runs next once the whole program is built (Steps::whenBuilt).
+    void whenBuilt(std::function<void()> next);
 
     QObject *mainWindow() const;
     QQmlApplicationEngine *engine() const;

@@ -28,15 +28,3 @@ public:
 private:
     std::unique_ptr<Parts> m_parts;
 };
-
-// How the program's own executable starts it from the module it loads after
-// the first frame; the module's entry points have these types and names.
-extern "C" {
-using ValmorindeProgramStart = ValmorindeProgram *(*)(const StartupArguments *args,
-                                                      SingleInstance *instance,
-                                                      QQmlApplicationEngine *engine, QObject *root,
-                                                      const SignerHomeCheck *homeCheck);
-using ValmorindeProgramStop = void (*)(ValmorindeProgram *program);
-}
-inline constexpr const char *kValmorindeProgramStart = "valmorindeProgramStart";
-inline constexpr const char *kValmorindeProgramStop = "valmorindeProgramStop";

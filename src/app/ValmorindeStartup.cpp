@@ -7,7 +7,9 @@
 
 #include <QQmlApplicationEngine>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -30,8 +32,19 @@ public:
             m_program = std::make_unique<ValmorindeProgram>(
                 m_args, m_instance, m_window.takeEngine(), m_root, StartupSteps::homeCheck());
             m_program->start();
+            m_window.logWhenReady();
+            if (m_built)
+                std::exchange(m_built, nullptr)();
         });
         return true;
+    }
+
+    void whenBuilt(std::function<void()> next) override
+    {
+        if (m_program)
+            next();
+        else
+            m_built = std::move(next);
     }
 
     QObject *root() const override { return m_root; }
@@ -45,6 +58,7 @@ private:
     std::unique_ptr<ValmorindeProgram> m_program;
     QQmlApplicationEngine *m_engine = nullptr;
     QObject *m_root = nullptr;
+    std::function<void()> m_built;
 };
 
 } // namespace

@@ -1,12 +1,11 @@
 #include "app/ValmorindeWindow.h"
 
-#include "app/FirstFrameWarmUp.h"
 #include "app/StartupSteps.h"
+#include "app/WindowFonts.h"
 #include "utils/Utils.h"
 
 #include <QDebug>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -16,14 +15,9 @@ ValmorindeWindow::~ValmorindeWindow() = default;
 
 bool ValmorindeWindow::load(bool show)
 {
+    WindowFonts::ensureLoaded();
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    {
-        // main.qml compiles on the engine's loader thread meanwhile; loading
-        // it waits for the rest.
-        const QQmlComponent compiling(m_engine.get(), m_mainUrl, QQmlComponent::Asynchronous);
-        FirstFrameWarmUp::run();
-        m_root = StartupSteps::loadMainWindow(*m_engine, m_mainUrl);
-    }
+    m_root = StartupSteps::loadMainWindow(*m_engine, m_mainUrl);
     if (!m_root)
         return false;
     StartupSteps::bringToFront(m_root);
@@ -56,6 +50,17 @@ void ValmorindeWindow::drawn(bool frame)
     const std::function<void()> next = std::move(m_next);
     m_next = nullptr;
     next();
+}
+
+void ValmorindeWindow::logWhenReady()
+{
+    auto *window = qobject_cast<QQuickWindow *>(m_root);
+    if (!window || !window->isVisible())
+        return;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [] { qInfo() << "Window ready"; },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    window->update();
 }
 
 std::unique_ptr<QQmlApplicationEngine> ValmorindeWindow::takeEngine()

@@ -26,6 +26,9 @@ public:
     // the log), or at once for a window that is not shown, or after a second
     // for one that draws nothing ("No frame drawn yet").
     void whenDrawn(std::function<void()> next);
+    // Logs "Window ready" after the next frame of a shown window: the frame
+    // with the page the rest of the window opens on.
+    void logWhenReady();
 
     QQmlApplicationEngine *engine() const { return m_engine.get(); }
     QObject *root() const { return m_root; }

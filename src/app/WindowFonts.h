@@ -6,12 +6,7 @@
 // database read every system font again.
 namespace WindowFonts {
 
-// Registers them, and reads the system's fonts, on a thread of its own
-// (after the font configuration, FontCache). Call once the application
-// object exists.
-void loadInBackground();
-
-// Returns once they are registered; registers them here when no thread did.
+// Registers them once; later calls do nothing. Needs the application object.
 void ensureLoaded();
 
 } // namespace WindowFonts

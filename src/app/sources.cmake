@@ -6,7 +6,7 @@ list(APPEND SIGNER_COMMON_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProgramStartup.cpp
 list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ValmorindeStartup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ValmorindeWindow.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FirstFrameWarmUp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ValmorindeMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ValmorindeProgram.cpp
 )
 list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/SignerOzmStartup.cpp)

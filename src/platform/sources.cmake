@@ -18,7 +18,3 @@ set(SIGNER_INSTALLATION_FOLDER "" CACHE PATH "Folder holding maintenancetool (em
 list(APPEND SIGNER_PLATFORM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/LinuxMaintenanceTool.cpp)
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/LinuxMaintenanceTool.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "SIGNER_INSTALLATION_FOLDER=\"${SIGNER_INSTALLATION_FOLDER}\"")
-# The font configuration, read on a thread of its own while the program starts.
-list(APPEND SIGNER_PLATFORM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/LinuxFontCache.cpp)
-# How the heap grows while the program starts.
-list(APPEND SIGNER_PLATFORM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/LinuxHeapGrowth.cpp)

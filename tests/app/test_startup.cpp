@@ -472,6 +472,26 @@ private Q_SLOTS:
                  QStringList());
     }
 
+    // The program users run holds no screen probe: the variable that starts
+    // it in the tests' build opens nothing here.
+    void screenProbeVariableOpensNothing()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString probe = folder.filePath(QStringLiteral("probe"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SIGNER_SCREEN_PROBE"), probe);
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        start(app, {QStringLiteral("-show")});
+        QVERIFY(waitForLog(started));
+        QVERIFY(waitForLog(QStringLiteral("Checking for updates...")));
+        const bool probeOpened = QFileInfo::exists(probe);
+        stop(app);
+        QVERIFY(!probeOpened);
+        QVERIFY2(!logText().contains(QStringLiteral("Screen probe")), qPrintable(logText()));
+    }
+
 #if !defined(SIGNER_EARLIER_BUILD)
     // The launcher is position-independent (its addresses are randomised)
     // and links the system's C library, so that library's updates reach it.

@@ -1,4 +1,4 @@
-#include "utils/ScreenProbe.h"
+#include "ScreenProbe.h"
 
 #include <QApplication>
 #include <QJsonArray>

@@ -8,9 +8,10 @@ class QLocalSocket;
 
 // A read-only window on the program's screens for the tests that drive the
 // real binary with real input: where each window and item is on the screen,
-// whether it shows, and a few of its properties. It listens only when the
-// environment variable SIGNER_SCREEN_PROBE names a socket path, which no
-// user sets; otherwise nothing is created. It never changes the screens and
+// whether it shows, and a few of its properties. Only the roads' own build
+// of the program has it (probed_valmorinde.cpp), and it listens only when
+// the environment variable SIGNER_SCREEN_PROBE names a socket path;
+// otherwise nothing is created. It never changes the screens and
 // never reports what a password field holds.
 // Protocol: one JSON object a line each way.
 //   {"op":"windows"} -> {"windows":[{name,title,id,visible,active,exposed,x,y,w,h}],
