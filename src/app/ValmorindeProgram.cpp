@@ -62,13 +62,18 @@ public:
         UtilsFactory::initializeUtils(m_engine.get());
         m_utils = UtilsFactory::getUtils();
         createControllers();
+        buildPage();
+    }
+
+    void finish()
+    {
+        buildRestOfWindow();
         reportStorageErrors();
         prepareFirstRun();
         routeLinks();
         // Later launches are heard only now that their messages have somewhere to go.
         m_instance.listen();
         startNotifications();
-        buildRestOfWindow();
         startServices();
     }
 
@@ -183,11 +188,14 @@ private:
         m_notifications = std::make_unique<NotificationTimer>();
     }
 
-    // main.qml loads what its first frame does not show; the tray, among
-    // those, gets its tooltip.
+    // main.qml loads the page stack with its first page, the status bar and
+    // the web view's host.
+    void buildPage() { m_root->setProperty(kFirstFrameDrawn, true); }
+
+    // Then the dialogs, the file dialog and the tray, which gets its tooltip.
     void buildRestOfWindow()
     {
-        m_root->setProperty(kFirstFrameDrawn, true);
+        m_root->setProperty(kPageDrawn, true);
         StartupSteps::setTrayTooltip(m_root, m_utils->getComponentsVersion());
     }
 
@@ -238,6 +246,7 @@ private:
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<NotificationTimer> m_notifications;
     static constexpr const char *kFirstFrameDrawn = "firstFrameDrawn";
+    static constexpr const char *kPageDrawn = "pageDrawn";
 };
 
 ValmorindeProgram::ValmorindeProgram(const StartupArguments &args, SingleInstance &instance,
@@ -252,4 +261,9 @@ ValmorindeProgram::~ValmorindeProgram() = default;
 void ValmorindeProgram::start()
 {
     m_parts->start();
+}
+
+void ValmorindeProgram::finish()
+{
+    m_parts->finish();
 }

@@ -10,9 +10,9 @@ class SignerHomeCheck;
 class SingleInstance;
 
 // Everything of Valmorinde after its window's first frame: the database and
-// settings, the lists, the controllers, later launches' messages, the rest of
-// the window and the services. It takes the window's engine over and frees
-// everything in reverse order of creation. GUI thread only.
+// settings, the lists, the controllers and the page first, then later
+// launches' messages, the rest of the window and the services. It takes the window's engine over
+// and frees everything in reverse order of creation. GUI thread only.
 class ValmorindeProgram
 {
 public:
@@ -21,7 +21,11 @@ public:
                       const SignerHomeCheck &homeCheck);
     ~ValmorindeProgram();
 
+    // Builds what the page needs and the page itself.
     void start();
+    // Builds the rest once the page is drawn: the dialogs, the tray, the
+    // routing of links and later launches, the services.
+    void finish();
 
     class Parts;
 

@@ -14,7 +14,8 @@
 namespace {
 
 // The window first: its first frame needs neither the database nor the
-// settings nor any list; the program comes once that frame is drawn.
+// settings nor any list; the program and the page come once that frame is
+// drawn, and the rest once the page is drawn.
 class ValmorindeSteps : public ProgramStartup::Steps
 {
 public:
@@ -32,16 +33,21 @@ public:
             m_program = std::make_unique<ValmorindeProgram>(
                 m_args, m_instance, m_window.takeEngine(), m_root, StartupSteps::homeCheck());
             m_program->start();
-            m_window.logWhenReady();
-            if (m_built)
-                std::exchange(m_built, nullptr)();
+            m_window.whenDrawn(
+                [this] {
+                    m_program->finish();
+                    m_finished = true;
+                    if (m_built)
+                        std::exchange(m_built, nullptr)();
+                },
+                "Window ready");
         });
         return true;
     }
 
     void whenBuilt(std::function<void()> next) override
     {
-        if (m_program)
+        if (m_finished)
             next();
         else
             m_built = std::move(next);
@@ -59,6 +65,7 @@ private:
     QQmlApplicationEngine *m_engine = nullptr;
     QObject *m_root = nullptr;
     std::function<void()> m_built;
+    bool m_finished = false;
 };
 
 } // namespace

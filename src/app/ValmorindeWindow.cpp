@@ -27,18 +27,20 @@ bool ValmorindeWindow::load(bool show)
     return true;
 }
 
-void ValmorindeWindow::whenDrawn(std::function<void()> next)
+void ValmorindeWindow::whenDrawn(std::function<void()> next, const char *drawnLine)
 {
     m_next = std::move(next);
+    m_drawnLine = drawnLine;
     auto *window = qobject_cast<QQuickWindow *>(m_root);
     if (!window || !window->isVisible()) {
         drawn(false);
         return;
     }
+    // The window, not the engine: the program takes the engine after the first frame.
     m_firstFrame = QObject::connect(
-        window, &QQuickWindow::frameSwapped, m_engine.get(), [this] { drawn(true); },
-        Qt::QueuedConnection);
-    QTimer::singleShot(kFirstFrameWaitMs, m_engine.get(), [this] { drawn(false); });
+        window, &QQuickWindow::frameSwapped, window, [this] { drawn(true); }, Qt::QueuedConnection);
+    QTimer::singleShot(kFirstFrameWaitMs, window, [this] { drawn(false); });
+    window->update();
 }
 
 void ValmorindeWindow::drawn(bool frame)
@@ -46,21 +48,14 @@ void ValmorindeWindow::drawn(bool frame)
     if (!m_next)
         return;
     QObject::disconnect(m_firstFrame);
-    qInfo() << (frame ? "First frame drawn" : "No frame drawn yet");
+    // Only the first wait says when no frame came: the log's start marker.
+    if (frame)
+        qInfo() << m_drawnLine;
+    else if (m_drawnLine == kFirstFrameLine)
+        qInfo() << "No frame drawn yet";
     const std::function<void()> next = std::move(m_next);
     m_next = nullptr;
     next();
-}
-
-void ValmorindeWindow::logWhenReady()
-{
-    auto *window = qobject_cast<QQuickWindow *>(m_root);
-    if (!window || !window->isVisible())
-        return;
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [] { qInfo() << "Window ready"; },
-        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-    window->update();
 }
 
 std::unique_ptr<QQmlApplicationEngine> ValmorindeWindow::takeEngine()

@@ -22,13 +22,12 @@ public:
     // logged, when main.qml could not be loaded.
     bool load(bool show);
 
-    // Runs next once, after the window's first frame ("First frame drawn" in
-    // the log), or at once for a window that is not shown, or after a second
-    // for one that draws nothing ("No frame drawn yet").
-    void whenDrawn(std::function<void()> next);
-    // Logs "Window ready" after the next frame of a shown window: the frame
-    // with the page the rest of the window opens on.
-    void logWhenReady();
+    // Runs next once, after the window's next frame (drawnLine in the log),
+    // or at once for a window that is not shown, or after a second for one
+    // that draws nothing ("No frame drawn yet"). Start-up waits so for the
+    // first frame, then for the one with the page ("Window ready").
+    static constexpr const char *kFirstFrameLine = "First frame drawn";
+    void whenDrawn(std::function<void()> next, const char *drawnLine = kFirstFrameLine);
 
     QQmlApplicationEngine *engine() const { return m_engine.get(); }
     QObject *root() const { return m_root; }
@@ -43,6 +42,7 @@ private:
     QObject *m_root = nullptr;
     const QUrl m_mainUrl{QStringLiteral("qrc:/qml/main.qml")};
     std::function<void()> m_next;
+    const char *m_drawnLine = nullptr;
     QMetaObject::Connection m_firstFrame;
     static constexpr int kFirstFrameWaitMs = 1000;
 };

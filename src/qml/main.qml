@@ -3,9 +3,10 @@ import QtQuick
 // The main window. Its first frame holds only the header and the side menu,
 // drawn with plain QtQuick items and the two fonts they use; start-up sets the
 // context objects once that frame is drawn and then sets firstFrameDrawn,
-// which builds the rest: the page stack with its page, the status bar, the
-// web view's host, the dialogs, the file dialog and the tray. Nothing here
-// reads a context object while the window loads.
+// which builds the page stack with its page, the status bar and the web
+// view's host. Once that page is drawn, pageDrawn builds the rest: the
+// dialogs, the file dialog and the tray. Nothing here reads a context object
+// while the window loads.
 Window {
     id: window
     objectName: "MainWindow"
@@ -21,6 +22,7 @@ Window {
     property bool connected: true
     readonly property bool trayAvailable: extras.item ? extras.item.trayAvailable : false
     property bool firstFrameDrawn: false
+    property bool pageDrawn: false
     // The page stack, once the rest of the window is built.
     readonly property Item pageStack: rest.item ? rest.item.stack : null
     // Until the page stack exists, the header and the menu show the page it
@@ -154,7 +156,7 @@ Window {
         id: extras
         objectName: "mainWindowExtras"
         anchors.fill: pageArea
-        active: window.firstFrameDrawn
+        active: window.pageDrawn
         source: "MainWindowExtras.qml"
     }
 

@@ -97,8 +97,10 @@ public:
         context->setContextProperty(QStringLiteral("importFlow"), m_importFlow.get());
         context->setContextProperty(QStringLiteral("tokenManager"), TokenManager::getInstance());
         context->setContextProperty(QStringLiteral("updater"), m_updater.get());
-        if (m_window)
+        if (m_window) {
             m_window->setProperty("firstFrameDrawn", true);
+            m_window->setProperty("pageDrawn", true);
+        }
     }
 
     ~ProgramRig()

@@ -112,8 +112,9 @@ private slots:
         QVERIFY(m_window);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        // As start-up does once the first frame is drawn.
+        // As start-up does once the first frame is drawn, then once the page is.
         m_window->setProperty("firstFrameDrawn", true);
+        m_window->setProperty("pageDrawn", true);
     }
 
     void cleanup()

@@ -151,8 +151,9 @@ void OtpPageTest::init()
     m_window->show();
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    // As start-up does once the first frame is drawn.
+    // As start-up does once the first frame is drawn, then once the page is.
     m_window->setProperty("firstFrameDrawn", true);
+    m_window->setProperty("pageDrawn", true);
 }
 
 void OtpPageTest::cleanup()
