@@ -1,6 +1,9 @@
 // NSS before anything from Qt: NSS names a member "slots".
 #include <cert.h>
+#include <cryptohi.h>
+#include <keyhi.h>
 #include <pk11pub.h>
+#include <secoid.h>
 
 #include "BareKeychain.h"
 
@@ -27,6 +30,36 @@ int bareKeychainListing(bool parse)
     }
     CERT_DestroyCertList(list);
     return count;
+}
+
+QByteArray bareKeychainSignAll(const QByteArray &der, const QList<QByteArray> &digests)
+{
+    PK11SlotInfo *slot = PK11_GetInternalKeySlot();
+    SECItem item = {siBuffer,
+                    reinterpret_cast<unsigned char *>(const_cast<char *>(der.constData())),
+                    static_cast<unsigned int>(der.size())};
+    CERTCertificate *cert = slot ? PK11_FindCertFromDERCertItem(slot, &item, nullptr) : nullptr;
+    SECKEYPrivateKey *key = cert ? PK11_FindPrivateKeyFromCert(slot, cert, nullptr) : nullptr;
+    QByteArray last;
+    for (const QByteArray &digest : digests) {
+        SECItem digestItem = {
+            siBuffer, reinterpret_cast<unsigned char *>(const_cast<char *>(digest.constData())),
+            static_cast<unsigned int>(digest.size())};
+        SECItem result = {siBuffer, nullptr, 0};
+        if (!key || SGN_Digest(key, SEC_OID_SHA256, &result, &digestItem) != SECSuccess) {
+            last.clear();
+            break;
+        }
+        last = QByteArray(reinterpret_cast<const char *>(result.data), int(result.len));
+        SECITEM_FreeItem(&result, PR_FALSE);
+    }
+    if (key)
+        SECKEY_DestroyPrivateKey(key);
+    if (cert)
+        CERT_DestroyCertificate(cert);
+    if (slot)
+        PK11_FreeSlot(slot);
+    return last;
 }
 
 } // namespace Bench

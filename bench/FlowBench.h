@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BenchSupport.h"
+#include "FakeServerThread.h"
+#include "signer_flows/SignerFlow.h"
 #include "webclient/OzmClient.h"
 
 #include <QEventLoop>
@@ -40,6 +43,37 @@ inline QList<QByteArray> digestsOf(const QList<Hash> &hashes)
     for (const Hash &hash : hashes)
         digests << QByteArray::fromBase64(hash.hash.toLatin1());
     return digests;
+}
+
+// Requests of perRequest hashes from the fake, each signed by the flow (its
+// phase1Finished, retargeted to the request, timed into flowNs) and by
+// bare(digests) (timed into bareNs), alternating which goes first; false
+// when phase 1 gives too few hashes or the fake refuses the flow's phase 2.
+template <typename Flow, typename Bare>
+bool timeRequests(FakeServerThread &server, Flow &flow, const QString &pem, int requests,
+                  int perRequest, Bare bare, qint64 &flowNs, qint64 &bareNs)
+{
+    for (int request = 0; request < requests; ++request) {
+        const QString code = server.addTransaction(perRequest);
+        const QList<Hash> hashes = fetchPhase1(server.baseUrl(), code, pem);
+        const QList<QByteArray> digests = digestsOf(hashes);
+        if (hashes.size() != perRequest)
+            return false;
+        flow.retarget(code);
+        const auto signFlow = [&] { flow.phase1Finished(hashes, Status()); };
+        const auto signBare = [&] { bare(digests); };
+        if (request % 2 == 0) {
+            flowNs += timed(signFlow);
+            bareNs += timed(signBare);
+        } else {
+            bareNs += timed(signBare);
+            flowNs += timed(signFlow);
+        }
+        if (!waitFor(&flow, &SignerFlow::successfullySigned)
+            || server.validSignatures(code) != perRequest)
+            return false;
+    }
+    return true;
 }
 
 } // namespace Bench

@@ -22,20 +22,27 @@ inline QByteArray pkcs12Of(const TestIdentity &identity, const QByteArray &passw
     return bytes;
 }
 
-// Fills the user's keychain with that many ICP-Brasil identities (one shared
-// key, serials 7E0000 on); returns how many it imported.
+// Adds the ICP-Brasil identity numbered `number` to the user's keychain (one
+// shared key, serial 7E followed by the number in two bytes); whether it was
+// imported.
+inline bool addIdentity(int number)
+{
+    CertSpec spec;
+    spec.commonName = QStringLiteral("TITULAR %1:52998224725").arg(number);
+    spec.serial = QByteArray::fromHex("7E") + char(number >> 8) + char(number & 0xFF);
+    const TestIdentity identity(spec);
+    return IdentityStore::system().importPkcs12(pkcs12Of(identity, "senha"),
+                                                QStringLiteral("senha"))
+           == IdentityStore::ImportResult::Imported;
+}
+
+// Fills the user's keychain with that many identities (numbers 0 on); how
+// many it imported.
 inline int fillKeychain(int count)
 {
     int imported = 0;
-    for (int i = 0; i < count; ++i) {
-        CertSpec spec;
-        spec.commonName = QStringLiteral("TITULAR %1:52998224725").arg(i);
-        spec.serial = QByteArray::fromHex("7E") + char(i >> 8) + char(i & 0xFF);
-        const TestIdentity identity(spec);
-        const IdentityStore::ImportResult result = IdentityStore::system().importPkcs12(
-            pkcs12Of(identity, "senha"), QStringLiteral("senha"));
-        imported += result == IdentityStore::ImportResult::Imported ? 1 : 0;
-    }
+    for (int i = 0; i < count; ++i)
+        imported += addIdentity(i) ? 1 : 0;
     return imported;
 }
 

@@ -55,29 +55,13 @@ int main(int argc, char **argv)
 
     qint64 flowNs = 0;
     qint64 bareNs = 0;
-    for (int request = 0; request < requests; ++request) {
-        const QString code = server.addTransaction(perRequest);
-        const QList<Hash> hashes = Bench::fetchPhase1(server.baseUrl(), code, pem);
-        const QList<QByteArray> digests = Bench::digestsOf(hashes);
-        if (hashes.size() != perRequest)
-            return Bench::failed(kName, QStringLiteral("phase 1 gave no hashes"));
-        flow.retarget(code);
-        const auto signFlow = [&] { flow.phase1Finished(hashes, Status()); };
-        const auto signBare = [&] {
-            if (Bench::bareSignAll(identity.key(), digests).isEmpty())
-                std::abort();
-        };
-        if (request % 2 == 0) {
-            flowNs += Bench::timed(signFlow);
-            bareNs += Bench::timed(signBare);
-        } else {
-            bareNs += Bench::timed(signBare);
-            flowNs += Bench::timed(signFlow);
-        }
-        if (!Bench::waitFor(&flow, &SignerFlow::successfullySigned)
-            || server.validSignatures(code) != perRequest)
-            return Bench::failed(kName, QStringLiteral("the fake refused the flow's signatures"));
-    }
+    const auto bare = [&](const QList<QByteArray> &digests) {
+        if (Bench::bareSignAll(identity.key(), digests).isEmpty())
+            std::abort();
+    };
+    if (!Bench::timeRequests(server, flow, pem, requests, perRequest, bare, flowNs, bareNs))
+        return Bench::failed(kName,
+                             QStringLiteral("phase 1 or the fake's check of phase 2 failed"));
     const int total = requests * perRequest;
     return Bench::verdict(
         kName, QStringLiteral("flow %1 in %2 ms").arg(total).arg(Bench::ms(flowNs), 0, 'f', 0),

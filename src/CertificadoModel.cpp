@@ -1,6 +1,7 @@
 #include "CertificadoModel.h"
 
 #include "dao/CertificateTransaction.h"
+#include "dao/KeychainCertificateSource.h"
 #include "utils/Clock.h"
 #include "webclient/OzmClient.h"
 
@@ -12,6 +13,11 @@
 #include <algorithm>
 
 namespace {
+
+[[maybe_unused]] QString rowKey(const CertificadoModel::Certificado &row)
+{
+    return row.type + QLatin1Char(' ') + row.serial;
+}
 
 [[maybe_unused]] bool sameRow(const CertificadoModel::Certificado &a,
                               const CertificadoModel::Certificado &b)
@@ -321,32 +327,61 @@ void CertificadoModel::loadA1AndHSM()
     }
 }
 
-// The reload keeps the rows that did not change, so views keep their
-// position and selection; changed rows are updated in place.
+// The keychain is listed off the window's thread when it changed; the rows
+// are reloaded once that listing is in.
 void CertificadoModel::tokenVerificationSlot()
+{
+    if (m_reloadPending)
+        return;
+    m_reloadPending = true;
+    KeychainCertificateSource::whenListed(this, [this] {
+        m_reloadPending = false;
+        reload();
+    });
+}
+
+// The reload keeps the rows that did not change, so views keep their
+// position and selection: a certificate that came is inserted where it
+// belongs, one that went is removed, a changed one is updated in place.
+void CertificadoModel::reload()
 {
     qDebug().noquote() << "Loading certificates from database";
     QList<Certificado> fresh;
     for (const CertificateDAO &cert : orderedForDisplay(CertificateTransaction::getCertList()))
         fresh.append(rowFromRecord(cert));
-    const int common = int(std::min(fresh.size(), m_rows.size()));
-    for (int row = 0; row < common; ++row) {
-        if (sameRow(m_rows.at(row), fresh.at(row)))
-            continue;
-        m_rows[row] = fresh.at(row);
-        emit dataChanged(index(row), index(row));
+    mergeRows(fresh);
+    m_timer->start(REFRESH_INTERVAL_MS);
+}
+
+// Walks both lists with the rows before `row` equal to the fresh ones before `next`.
+void CertificadoModel::mergeRows(const QList<Certificado> &fresh)
+{
+    QSet<QString> freshKeys;
+    for (const Certificado &row : fresh)
+        freshKeys.insert(rowKey(row));
+    QSet<QString> shownKeys;
+    for (const Certificado &row : std::as_const(m_rows))
+        shownKeys.insert(rowKey(row));
+    int row = 0;
+    for (int next = 0; next < fresh.size(); ++next, ++row) {
+        const Certificado &wanted = fresh.at(next);
+        while (row < m_rows.size() && rowKey(m_rows.at(row)) != rowKey(wanted)
+               && !freshKeys.contains(rowKey(m_rows.at(row))))
+            removeRow(row);
+        if (row == m_rows.size() || !shownKeys.contains(rowKey(wanted))) {
+            beginInsertRows(QModelIndex(), row, row);
+            m_rows.insert(row, wanted);
+            endInsertRows();
+        } else if (!sameRow(m_rows.at(row), wanted)) {
+            m_rows[row] = wanted;
+            emit dataChanged(index(row), index(row));
+        }
     }
-    if (m_rows.size() > common) {
-        beginRemoveRows(QModelIndex(), common, int(m_rows.size()) - 1);
-        m_rows.erase(m_rows.begin() + common, m_rows.end());
+    if (m_rows.size() > row) {
+        beginRemoveRows(QModelIndex(), row, int(m_rows.size()) - 1);
+        m_rows.erase(m_rows.begin() + row, m_rows.end());
         endRemoveRows();
     }
-    if (fresh.size() > common) {
-        beginInsertRows(QModelIndex(), common, int(fresh.size()) - 1);
-        m_rows.append(fresh.mid(common));
-        endInsertRows();
-    }
-    m_timer->start(REFRESH_INTERVAL_MS);
 }
 
 void CertificadoModel::removeConnectionCertificate()

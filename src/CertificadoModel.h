@@ -120,7 +120,8 @@ public:
 
 public slots:
 #if !defined(SIGNER_EARLIER_BUILD)
-    // Periodic reload while the refresh timer runs.
+    // Periodic reload while the refresh timer runs; when the keychain changed,
+    // once its listing (off the window's thread) is in.
     void tokenVerificationSlot();
 #endif
 
@@ -130,9 +131,15 @@ private:
     void removeRow(int row);
     int rowOfSerial(const QString &serial) const;
     void emptyList();
+#if !defined(SIGNER_EARLIER_BUILD)
+    void reload();
+    void mergeRows(const QList<Certificado> &fresh);
+#endif
 
     QList<Certificado> m_rows;
 #if !defined(SIGNER_EARLIER_BUILD)
     QTimer *m_timer = nullptr;
+    // A reload waits for the keychain's listing.
+    bool m_reloadPending = false;
 #endif
 };

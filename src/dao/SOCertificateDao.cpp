@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <utility>
+
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -43,89 +45,13 @@ QStringList validCardSerials()
     return serials;
 }
 
-} // namespace
-
-bool SOCertificateDao::isListedKind(X509 *cert)
+// The answer for one digest signed with the key (none: the identity has no usable key).
+QString signedText(IdentityStore::Key *key, const QString &base64Hash)
 {
-    return cert && X509_check_ca(cert) <= 0 && isIcpBrasil(cert);
-}
-
-SOCertificateDao::SOCertificateDao(IdentityStore *store)
-    : m_store(store ? store : &IdentityStore::system())
-{
-}
-
-std::optional<CertificateDAO> SOCertificateDao::listedRecord(const QByteArray &der)
-{
-    X509Ptr cert = parse(der);
-    if (!cert || !isListedKind(cert.get()))
-        return std::nullopt;
-    return getCertificateDetails(cert.get());
-}
-
-QList<CertificateDAO> SOCertificateDao::findSOCertificates()
-{
-    QList<CertificateDAO> result;
-    QStringList cardSerials;
-    bool cardsScanned = false;
-    const QDateTime now = Clock::currentDateTime();
-    QHash<QByteArray, std::optional<CertificateDAO>> listed;
-    for (const QByteArray &der : m_store->identities()) {
-        const auto known = m_listed.constFind(der);
-        const std::optional<CertificateDAO> parsed =
-            known != m_listed.cend() ? *known : listedRecord(der);
-        listed.insert(der, parsed);
-        if (!parsed)
-            continue;
-        CertificateDAO record = *parsed;
-        if (!cardsScanned) {
-            cardSerials = validCardSerials();
-            cardsScanned = true;
-        }
-        if (cardSerials.contains(record.serial))
-            continue;
-        if (!(now < record.validity))
-            record.statusDescription = Config::expiredStatusText;
-        result.append(record);
-    }
-    m_listed = listed;
-    return result;
-}
-
-QByteArray SOCertificateDao::certificateBySerial(const QString &serial)
-{
-    qInfo().noquote() << "Find SO certificate by serial: " + serial;
-    const QDateTime now = Clock::currentDateTime();
-    for (const QByteArray &der : m_store->identities()) {
-        X509Ptr cert = parse(der);
-        if (!cert || !isIcpBrasil(cert.get()))
-            continue;
-        const CertificateDAO record = getCertificateDetails(cert.get());
-        if (now < record.validity && record.serial == serial)
-            return der;
-    }
-    return QByteArray();
-}
-
-CertificateDAO SOCertificateDao::findCertificateBySerial(const QString &serial)
-{
-    const QByteArray der = certificateBySerial(serial);
-    if (der.isEmpty())
-        return CertificateDAO();
-    qInfo() << "Signature with SO certificate";
-    X509Ptr cert = parse(der);
-    return getCertificateDetails(cert.get());
-}
-
-QString SOCertificateDao::SOSign(const QString &base64Hash, const QString &serial)
-{
-    qInfo().noquote() << "Sign hash " + base64Hash << "with SO certificate by serial " + serial;
-    const QByteArray der = certificateBySerial(serial);
     QByteArray signature;
     const IdentityStore::SignResult result =
-        der.isEmpty()
-            ? IdentityStore::SignResult::NoKey
-            : m_store->signDigest(der, QByteArray::fromBase64(base64Hash.toUtf8()), &signature);
+        key ? key->sign(QByteArray::fromBase64(base64Hash.toUtf8()), &signature)
+            : IdentityStore::SignResult::NoKey;
     switch (result) {
     case IdentityStore::SignResult::NoKey:
         qInfo() << "Failed to obtain private key.";
@@ -146,9 +72,180 @@ QString SOCertificateDao::SOSign(const QString &base64Hash, const QString &seria
     return encoded;
 }
 
+void logSignHash(const QString &base64Hash, const QString &serial)
+{
+    qInfo().noquote() << "Sign hash " + base64Hash << "with SO certificate by serial " + serial;
+}
+
+// One request's digests signed with the key found when it began.
+class KeySigning : public KeychainSigner::Signing
+{
+public:
+    KeySigning(std::unique_ptr<IdentityStore::Key> key, const QString &serial)
+        : m_key(std::move(key)), m_serial(serial)
+    {
+    }
+    QString sign(const QString &base64Hash) override
+    {
+        logSignHash(base64Hash, m_serial);
+        return signedText(m_key.get(), base64Hash);
+    }
+
+private:
+    std::unique_ptr<IdentityStore::Key> m_key;
+    QString m_serial;
+};
+
+} // namespace
+
+bool SOCertificateDao::isListedKind(X509 *cert)
+{
+    return cert && X509_check_ca(cert) <= 0 && isIcpBrasil(cert);
+}
+
+SOCertificateDao::SOCertificateDao(IdentityStore *store)
+    : m_store(store ? store : &IdentityStore::system())
+{
+}
+
+SOCertificateDao::~SOCertificateDao()
+{
+    // A listing still running is waited for; its result is dropped with the receiver.
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void SOCertificateDao::whenCurrent(QObject *context, std::function<void()> done)
+{
+    if (!m_worker.joinable() && m_store->identitiesCurrent()) {
+        done();
+        return;
+    }
+    m_waiting.append({QPointer<QObject>(context), std::move(done)});
+    if (!m_worker.joinable())
+        listOffThread();
+}
+
+// The store lists on the thread (NSS is thread-safe, the store guards its
+// listing) and the new identities are parsed there; the records known so far
+// are read from a copy.
+void SOCertificateDao::listOffThread()
+{
+    if (!m_receiver)
+        m_receiver = std::make_unique<QObject>();
+    QObject *receiver = m_receiver.get();
+    IdentityStore *store = m_store;
+    const QHash<QByteArray, Parsed> known = m_parsed;
+    m_worker = std::thread([this, receiver, store, known] {
+        QHash<QByteArray, Parsed> fresh;
+        for (const QByteArray &der : store->identities()) {
+            if (!known.contains(der))
+                fresh.insert(der, readIdentity(der));
+        }
+        QMetaObject::invokeMethod(
+            receiver, [this, fresh] { listed(fresh); }, Qt::QueuedConnection);
+    });
+}
+
+void SOCertificateDao::listed(const QHash<QByteArray, Parsed> &fresh)
+{
+    m_worker.join();
+    m_parsed.insert(fresh);
+    const auto waiting = std::exchange(m_waiting, {});
+    for (const auto &[context, done] : waiting) {
+        if (context)
+            done();
+    }
+}
+
+SOCertificateDao::Parsed SOCertificateDao::readIdentity(const QByteArray &der)
+{
+    Parsed parsed;
+    X509Ptr cert = parse(der);
+    parsed.icpBrasil = cert && isIcpBrasil(cert.get());
+    if (!parsed.icpBrasil)
+        return parsed;
+    parsed.listed = isListedKind(cert.get());
+    parsed.record = getCertificateDetails(cert.get());
+    return parsed;
+}
+
+const SOCertificateDao::Parsed &SOCertificateDao::parsedOf(const QByteArray &der)
+{
+    auto known = m_parsed.find(der);
+    if (known == m_parsed.end())
+        known = m_parsed.insert(der, readIdentity(der));
+    return *known;
+}
+
+QList<CertificateDAO> SOCertificateDao::findSOCertificates()
+{
+    QList<CertificateDAO> result;
+    QStringList cardSerials;
+    bool cardsScanned = false;
+    const QDateTime now = Clock::currentDateTime();
+    const QList<QByteArray> identities = m_store->identities();
+    QHash<QByteArray, Parsed> seen;
+    seen.reserve(identities.size());
+    for (const QByteArray &der : identities) {
+        const Parsed &parsed = *seen.insert(der, parsedOf(der));
+        if (!parsed.listed)
+            continue;
+        CertificateDAO record = parsed.record;
+        if (!cardsScanned) {
+            cardSerials = validCardSerials();
+            cardsScanned = true;
+        }
+        if (cardSerials.contains(record.serial))
+            continue;
+        if (!(now < record.validity))
+            record.statusDescription = Config::expiredStatusText;
+        result.append(record);
+    }
+    // Identities gone from the keychain are forgotten.
+    m_parsed = seen;
+    return result;
+}
+
+// Each identity is parsed once, when a listing or a search first meets it.
+QByteArray SOCertificateDao::certificateBySerial(const QString &serial)
+{
+    qInfo().noquote() << "Find SO certificate by serial: " + serial;
+    const QDateTime now = Clock::currentDateTime();
+    for (const QByteArray &der : m_store->identities()) {
+        const Parsed &parsed = parsedOf(der);
+        if (parsed.icpBrasil && now < parsed.record.validity && parsed.record.serial == serial)
+            return der;
+    }
+    return QByteArray();
+}
+
+CertificateDAO SOCertificateDao::findCertificateBySerial(const QString &serial)
+{
+    const QByteArray der = certificateBySerial(serial);
+    if (der.isEmpty())
+        return CertificateDAO();
+    qInfo() << "Signature with SO certificate";
+    return parsedOf(der).record;
+}
+
+QString SOCertificateDao::SOSign(const QString &base64Hash, const QString &serial)
+{
+    logSignHash(base64Hash, serial);
+    const QByteArray der = certificateBySerial(serial);
+    const std::unique_ptr<IdentityStore::Key> key = der.isEmpty() ? nullptr : m_store->keyOf(der);
+    return signedText(key.get(), base64Hash);
+}
+
 QString SOCertificateDao::sign(const QString &base64Hash, const QString &serial)
 {
     return SOSign(base64Hash, serial);
+}
+
+std::unique_ptr<KeychainSigner::Signing> SOCertificateDao::signingWith(const QString &serial)
+{
+    const QByteArray der = certificateBySerial(serial);
+    return std::make_unique<KeySigning>(der.isEmpty() ? nullptr : m_store->keyOf(der), serial);
 }
 
 bool SOCertificateDao::saveCertificateInKeyStore(const QString &fileUrl, const QString &password)

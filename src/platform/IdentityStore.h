@@ -4,9 +4,12 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 // The user's own store of identities (certificates with their private keys),
 // shared with the other programs of the desktop. Private keys never leave it:
-// the store signs digests itself. GUI thread only.
+// the store signs digests itself. GUI thread only, but for identities() where
+// an implementation says otherwise.
 class IdentityStore
 {
 public:
@@ -20,6 +23,8 @@ public:
 
     // DER of the certificates that have a private key in the store, in the store's order.
     virtual QList<QByteArray> identities() = 0;
+    // Whether identities() would answer from its last listing, without listing again.
+    virtual bool identitiesCurrent() { return false; }
     // The DER of the identity whose certificate carries that serial number
     // (its content bytes, big-endian); empty when there is none.
     virtual QList<QByteArray> findBySerial(const QByteArray &serialNumber) = 0;
@@ -29,6 +34,17 @@ public:
     // has these DER bytes: RSA PKCS#1 v1.5 over the digest's DigestInfo.
     virtual SignResult signDigest(const QByteArray &certificateDer, const QByteArray &sha256,
                                   QByteArray *signature) = 0;
+
+    // One identity's key, looked up once, signing many digests as signDigest does.
+    class Key
+    {
+    public:
+        virtual ~Key() = default;
+        virtual SignResult sign(const QByteArray &sha256, QByteArray *signature) = 0;
+    };
+    // The key of the identity with these DER bytes; by default each digest
+    // goes through signDigest.
+    virtual std::unique_ptr<Key> keyOf(const QByteArray &certificateDer);
 
     // Adds the certificate and key of a PKCS#12 file. Importing the same file
     // again leaves one copy. A wrong password adds nothing.

@@ -14,6 +14,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QMutexLocker>
+#include <QSet>
 
 #include <memory>
 
@@ -44,6 +46,21 @@ using CertPtr = std::unique_ptr<CERTCertificate, CertDeleter>;
 using CertListPtr = std::unique_ptr<CERTCertList, CertListDeleter>;
 using KeyPtr = std::unique_ptr<SECKEYPrivateKey, KeyDeleter>;
 using DecoderPtr = std::unique_ptr<SEC_PKCS12DecoderContext, DecoderDeleter>;
+struct KeyListDeleter
+{
+    void operator()(SECKEYPrivateKeyList *list) const { SECKEY_DestroyPrivateKeyList(list); }
+};
+struct ObjectsDeleter
+{
+    void operator()(PK11GenericObject *objects) const { PK11_DestroyGenericObjects(objects); }
+};
+struct ArenaDeleter
+{
+    void operator()(PLArenaPool *arena) const { PORT_FreeArena(arena, PR_FALSE); }
+};
+using KeyListPtr = std::unique_ptr<SECKEYPrivateKeyList, KeyListDeleter>;
+using ObjectsPtr = std::unique_ptr<PK11GenericObject, ObjectsDeleter>;
+using ArenaPtr = std::unique_ptr<PLArenaPool, ArenaDeleter>;
 
 SECItem itemOf(const QByteArray &bytes)
 {
@@ -57,6 +74,11 @@ SECItem itemOf(const QByteArray &bytes)
 QByteArray bytesOf(const SECItem &item)
 {
     return QByteArray(reinterpret_cast<const char *>(item.data), int(item.len));
+}
+
+QByteArray bytesOf(const CK_ATTRIBUTE &attribute)
+{
+    return QByteArray(static_cast<const char *>(attribute.pValue), int(attribute.ulValueLen));
 }
 
 QByteArray withoutLeadingZeros(QByteArray number)
@@ -200,20 +222,34 @@ bool NssIdentityStore::hasKey(CERTCertificate *cert)
     return key != nullptr;
 }
 
-// Listing looks up every certificate's key in the database (about a
-// millisecond each); while the database files and the login are as the last
-// listing saw them, that listing still holds. The stamp is taken first, so a
-// change made during a listing is seen by the next one.
+// Listing reads every certificate object of the database; while the database
+// files and the login are as the last listing saw them, that listing still
+// holds. The stamp is taken first, so a change made during a listing is seen
+// by the next one. One listing at a time: a caller on another thread waits
+// for it and takes its result.
 QList<QByteArray> NssIdentityStore::identities()
 {
     if (!m_slot)
         return {};
+    const QMutexLocker lock(&m_listing);
     const QByteArray stamp = databaseStamp();
     if (stamp != m_listedStamp) {
         m_listed = listIdentities();
         m_listedStamp = stamp;
     }
     return m_listed;
+}
+
+void NssIdentityStore::forgetListing()
+{
+    const QMutexLocker lock(&m_listing);
+    m_listedStamp.clear();
+}
+
+bool NssIdentityStore::identitiesCurrent()
+{
+    const QMutexLocker lock(&m_listing);
+    return !m_slot || databaseStamp() == m_listedStamp;
 }
 
 // Size, inode, change and modification times (in nanoseconds) of the files
@@ -236,7 +272,9 @@ QByteArray NssIdentityStore::databaseStamp()
     return stamp;
 }
 
-QList<QByteArray> NssIdentityStore::listIdentities()
+// Before login the keys are hidden: the certificates' trust says which are
+// the user's.
+QList<QByteArray> NssIdentityStore::listUserCertificates()
 {
     QList<QByteArray> result;
     CertListPtr list(PK11_ListCertsInSlot(m_slot));
@@ -244,8 +282,52 @@ QList<QByteArray> NssIdentityStore::listIdentities()
         return result;
     for (CERTCertListNode *node = CERT_LIST_HEAD(list.get()); !CERT_LIST_END(node, list.get());
          node = CERT_LIST_NEXT(node)) {
-        if (hasKey(node->cert))
+        if (CERT_IsUserCert(node->cert))
             result.append(bytesOf(node->cert->derCert));
+    }
+    return result;
+}
+
+// The key IDs (CKA_ID) of the slot's private keys.
+QSet<QByteArray> NssIdentityStore::privateKeyIds()
+{
+    QSet<QByteArray> ids;
+    KeyListPtr keys(PK11_ListPrivKeysInSlot(m_slot, nullptr, nullptr));
+    if (!keys)
+        return ids;
+    for (SECKEYPrivateKeyListNode *node = PRIVKEY_LIST_HEAD(keys.get());
+         !PRIVKEY_LIST_END(node, keys.get()); node = PRIVKEY_LIST_NEXT(node)) {
+        if (SECItem *id = PK11_GetLowLevelKeyIDForPrivateKey(node->key)) {
+            ids.insert(bytesOf(*id));
+            SECITEM_FreeItem(id, PR_TRUE);
+        }
+    }
+    return ids;
+}
+
+// A certificate is an identity when a private key shares its key ID, the
+// match PK11_FindPrivateKeyFromCert makes. The keys are listed once and each
+// certificate object is read once (ID and DER together): no key search and
+// no trust lookup per certificate, which NSS makes by scanning the database.
+// bench/list_certificates at 200 identities: 0.52 of a bare PK11_ListCerts
+// listing with parsing (the per-certificate key search made it 1.6 at 2000).
+QList<QByteArray> NssIdentityStore::listIdentities()
+{
+    if (needsLogin())
+        return listUserCertificates();
+    QList<QByteArray> result;
+    const QSet<QByteArray> keyIds = privateKeyIds();
+    if (keyIds.isEmpty())
+        return result;
+    ObjectsPtr objects(PK11_FindGenericObjects(m_slot, CKO_CERTIFICATE));
+    ArenaPtr arena(PORT_NewArena(DER_DEFAULT_CHUNKSIZE));
+    for (PK11GenericObject *object = objects.get(); object && arena;
+         object = PK11_GetNextGenericObject(object)) {
+        CK_ATTRIBUTE attributes[] = {{CKA_ID, nullptr, 0}, {CKA_VALUE, nullptr, 0}};
+        if (PK11_ReadRawAttributes(arena.get(), PK11_TypeGeneric, object, attributes, 2)
+                == SECSuccess
+            && keyIds.contains(bytesOf(attributes[0])))
+            result.append(bytesOf(attributes[1]));
     }
     return result;
 }
@@ -276,30 +358,78 @@ CERTCertificate *NssIdentityStore::findCertificate(const QByteArray &der)
     return PK11_FindCertFromDERCertItem(m_slot, &item, nullptr);
 }
 
+namespace {
+
+// A key found in the database, or why there is none to sign with.
+class NssKey : public IdentityStore::Key
+{
+public:
+    explicit NssKey(IdentityStore::SignResult missing) : m_missing(missing) {}
+    explicit NssKey(KeyPtr key) : m_key(std::move(key)) {}
+
+    IdentityStore::SignResult sign(const QByteArray &sha256, QByteArray *signature) override
+    {
+        if (!m_key)
+            return m_missing;
+        if (sha256.size() != 32)
+            return IdentityStore::SignResult::Failed;
+        SECItem digest = itemOf(sha256);
+        SECItem result = {siBuffer, nullptr, 0};
+        if (SGN_Digest(m_key.get(), SEC_OID_SHA256, &result, &digest) != SECSuccess) {
+            qDebug().noquote() << "error:" << nssError();
+            return IdentityStore::SignResult::Failed;
+        }
+        if (signature)
+            *signature = bytesOf(result);
+        SECITEM_FreeItem(&result, PR_FALSE);
+        return IdentityStore::SignResult::Signed;
+    }
+
+private:
+    KeyPtr m_key;
+    IdentityStore::SignResult m_missing = IdentityStore::SignResult::NoKey;
+};
+
+// Each digest signed through the store, which finds the key every time.
+class StoreKey : public IdentityStore::Key
+{
+public:
+    StoreKey(IdentityStore &store, const QByteArray &der) : m_store(store), m_der(der) {}
+    IdentityStore::SignResult sign(const QByteArray &sha256, QByteArray *signature) override
+    {
+        return m_store.signDigest(m_der, sha256, signature);
+    }
+
+private:
+    IdentityStore &m_store;
+    QByteArray m_der;
+};
+
+} // namespace
+
+std::unique_ptr<IdentityStore::Key> IdentityStore::keyOf(const QByteArray &certificateDer)
+{
+    return std::make_unique<StoreKey>(*this, certificateDer);
+}
+
+std::unique_ptr<IdentityStore::Key> NssIdentityStore::keyOf(const QByteArray &certificateDer)
+{
+    CertPtr cert(findCertificate(certificateDer));
+    if (!cert || needsLogin())
+        return std::make_unique<NssKey>(SignResult::NoKey);
+    KeyPtr key(PK11_FindPrivateKeyFromCert(m_slot, cert.get(), nullptr));
+    if (!key)
+        return std::make_unique<NssKey>(SignResult::NoKey);
+    if (SECKEY_GetPrivateKeyType(key.get()) != rsaKey)
+        return std::make_unique<NssKey>(SignResult::Unsupported);
+    return std::make_unique<NssKey>(std::move(key));
+}
+
 IdentityStore::SignResult NssIdentityStore::signDigest(const QByteArray &certificateDer,
                                                        const QByteArray &sha256,
                                                        QByteArray *signature)
 {
-    CertPtr cert(findCertificate(certificateDer));
-    if (!cert || needsLogin())
-        return SignResult::NoKey;
-    KeyPtr key(PK11_FindPrivateKeyFromCert(m_slot, cert.get(), nullptr));
-    if (!key)
-        return SignResult::NoKey;
-    if (SECKEY_GetPrivateKeyType(key.get()) != rsaKey)
-        return SignResult::Unsupported;
-    if (sha256.size() != 32)
-        return SignResult::Failed;
-    SECItem digest = itemOf(sha256);
-    SECItem result = {siBuffer, nullptr, 0};
-    if (SGN_Digest(key.get(), SEC_OID_SHA256, &result, &digest) != SECSuccess) {
-        qDebug().noquote() << "error:" << nssError();
-        return SignResult::Failed;
-    }
-    if (signature)
-        *signature = bytesOf(result);
-    SECITEM_FreeItem(&result, PR_FALSE);
-    return SignResult::Signed;
+    return keyOf(certificateDer)->sign(sha256, signature);
 }
 
 IdentityStore::ImportResult NssIdentityStore::importPkcs12(const QByteArray &pkcs12,
@@ -309,7 +439,7 @@ IdentityStore::ImportResult NssIdentityStore::importPkcs12(const QByteArray &pkc
         return ImportResult::Failed;
     if (needsLogin())
         return ImportResult::Locked;
-    m_listedStamp.clear();
+    forgetListing();
     QByteArray secret = ucs2Password(password);
     SECItem passwordItem = itemOf(secret);
     DecoderPtr decoder(SEC_PKCS12DecoderStart(&passwordItem, m_slot, nullptr, nullptr, nullptr,

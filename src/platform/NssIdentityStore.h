@@ -2,6 +2,9 @@
 
 #include "IdentityStore.h"
 
+#include <QMutex>
+#include <QSet>
+
 struct NSSInitContextStr;
 struct PK11SlotInfoStr;
 struct CERTCertificateStr;
@@ -10,6 +13,7 @@ struct CERTCertificateStr;
 // store that browsers and document tools of the desktop read for signing
 // certificates. One NSS context stays open while the object lives; NSS counts
 // its users, so other users in the process (the web engine) keep working.
+// Listing may run on another thread than the other operations.
 class NssIdentityStore : public IdentityStore
 {
 public:
@@ -24,10 +28,12 @@ public:
 
     bool isOpen() const override;
     QList<QByteArray> identities() override;
+    bool identitiesCurrent() override;
     QList<QByteArray> findBySerial(const QByteArray &serialNumber) override;
     bool contains(const QByteArray &certificateDer) override;
     SignResult signDigest(const QByteArray &certificateDer, const QByteArray &sha256,
                           QByteArray *signature) override;
+    std::unique_ptr<Key> keyOf(const QByteArray &certificateDer) override;
     ImportResult importPkcs12(const QByteArray &pkcs12, const QString &password) override;
     bool needsLogin() override;
     bool login(const QString &password) override;
@@ -37,12 +43,16 @@ private:
     bool hasKey(CERTCertificateStr *cert);
     CERTCertificateStr *findCertificate(const QByteArray &der);
     QList<QByteArray> listIdentities();
+    QList<QByteArray> listUserCertificates();
+    QSet<QByteArray> privateKeyIds();
     QByteArray databaseStamp();
+    void forgetListing();
 
     NSSInitContextStr *m_context = nullptr;
     PK11SlotInfoStr *m_slot = nullptr;
     QString m_databaseDir;
     // The last listing, and the state of the database files and login it saw.
+    QMutex m_listing;
     QList<QByteArray> m_listed;
     QByteArray m_listedStamp;
 };

@@ -54,13 +54,18 @@ void DeviceSignerFlow::phase1Finished(QList<Hash> hashes, Status)
 {
     // One signer for the whole request: making one seeds a random generator.
     RSAEncryption rsa;
+#if !defined(SIGNER_EARLIER_BUILD)
+    // The keychain finds the identity and its key once for the whole request.
+    const std::unique_ptr<KeychainSigner::Signing> keychain =
+        keychainMode ? KeychainSigner::current()->signingWith(certificate.serial) : nullptr;
+#endif
     QList<signature> signatures;
     for (const Hash &hash : std::as_const(hashes)) {
 #if defined(SIGNER_EARLIER_BUILD)
         const bool signedOk = signWithKey(rsa, hash, signatures);
 #else
-        const bool signedOk =
-            keychainMode ? signWithKeychain(hash, signatures) : signWithKey(rsa, hash, signatures);
+        const bool signedOk = keychain ? signWithKeychain(*keychain, hash, signatures)
+                                       : signWithKey(rsa, hash, signatures);
 #endif
         if (!signedOk)
             return;
@@ -69,9 +74,10 @@ void DeviceSignerFlow::phase1Finished(QList<Hash> hashes, Status)
 }
 
 #if !defined(SIGNER_EARLIER_BUILD)
-bool DeviceSignerFlow::signWithKeychain(const Hash &hash, QList<signature> &signatures)
+bool DeviceSignerFlow::signWithKeychain(KeychainSigner::Signing &keychain, const Hash &hash,
+                                        QList<signature> &signatures)
 {
-    const QString result = KeychainSigner::current()->sign(hash.hash, certificate.serial);
+    const QString result = keychain.sign(hash.hash);
     if (result.isEmpty()) {
         client->disconnect(this);
         UtilsFactory::getUtils()->closeLoadingDialog();

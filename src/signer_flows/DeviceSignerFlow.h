@@ -5,6 +5,10 @@
 
 #include <QList>
 
+#if !defined(SIGNER_EARLIER_BUILD)
+#include "dao/KeychainSigner.h"
+#endif
+
 class RSAEncryption;
 
 // Two-phase signing with a key the client holds: phase 1 hands out the hashes,
@@ -48,7 +52,8 @@ private:
     bool signWithKey(RSAEncryption &rsa, const Hash &hash, QList<signature> &signatures);
     void sendPhase2(const QList<signature> &signatures);
 #if !defined(SIGNER_EARLIER_BUILD)
-    bool signWithKeychain(const Hash &hash, QList<signature> &signatures);
+    bool signWithKeychain(KeychainSigner::Signing &keychain, const Hash &hash,
+                          QList<signature> &signatures);
     void handOverForCredit();
 #endif
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/OpenSslPtr.h"
+#include "dao/KeychainSigner.h"
 #include "webclient/GatewayCertificateChoice.h"
 
 #include <QList>
@@ -75,5 +76,9 @@ private:
     QPointer<CertificateManager> m_manager;
     CertificateManager *m_keyManager = nullptr;
     EvpPkeyPtr m_key;
+    // A keychain certificate's signing, begun at the first hash of a request
+    // and ended with the request (releaseKey).
+    std::unique_ptr<KeychainSigner::Signing> m_keychainSigning;
+    QString m_keychainSerial;
     EvpPkeyPtr m_cachedKey;
 };

@@ -62,6 +62,7 @@ EVP_PKEY *SlotCertificateToken::loadPkey(CertificateDAO &certificate)
 
 void SlotCertificateToken::releaseKey()
 {
+    m_keychainSigning.reset();
     m_key.reset();
     delete m_keyManager;
     m_keyManager = nullptr;
@@ -70,6 +71,10 @@ void SlotCertificateToken::releaseKey()
 QString SlotCertificateToken::keychainSign(const QString &base64Hash,
                                            const CertificateDAO &certificate)
 {
-    const QString result = KeychainSigner::current()->sign(base64Hash, certificate.serial);
+    if (!m_keychainSigning || m_keychainSerial != certificate.serial) {
+        m_keychainSigning = KeychainSigner::current()->signingWith(certificate.serial);
+        m_keychainSerial = certificate.serial;
+    }
+    const QString result = m_keychainSigning->sign(base64Hash);
     return result == Config::keyUnavailableText ? QString() : result;
 }

@@ -3,6 +3,7 @@
 #include "KeychainStoreTestSupport.h"
 #include "LogCapture.h"
 
+#include "CertificadoModel.h"
 #include "Config.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/KeychainCertificateSource.h"
@@ -11,7 +12,10 @@
 #include "platform/NssIdentityStore.h"
 
 #include <QCryptographicHash>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <memory>
@@ -42,6 +46,50 @@ public:
 
 private:
     QByteArray m_der;
+};
+
+// The real store, counting how often its identities are listed and a key is looked up.
+class CountingStore : public IdentityStore
+{
+public:
+    explicit CountingStore(IdentityStore &store) : m_store(store) {}
+    int listings = 0;
+    int keyLookups = 0;
+    QSet<QThread *> listingThreads;
+
+    bool isOpen() const override { return m_store.isOpen(); }
+    QList<QByteArray> identities() override
+    {
+        ++listings;
+        listingThreads.insert(QThread::currentThread());
+        return m_store.identities();
+    }
+    bool identitiesCurrent() override { return m_store.identitiesCurrent(); }
+    QList<QByteArray> findBySerial(const QByteArray &serial) override
+    {
+        return m_store.findBySerial(serial);
+    }
+    bool contains(const QByteArray &der) override { return m_store.contains(der); }
+    SignResult signDigest(const QByteArray &der, const QByteArray &digest,
+                          QByteArray *signature) override
+    {
+        ++keyLookups;
+        return m_store.signDigest(der, digest, signature);
+    }
+    std::unique_ptr<Key> keyOf(const QByteArray &der) override
+    {
+        ++keyLookups;
+        return m_store.keyOf(der);
+    }
+    ImportResult importPkcs12(const QByteArray &pkcs12, const QString &password) override
+    {
+        return m_store.importPkcs12(pkcs12, password);
+    }
+    bool needsLogin() override { return m_store.needsLogin(); }
+    bool login(const QString &password) override { return m_store.login(password); }
+
+private:
+    IdentityStore &m_store;
 };
 
 CertSpec certSpec(const QString &commonName, const QByteArray &serial)
@@ -95,6 +143,8 @@ private slots:
     void findBySerial();
     void signatureEqualsOpenSsl();
     void nonRsaKeyCannotSign();
+    void requestFindsIdentityOnce_data();
+    void requestFindsIdentityOnce();
     void failedSignatureWarns();
     void storeFindsIdentities();
     void signingWithoutUsableKey_data();
@@ -108,6 +158,8 @@ private slots:
     void unreadableFileImportsNothing();
     void passwordNeverLogged();
     void listingFollowsOtherTools();
+    void changedKeychainListedOffThread();
+    void refreshFindingOneIdentityAddsOneRow();
 
 private:
     QString writeP12(const TestIdentity &identity, const QString &name, const QString &password,
@@ -317,6 +369,40 @@ void KeychainStoreTest::nonRsaKeyCannotSign()
     QCOMPARE(m_db.utils().calls().size(), 0);
 }
 
+void KeychainStoreTest::requestFindsIdentityOnce_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("valid") << "0A1B2C3D4E" << true;
+    QTest::newRow("non-RSA key") << "0E02" << true;
+    QTest::newRow("certificate without key") << "0F01" << false;
+    QTest::newRow("unknown") << "ABCDEF" << false;
+}
+
+// One request of several hashes lists the identities and looks the key up
+// once, and answers each hash as a lone signature would.
+void KeychainStoreTest::requestFindsIdentityOnce()
+{
+    QFETCH(QString, serial);
+    QFETCH(bool, found);
+    CountingStore counting(*m_store);
+    SOCertificateDao dao(&counting);
+    QStringList alone;
+    QStringList hashes;
+    for (const char *text : {"um", "dois", "tres"}) {
+        hashes << QString::fromLatin1(
+            QCryptographicHash::hash(text, QCryptographicHash::Sha256).toBase64());
+        alone << m_dao->SOSign(hashes.last(), serial);
+    }
+    QStringList answers;
+    const std::unique_ptr<KeychainSigner::Signing> signing = dao.signingWith(serial);
+    for (const QString &hash : std::as_const(hashes))
+        answers << signing->sign(hash);
+    QCOMPARE(answers, alone);
+    QCOMPARE(counting.listings, 1);
+    QCOMPARE(counting.keyLookups, found ? 1 : 0);
+}
+
 void KeychainStoreTest::failedSignatureWarns()
 {
     FailingStore store(m_valid->certDer());
@@ -484,6 +570,64 @@ void KeychainStoreTest::listingFollowsOtherTools()
     const QStringList after = serialsOf(m_dao->findSOCertificates());
     QCOMPARE(after.size(), before.size() + 1);
     QVERIFY(after.contains(QStringLiteral("0A0A01")));
+}
+
+// Unchanged, the keychain answers at once; changed by another tool, it is
+// listed on a thread of its own and the caller hears of it afterwards.
+void KeychainStoreTest::changedKeychainListedOffThread()
+{
+    m_dao->findSOCertificates();
+    CountingStore counting(*m_store);
+    SOCertificateDao dao(&counting);
+    QObject context;
+    int calls = 0;
+    dao.whenCurrent(&context, [&] { ++calls; });
+    QCOMPARE(calls, 1);
+    QCOMPARE(counting.listings, 0);
+
+    const TestIdentity added(
+        certSpec(QStringLiteral("OUTRO TITULAR:52998224725"), QByteArray::fromHex("0A0A02")));
+    const QString path = writeP12(added, QStringLiteral("thread.p12"), QStringLiteral("pw"));
+    QCOMPARE(importWithTool(path, QStringLiteral("pw")).exitCode, 0);
+    dao.whenCurrent(&context, [&] { ++calls; });
+    dao.whenCurrent(&context, [&] { ++calls; });
+    QCOMPARE(calls, 1);
+    QTRY_COMPARE(calls, 3);
+    QCOMPARE(counting.listings, 1);
+    QVERIFY(!counting.listingThreads.contains(QThread::currentThread()));
+    QVERIFY(serialsOf(dao.findSOCertificates()).contains(QStringLiteral("0A0A02")));
+    QCOMPARE(counting.listings, 2);
+    QCOMPARE(counting.listingThreads.size(), 2);
+}
+
+// The page's periodic refresh does not list a changed keychain on the
+// window's thread: the rows stay until the listing is in, then the one new
+// identity is one new row where the keychain lists it, the others untouched.
+void KeychainStoreTest::refreshFindingOneIdentityAddsOneRow()
+{
+    KeychainCertificateSource::install(m_dao.get());
+    CertificadoModel model;
+    model.loadAll();
+    model.stopTimer();
+    const int rows = model.getLength();
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    const TestIdentity added(
+        certSpec(QStringLiteral("MAIS UM TITULAR:52998224725"), QByteArray::fromHex("0A0A03")));
+    const QString path = writeP12(added, QStringLiteral("refresh.p12"), QStringLiteral("pw"));
+    QCOMPARE(importWithTool(path, QStringLiteral("pw")).exitCode, 0);
+    model.tokenVerificationSlot();
+    QCOMPARE(model.getLength(), rows);
+    QTRY_COMPARE(model.getLength(), rows + 1);
+    KeychainCertificateSource::install(nullptr);
+    QCOMPARE(inserted.size(), 1);
+    const int at = inserted.first().at(1).toInt();
+    QCOMPARE(inserted.first().at(2).toInt(), at);
+    QCOMPARE(model.get(at).value(QStringLiteral("serial")).toString(), QStringLiteral("0A0A03"));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(removed.size(), 0);
 }
 
 QTEST_MAIN(KeychainStoreTest)

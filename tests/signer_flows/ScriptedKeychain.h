@@ -14,6 +14,8 @@ public:
     // Per hash: "" signs with the key, "<empty>" fails, anything else is returned as is.
     QStringList answers;
     int signCalls = 0;
+    // Requests begun: each finds the identity once.
+    int signingWithCalls = 0;
 
     CertificateDAO findCertificateBySerial(const QString &serial) override
     {
@@ -28,5 +30,10 @@ public:
         QString out;
         rsa.private_encrypt(hash, key, out);
         return out;
+    }
+    std::unique_ptr<Signing> signingWith(const QString &serial) override
+    {
+        ++signingWithCalls;
+        return KeychainSigner::signingWith(serial);
     }
 };

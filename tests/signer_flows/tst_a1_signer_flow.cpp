@@ -31,6 +31,7 @@ private slots:
     void failedHashSignatureStopsTheRequest();
     void keychainKeyUnavailableStopsBeforePhase2();
     void keychainWinsOverTheCache();
+    void keychainIdentityFoundOncePerRequest();
     void keychainSigningFailureStopsWithItsDialog();
     void retryWithOneValidCertificateDoesNothing();
     void secretsNeverReachTheLog();
@@ -317,6 +318,21 @@ void A1SignerFlowTest::keychainWinsOverTheCache()
     // The log names the store this platform signs with.
     QVERIFY(log.contains(QStringLiteral("Signature with SO certificate - Linux NSS database")));
     QVERIFY(!log.contains(QStringLiteral("MacOS")));
+}
+
+void A1SignerFlowTest::keychainIdentityFoundOncePerRequest()
+{
+    f->server->setHashesPerTransaction(4);
+    ScriptedKeychain keychain;
+    keychain.stored = m_cert;
+    keychain.key = f->key();
+    KeychainSigner::install(&keychain);
+
+    auto flow = newFlow(f->newCode());
+    QVERIFY(runToEnd(*flow, m_cert));
+    QCOMPARE(m_signed->size(), 1);
+    QCOMPARE(keychain.signCalls, 4);
+    QCOMPARE(keychain.signingWithCalls, 1);
 }
 
 void A1SignerFlowTest::keychainSigningFailureStopsWithItsDialog()
