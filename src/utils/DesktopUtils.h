@@ -85,8 +85,9 @@ public:
     // Lower-cases the text, then upper-cases the first letter of each word;
     // runs of spaces become one.
     static QString toCamelCase(QString text);
-    // The signer's name in a certificate subject: what follows the last "="
-    // without its last 12 characters (":" and the 11-digit CPF).
+    // The signer's name in a certificate subject: the CN's value, wherever the
+    // CN stands, without a trailing ":" and digits (the CPF or CNPJ). A text
+    // without "=" is taken as the CN's value itself.
     static QString signerFromSubject(const QString &subject);
 public slots:
     void closingWebView() override;

@@ -19,11 +19,63 @@ QString DesktopUtils::toCamelCase(QString text)
     return words.join(QLatin1Char(' '));
 }
 
+namespace {
+
+// The attribute-value pairs of a distinguished name, unescaped: "," "+" and
+// ";" separate them (a name written "/C=BR/CN=..." is split at "/").
+QStringList nameComponents(const QString &name)
+{
+    const bool slashed = name.startsWith(QLatin1Char('/'));
+    QStringList components;
+    QString current;
+    bool escaped = false;
+    for (const QChar c : name) {
+        if (escaped) {
+            current += c;
+            escaped = false;
+        } else if (c == QLatin1Char('\\')) {
+            escaped = true;
+        } else if (slashed ? c == QLatin1Char('/')
+                           : (c == QLatin1Char(',') || c == QLatin1Char('+')
+                              || c == QLatin1Char(';'))) {
+            components << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    components << current;
+    return components;
+}
+
+} // namespace
+
 QString DesktopUtils::signerFromSubject(const QString &subject)
 {
-    QString name = subject.mid(subject.lastIndexOf(QLatin1Char('=')) + 1);
-    name.chop(12);
-    return name;
+    QString name;
+    if (!subject.contains(QLatin1Char('='))) {
+        name = subject;
+    } else {
+        for (const QString &component : nameComponents(subject)) {
+            const qsizetype equals = component.indexOf(QLatin1Char('='));
+            if (equals > 0
+                && component.left(equals).trimmed().compare(QLatin1String("CN"),
+                                                            Qt::CaseInsensitive)
+                       == 0) {
+                name = component.mid(equals + 1);
+                break;
+            }
+        }
+    }
+    name = name.trimmed();
+    // ":" and the CPF or CNPJ after the holder's name.
+    qsizetype digits = name.size();
+    while (digits > 0 && name.at(digits - 1) >= QLatin1Char('0')
+           && name.at(digits - 1) <= QLatin1Char('9'))
+        --digits;
+    if (digits < name.size() && digits > 0 && name.at(digits - 1) == QLatin1Char(':'))
+        name.truncate(digits - 1);
+    return name.trimmed();
 }
 
 QString DesktopUtils::chooseSaveFileName(const QString &caption, const QString &defaultFile,

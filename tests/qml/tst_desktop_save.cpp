@@ -247,10 +247,26 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("personal certificate") << "C=BR,O=ICP-Brasil,CN=ANA SOUZA:12345678901"
                                               << "ANA SOUZA";
+        QTest::newRow("CN first, CPF")
+            << "CN=ANA SOUZA:52998224725,OU=Pessoa Fisica A3,O=ICP-Brasil,C=BR"
+            << "ANA SOUZA";
+        QTest::newRow("CN last, CNPJ")
+            << "C=BR, O=ICP-Brasil, OU=Pessoa Juridica A3, CN=EMPRESA EXEMPLO LTDA:11222333000181"
+            << "EMPRESA EXEMPLO LTDA";
+        QTest::newRow("CN first, CNPJ") << "CN=EMPRESA EXEMPLO LTDA:11222333000181,O=ICP-Brasil"
+                                        << "EMPRESA EXEMPLO LTDA";
+        QTest::newRow("slashed, CN inside") << "/C=BR/CN=ANA SOUZA:52998224725/OU=RFB e-CPF A3"
+                                            << "ANA SOUZA";
+        QTest::newRow("escaped comma, lower-case type") << "cn = SOUZA\\, ANA:52998224725 ,c=BR"
+                                                        << "SOUZA, ANA";
         QTest::newRow("no equals sign") << "ANA SOUZA:12345678901"
                                         << "ANA SOUZA";
-        QTest::newRow("shorter than twelve") << "CN=ANA"
-                                             << "";
+        QTest::newRow("no identifier") << "CN=ANA"
+                                       << "ANA";
+        QTest::newRow("colon without digits kept") << "CN=ANA: SOUZA,O=X"
+                                                   << "ANA: SOUZA";
+        QTest::newRow("no CN") << "C=BR,O=ICP-Brasil"
+                               << "";
     }
 
     void signerFromSubject()
