@@ -97,10 +97,7 @@ void ConexaoModel::remove(int row)
 {
     if (row < 0 || row >= m_sockets.size())
         return;
-    const QString code = std::next(m_sockets.cbegin(), row).key();
-    beginRemoveRows(QModelIndex(), row, row);
-    removeSocket(code);
-    endRemoveRows();
+    removeSocket(std::next(m_sockets.cbegin(), row).key());
 }
 
 int ConexaoModel::onClicked(int row, bool isChosen)
@@ -143,7 +140,15 @@ void ConexaoModel::insertSocket(SlotSocket *slotSocket)
 {
     const AuthorizeDao &dao = slotSocket->getAuthorizeDao();
     slotSocket->setLifetime(slotSocket->now().addSecs(dao.lifetime));
-    m_sockets.insert(dao.code, slotSocket);
+    const int row = rowOf(dao.code);
+    if (m_sockets.contains(dao.code)) {
+        m_sockets.insert(dao.code, slotSocket);
+        emit dataChanged(index(row), index(row));
+    } else {
+        beginInsertRows(QModelIndex(), row, row);
+        m_sockets.insert(dao.code, slotSocket);
+        endInsertRows();
+    }
     qDebug().noquote() << "Socket with code " + slotSocket->logName() + " added!";
 }
 
@@ -152,14 +157,15 @@ void ConexaoModel::removeSocket(QString code)
     SlotSocket *socket = m_sockets.value(code);
     if (!socket)
         return;
-    emit layoutAboutToBeChanged();
+    const int row = rowOf(code);
+    beginRemoveRows(QModelIndex(), row, row);
     m_sockets.remove(code);
+    endRemoveRows();
     socket->disconnect(this);
     socket->disconnectRequest(QStringLiteral("closed_by_user"));
     ConnectionTransaction::invalidateConnection(code);
     GatewaySessionRow::remove(code);
     qDebug().noquote() << "Socket with code " + socket->logName() + " removed!";
-    emit layoutChanged();
     socket->deleteLater();
 }
 
@@ -168,16 +174,22 @@ void ConexaoModel::changeCodeToken(QString code, QString)
     SlotSocket *socket = m_sockets.value(code);
     if (!socket)
         return;
-    emit layoutAboutToBeChanged();
     qDebug().noquote() << "Token issued for socket " + socket->logName();
-    emit layoutChanged();
+    const QModelIndex changed = index(rowOf(code));
+    emit dataChanged(changed, changed, {CodeTokenRole});
 }
 
 void ConexaoModel::refreshUi()
 {
     qDebug().noquote() << "Do refreshUi";
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
+    if (!m_sockets.isEmpty())
+        emit dataChanged(index(0), index(int(m_sockets.size()) - 1));
+}
+
+// The row a code has, or would have once inserted: rows follow the code order.
+int ConexaoModel::rowOf(const QString &code) const
+{
+    return int(std::distance(m_sockets.cbegin(), m_sockets.lowerBound(code)));
 }
 
 void ConexaoModel::openOnboarding()

@@ -64,6 +64,7 @@ public slots:
 private:
     SlotSocket *startSocket(const QString &link, bool internal);
     QVariant value(const SlotSocket *socket, int role) const;
+    int rowOf(const QString &code) const;
 
     QMap<QString, SlotSocket *> m_sockets;
     QQmlApplicationEngine *m_engine = nullptr;

@@ -11,6 +11,7 @@
 
 #include "Config.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QTest>
 #include <QUrl>
@@ -162,6 +163,9 @@ public:
     FakeGateway gateway;
     TestGatewayEnvironment environment;
     ConexaoModel model;
+    // Every change of the session list keeps Qt's model rules, or the test fails.
+    QAbstractItemModelTester modelRules{&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest};
     MessageReceiver receiver;
     FakeGateway::Pkce pkce;
     bool listening = false;

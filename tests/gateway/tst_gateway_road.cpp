@@ -4,6 +4,7 @@
 #include "webclient/GatewayCrypto.h"
 #include "webclient/GatewaySessionRow.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 // A link handed over by a second launch, followed to each end of its session.
@@ -152,6 +153,8 @@ private slots:
         const QString code = rig.gateway.sessionCode();
         const QString token = rig.token();
         QVERIFY(!token.isEmpty());
+        QSignalSpy removed(&rig.model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy relaid(&rig.model, &QAbstractItemModel::layoutChanged);
 
         if (ending == "gateway") {
             const QString id = rig.gateway.sendRequest("/disconnect", QJsonObject());
@@ -194,6 +197,10 @@ private slots:
         QCOMPARE(last.value("redirect_uri").toString(), GatewayRig::redirect);
         QVERIFY(!hasConnectionRow(code));
         QVERIFY(GatewaySessionRow::link(code).isEmpty());
+        // One plain row removal, no layout change.
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.first().at(1).toInt(), 0);
+        QCOMPARE(relaid.size(), 0);
     }
 
     void sessionScopeKeepsSigning()
@@ -215,9 +222,11 @@ private slots:
     {
         GatewayRig rig;
         rig.environment.outcome = FakeCertificateChoice::Outcome::Wait;
+        QSignalSpy inserted(&rig.model, &QAbstractItemModel::rowsInserted);
         rig.receiver.receivedMessage(1, rig.link("signature_session", 86400));
         rig.receiver.receivedMessage(2, rig.link("single_signature", 299));
         QTRY_COMPARE(rig.model.rowCount(), 2);
+        QCOMPARE(inserted.size(), 2);
         const QString first = rig.model.get(0).value("code").toString();
         const QString second = rig.model.get(1).value("code").toString();
         QCOMPARE(first.size(), 43);
