@@ -34,6 +34,12 @@ bool SmartCardReader::hasSmartCard() const
     return current && current->token;
 }
 
+bool SmartCardReader::holdsToken(const QString &tokenSerial) const
+{
+    const QMap<unsigned long, QString> present = P11Module::presentTokens(m_module->path());
+    return present.contains(m_slotId) && present.value(m_slotId) == tokenSerial;
+}
+
 SmartCard *SmartCardReader::getSmartCard()
 {
     if (!hasSmartCard())

@@ -21,6 +21,10 @@ public:
 
     QString getDescription() const;
     bool hasSmartCard() const;
+    // Whether the driver itself shows the token with that serial in this slot
+    // now. libp11 keeps what it read when it listed the slots, so a card
+    // pulled out since then still looks present to hasSmartCard().
+    bool holdsToken(const QString &tokenSerial) const;
     // Null when the slot holds no token.
     SmartCard *getSmartCard();
 

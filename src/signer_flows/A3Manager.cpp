@@ -42,7 +42,7 @@ void A3Manager::findTokenCertificate()
     m_tokenCertificate.reset();
     m_reader = m_core ? m_core->findSmartCardReader(m_certificate.token_serial) : nullptr;
     SmartCard *card = m_reader ? m_reader->getSmartCard() : nullptr;
-    if (!card)
+    if (!card || !m_reader->holdsToken(m_certificate.token_serial))
         throw P11Error(0, QStringLiteral("SmartCard não encontrado, verifique se o mesmo se "
                                          "encontra inserido no computador."));
     m_tokenCertificate.reset(card->findCertificate(m_certificate.serial));

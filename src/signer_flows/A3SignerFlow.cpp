@@ -17,18 +17,6 @@
 
 #include <openssl/evp.h>
 
-namespace {
-
-// libp11 keeps what it read when it listed the slots, so a card pulled out
-// since then still looks present: ask the loaded driver itself.
-bool tokenPresent(const QString &modulePath, unsigned long slotId, const QString &serial)
-{
-    const QMap<unsigned long, QString> present = P11Module::presentTokens(modulePath);
-    return present.contains(slotId) && present.value(slotId) == serial;
-}
-
-} // namespace
-
 const QString A3SignerFlow::cardNotFoundText = QStringLiteral(
     "SmartCard não encontrado, verifique se o mesmo se encontra inserido no computador.");
 const QString A3SignerFlow::certificateNotFoundText =
@@ -149,8 +137,7 @@ void A3SignerFlow::loadReader()
 
 bool A3SignerFlow::cardPresent() const
 {
-    return reader && reader->hasSmartCard()
-           && tokenPresent(p11Core->modulePath(), reader->slotId(), certificate.token_serial);
+    return reader && reader->hasSmartCard() && reader->holdsToken(certificate.token_serial);
 }
 
 void A3SignerFlow::loadP11Cert()

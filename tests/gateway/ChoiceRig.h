@@ -70,15 +70,16 @@ struct InstalledKeychain
     }
 };
 
-// The serial of the first initialised token of a module, empty if none.
-inline QString tokenSerialOf(const QString &modulePath)
+// The serial of the first initialised token of a module (the first with that
+// label when one is given), empty if none.
+inline QString tokenSerialOf(const QString &modulePath, const QString &label = QString())
 {
     P11Core core;
     if (core.init(QStringList{modulePath}).isNull())
         return QString();
     for (SmartCardReader *reader : core.getSmartCardReaders()) {
         SmartCard *card = reader->getSmartCard();
-        if (card && card->isInitialized())
+        if (card && card->isInitialized() && (label.isEmpty() || card->getLabel() == label))
             return card->getSerial();
     }
     return QString();

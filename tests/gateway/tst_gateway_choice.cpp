@@ -53,8 +53,10 @@ private:
     };
 
     std::unique_ptr<TestIdentity> m_tokenIdentity;
+    std::unique_ptr<TestIdentity> m_pulledIdentity;
     std::unique_ptr<SoftHsmToken> m_token;
     CertificateDAO m_tokenRecord;
+    CertificateDAO m_pulledRecord; // on a second token, pulled out by one test
 
 private slots:
     void initTestCase()
@@ -64,15 +66,29 @@ private slots:
         spec.serial = QByteArray::fromHex("3A3A3A02");
         m_tokenIdentity = std::make_unique<TestIdentity>(spec);
         m_token = std::make_unique<SoftHsmToken>(QStringLiteral(SIGNER_SOFTHSM2_MODULE));
-        const QString made = m_token->create(*m_tokenIdentity, QStringLiteral("A3CHOICE"), pin);
+        CertSpec pulledSpec;
+        pulledSpec.commonName = QStringLiteral("TOKEN RETIRADO:52998224725");
+        pulledSpec.serial = QByteArray::fromHex("3A3A3A03");
+        m_pulledIdentity = std::make_unique<TestIdentity>(pulledSpec);
+        // Both tokens exist before the module first loads, as SoftHSM2 only
+        // then reads tokens another process made.
+        QString made = m_token->create(*m_pulledIdentity, QStringLiteral("A3PULLED"), pin);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        made = m_token->create(*m_tokenIdentity, QStringLiteral("A3CHOICE"), pin);
         QVERIFY2(made.isEmpty(), qPrintable(made));
         const QString module =
             QFileInfo(QStringLiteral(SIGNER_SOFTHSM2_MODULE)).canonicalFilePath();
-        m_tokenRecord = CertificateDAO(m_tokenIdentity->cert());
-        m_tokenRecord.type = QStringLiteral("A3");
-        m_tokenRecord.token_serial = tokenSerialOf(module);
-        m_tokenRecord.token_driver = module;
+        const auto record = [&module](const TestIdentity &identity, const QString &label) {
+            CertificateDAO made(identity.cert());
+            made.type = QStringLiteral("A3");
+            made.token_serial = tokenSerialOf(module, label);
+            made.token_driver = module;
+            return made;
+        };
+        m_tokenRecord = record(*m_tokenIdentity, QStringLiteral("A3CHOICE"));
+        m_pulledRecord = record(*m_pulledIdentity, QStringLiteral("A3PULLED"));
         QVERIFY(!m_tokenRecord.token_serial.isEmpty());
+        QVERIFY(!m_pulledRecord.token_serial.isEmpty());
     }
 
     void registeredAsTheProductionChoice()
@@ -327,6 +343,34 @@ private slots:
         f.choice.releaseKey();
         for (const QString &line : logs.messages())
             QVERIFY2(!line.contains(pin), qPrintable(line));
+    }
+
+    // The token leaves while its PIN dialog is open: the answer finds it gone,
+    // says so and ends nothing (no wrong-PIN warning, no outcome).
+    void tokenPulledWhileItsPinIsAsked()
+    {
+        Fixture f;
+        f.cards.cards = {m_pulledRecord};
+        f.utils().addCertificateChoice(0);
+        f.start(true);
+        QTRY_COMPARE(f.utils().count("askPasswordDialog"), 1);
+        const FakeUtils::Call asked = f.utils().last("askPasswordDialog");
+        QObject *manager = asked.arguments.value(0).value<QObject *>();
+        QVERIFY(manager);
+        QCOMPARE(m_token->deleteToken(m_pulledRecord.token_serial), QString());
+        QVERIFY(FakeUtils::invokeSlot(manager, qPrintable(asked.arguments.value(1).toString()),
+                                      {pin}, Qt::DirectConnection));
+        QCoreApplication::processEvents();
+        QCOMPARE(
+            f.utils().warningMessages(),
+            QStringList{QStringLiteral("Não foi possível recuperar o certificado, verifique "
+                                       "se a leitora/smartcard está conectado ao dispositivo.")});
+        const FakeUtils::Call warning = f.utils().last("showWarningDialog");
+        QCOMPARE(warning.arguments.value(1).toBool(), true);
+        QCOMPARE(warning.arguments.value(2).toString(),
+                 QStringLiteral("Erro ao recuperar certificado"));
+        QCOMPARE(f.outcomes(), 0);
+        QVERIFY(!f.choice.hasCertificate());
     }
 
     void keptPinAsksNothing_data()
