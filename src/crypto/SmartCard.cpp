@@ -4,6 +4,8 @@
 #include "crypto/SmartCardReader.h"
 #include "crypto/X509Manager.h"
 
+#include <algorithm>
+
 SmartCard::SmartCard(SmartCardReader *reader) : QObject(reader), m_reader(reader) {}
 
 PKCS11_TOKEN *SmartCard::token() const
@@ -57,8 +59,16 @@ QList<p11certificate *> SmartCard::getCertificates()
     unsigned int count = 0;
     if (!current || PKCS11_enumerate_certs(current, &certs, &count) != 0)
         throw P11Error(0, QStringLiteral("Error during certificate gets rc"));
+    // libp11 adds what each enumeration finds to what it found before, told
+    // apart by object handle; once the token's sessions end (card pulled and
+    // put back, another login) the same objects come back under new handles.
     for (unsigned int i = 0; i < count; ++i) {
-        if (certs[i].x509)
+        if (!certs[i].x509)
+            continue;
+        const bool listed = std::any_of(records.cbegin(), records.cend(), [&](const auto *kept) {
+            return X509_cmp(kept->x509.get(), certs[i].x509) == 0;
+        });
+        if (!listed)
             records << new p11certificate(certs[i]);
     }
     return records;

@@ -84,6 +84,7 @@ private slots:
     void communicationErrorWarnsOncePerRun();
     void unchangedCardsLoadNoDriver();
     void cardPutBackIsReadAgain();
+    void cardPutBackIsListedOnce();
 
 private:
     QStringList warnings() const;
@@ -292,6 +293,39 @@ void TstCardDiscovery::cardPutBackIsReadAgain()
     QCOMPARE(m_cards.deleteCertificate("04"), QString());
     QCOMPARE(sortedSerials(certs).contains(m_cards.serialOf(added)), true);
     QCOMPARE(certs.size(), 3);
+}
+
+// A driver another part keeps loaded (the key cache after a signature) keeps
+// its slot list from scan to scan, and its login ends the sessions the first
+// scan read the certificates in. Pulled and put back: each certificate once.
+void TstCardDiscovery::cardPutBackIsListedOnce()
+{
+    P11Core holder;
+    QCOMPARE(holder.init(QStringList{QStringLiteral("softhsm2")}), CardFixture::softHsmPath());
+    SmartCardDiscovery discovery;
+    const QStringList inserted{CardFixture::text(CardFixture::tokenAtr)};
+    QStringList first;
+    {
+        VirtualCard card(CardFixture::tokenAtr);
+        QVERIFY(card.insert());
+        QCOMPARE(waitForAtrs(inserted), inserted);
+        first = sortedSerials(discovery.getCertListSC());
+        QCOMPARE(first.size(), 2);
+        card.remove();
+        QCOMPARE(waitForAtrs({}), QStringList());
+        QVERIFY(discovery.getCertListSC().isEmpty());
+    }
+    SmartCardReader *reader = holder.findSmartCardReader(m_cards.tokenSerial);
+    QVERIFY(reader);
+    QVERIFY(reader->userLogin(CardFixture::pin));
+    VirtualCard card(CardFixture::tokenAtr);
+    QVERIFY(card.insert());
+    QCOMPARE(waitForAtrs(inserted), inserted);
+    QCOMPARE(sortedSerials(discovery.getCertListSC()), first);
+    QCOMPARE(sortedSerials(discovery.getCertListSC()), first);
+    const QList<p11certificate *> onToken = reader->getSmartCard()->getCertificates();
+    QCOMPARE(onToken.size(), m_cards.certificatesOnToken);
+    qDeleteAll(onToken);
 }
 
 QTEST_GUILESS_MAIN(TstCardDiscovery)
