@@ -135,11 +135,9 @@ void ImportFlow::startA3Import()
     qInfo().noquote() << "P11 lib finded:" << modules.first();
     modules.append(vendorModule);
     newP11Core();
+    // When no candidate loads, listing the readers throws the PKCS#11 layer's
+    // own error, and that ends this step.
     moduleName = p11Core->init(modules);
-    if (moduleName.isEmpty()) {
-        warn(QStringLiteral("Não foi possível carregar a biblioteca do seu smart card."));
-        return;
-    }
     QList<SmartCardReader *> withCard;
     for (SmartCardReader *candidate : p11Core->loadSmartCardReaders()) {
         if (candidate->hasSmartCard() && candidate->getSmartCard()->isInitialized())

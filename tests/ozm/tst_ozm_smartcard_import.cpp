@@ -74,6 +74,7 @@ private slots:
     void twoCardsAreRefusedBeforeAnyDriver();
     void noCardWarns();
     void unlistedAtrShowsTheSupportMessage();
+    void driverThatDoesNotLoadShowsTheLayersError();
     void pinNeverReachesTheLog();
     void importedCardSignsThroughUpload();
     void wrongPinEndsTheSigning();
@@ -286,6 +287,24 @@ void OzmSmartCardImportTest::unlistedAtrShowsTheSupportMessage()
                          "entre em contato com o suporte informando: \nATR = "
                          + atrText(unlistedAtr)});
     QCOMPARE(db->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
+}
+
+// The table knows the card, but none of its drivers loads: the step ends with
+// the PKCS#11 layer's own error.
+void OzmSmartCardImportTest::driverThatDoesNotLoadShowsTheLayersError()
+{
+    const QByteArray table = atrText(unlistedAtr).toLatin1() + ":no-such-driver:LINUX_OS\n";
+    QVERIFY(!CertFactory::writeFile(Utils::getSignerHome(), "knowns_atr", table).isEmpty());
+    QVERIFY(insert({unlistedAtr}));
+    flow->importA3Certificate();
+    const QStringList shown = warnings();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(QStringLiteral("Error loading slots:")),
+             qPrintable(shown.first()));
+    QCOMPARE(db->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
+    QCOMPARE(db->utils().last("showWarningDialog").arguments.value(2).toString(),
+             QStringLiteral("Importação"));
+    QCOMPARE(db->utils().count("askPasswordDialog"), 0);
 }
 
 void OzmSmartCardImportTest::pinNeverReachesTheLog()
