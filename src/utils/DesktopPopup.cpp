@@ -23,25 +23,29 @@ bool hasMethod(const QMetaObject *meta, const char *method)
 constexpr Qt::WindowFlags kDialogFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
-// Whenever the main window becomes active while a pop-up is open (a later
-// launch, the tray), the pop-up comes to the front above it.
-class PopupsFollowMainWindow : public QObject
+// While a modal window shows, the keyboard focus never stays on the main
+// window it blocks: a click there (Qt activates a window on any click), a later
+// launch or the tray hands the focus on to the modal window, brought to the
+// front.
+class FocusFollowsModalWindow : public QObject
 {
 public:
-    static void watch(QWindow *main)
+    static void install()
     {
-        if (!main->findChild<PopupsFollowMainWindow *>(QString(), Qt::FindDirectChildrenOnly))
-            new PopupsFollowMainWindow(main);
-    }
-
-private:
-    explicit PopupsFollowMainWindow(QWindow *main) : QObject(main)
-    {
-        connect(main, &QWindow::activeChanged, this, [main] {
-            if (main->isActive())
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application
+            || application->findChild<FocusFollowsModalWindow *>(QString(),
+                                                                 Qt::FindDirectChildrenOnly))
+            return;
+        auto *guard = new FocusFollowsModalWindow(application);
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, guard, [](QWindow *focus) {
+            if (focus && focus == DesktopPopup::mainWindow())
                 DesktopPopup::raisePopups();
         });
     }
+
+private:
+    using QObject::QObject;
 };
 
 } // namespace
@@ -79,8 +83,12 @@ void DesktopPopup::placeOverMainWindow(QWindow *window)
     client.moveTop(
         qBound(screenArea.top(), client.top(), screenArea.bottom() - client.height() + 1));
     window->setPosition(client.topLeft());
-    if (main)
-        PopupsFollowMainWindow::watch(main);
+    FocusFollowsModalWindow::install();
+}
+
+void DesktopPopup::keepFocusOnModalWindows()
+{
+    FocusFollowsModalWindow::install();
 }
 
 void DesktopPopup::raisePopups()

@@ -51,6 +51,10 @@ public:
     static void placeOverMainWindow(QWindow *window);
     // The program's main window, or null before it exists.
     static QWindow *mainWindow();
-    // The main window's pop-ups come to the front above it.
+    // The open modal window (a pop-up, a file dialog) comes to the front
+    // above the main window, with the keyboard focus.
     static void raisePopups();
+    // From now on, whenever the main window gets the keyboard focus while a
+    // modal window shows, the modal window takes it (raisePopups).
+    static void keepFocusOnModalWindows();
 };

@@ -68,6 +68,7 @@ QJsonObject windowList()
         entry.insert("id", window->handle() ? QString::number(window->winId()) : QString());
         entry.insert("visible", window->isVisible());
         entry.insert("active", window->isActive());
+        entry.insert("focused", window == QGuiApplication::focusWindow());
         entry.insert("exposed", window->isExposed());
         list.append(entry);
     }

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 using DesktopRig::Probe;
@@ -31,6 +33,7 @@ private:
     DesktopRoad m_road;
     FakeSignatureServer m_server;
     QString m_folder;
+    QByteArray m_lastProperties;
 
     Probe &probe() { return m_road.probe(); }
 
@@ -131,6 +134,116 @@ private slots:
         QVERIFY(!path.isEmpty());
         QVERIFY(m_road.importFile(path, QStringLiteral("senha-") + tag,
                                   QStringLiteral("06-importar-") + tag));
+    }
+
+    // Pop-ups as a desktop's dialogs: Esc closes the import question;
+    // "Assinar" gives the Portuguese file dialog the keyboard;
+    // the password window is a dialog of the main window, centred over it,
+    // and a pop-up minimised with it comes back with a later launch.
+    void desktopDialogs()
+    {
+        QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
+        const QJsonObject main = probe().window(kMain);
+        // The window's icon: the drawing at 256 pixels (its width and height lead).
+        QVERIFY(DesktopRig::run(QStringLiteral("xprop"),
+                                {QStringLiteral("-id"), main.value("id").toString(),
+                                 QStringLiteral("-f"), QStringLiteral("_NET_WM_ICON"),
+                                 QStringLiteral("32c"), QStringLiteral(" = $0, $1\\n"),
+                                 QStringLiteral("_NET_WM_ICON")},
+                                &m_lastProperties));
+        QVERIFY2(m_lastProperties.contains("= 256, 256"), m_lastProperties.constData());
+
+        QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("signButton")}));
+        QVERIFY(m_road.waitFor(kFileDialog));
+        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kFileDialog).value("active").toBool(), kWait);
+        QCOMPARE(probe()
+                     .property(kFileDialog, {QStringLiteral("lookInLabel")}, QStringLiteral("text"))
+                     .toString(),
+                 QStringLiteral("Procurar em:"));
+        QCOMPARE(
+            probe()
+                .property(kFileDialog, {QStringLiteral("fileTypeLabel")}, QStringLiteral("text"))
+                .toString(),
+            QStringLiteral("Arquivos do tipo:"));
+        QVERIFY(DesktopRig::type(QStringLiteral("nada")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            probe()
+                .property(kFileDialog, {QStringLiteral("fileNameEdit")}, QStringLiteral("text"))
+                .toString(),
+            QStringLiteral("nada"), kWait);
+        QVERIFY(m_road.shot(QStringLiteral("07-assinar-em-portugues")));
+        QVERIFY(DesktopRig::key(QStringLiteral("Escape")));
+        QVERIFY(m_road.waitGone(kFileDialog));
+
+        QVERIFY(
+            m_road.goTo(QStringLiteral("menuCertificados"), QStringLiteral("CertificadosPage")));
+        const QStringList choice{QStringLiteral("@page"), QStringLiteral("chooseCertTypeImport")};
+        QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("importButton")}));
+        QVERIFY(m_road.waitForItem(kMain, choice));
+        QVERIFY(DesktopRig::key(QStringLiteral("Escape")));
+        QVERIFY(m_road.waitForItem(kMain, choice, false));
+
+        // The password window of an import.
+        TestIdentity identity(CertSpec{});
+        const QString path = identity.writeP12(m_folder, QStringLiteral("janela.p12"),
+                                               QStringLiteral("senha-janela"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("importButton")}));
+        QVERIFY(m_road.waitForItem(kMain, choice));
+        QVERIFY(probe().click(kMain, choice + QStringList{QStringLiteral("fileOption")}));
+        QVERIFY(probe().click(kMain, choice + QStringList{QStringLiteral("acceptButton")}));
+        QVERIFY(m_road.chooseFile(path));
+        QVERIFY(m_road.waitFor(kPassword));
+        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kPassword).value("focused").toBool(), kWait);
+        const QJsonObject popup = probe().window(kPassword);
+        const QString popupId = popup.value("id").toString();
+        QVERIFY(DesktopRig::run(QStringLiteral("xprop"),
+                                {QStringLiteral("-id"), popupId, QStringLiteral("WM_TRANSIENT_FOR"),
+                                 QStringLiteral("_NET_WM_WINDOW_TYPE"),
+                                 QStringLiteral("_MOTIF_WM_HINTS")},
+                                &m_lastProperties));
+        const QString properties = QString::fromLatin1(m_lastProperties);
+        const QString mainId =
+            QStringLiteral("0x%1").arg(main.value("id").toString().toULongLong(), 0, 16);
+        QVERIFY2(properties.contains(QStringLiteral("window id # ") + mainId),
+                 qPrintable(properties));
+        QVERIFY2(properties.contains(QStringLiteral("= _NET_WM_WINDOW_TYPE_DIALOG")),
+                 qPrintable(properties));
+        // Motif hints: flags, functions, decorations; neither minimise nor maximise.
+        static const QRegularExpression motif(
+            QStringLiteral("_MOTIF_WM_HINTS\\S* = (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)"));
+        const QRegularExpressionMatch hints = motif.match(properties);
+        QVERIFY2(hints.hasMatch(), qPrintable(properties));
+        QCOMPARE(hints.captured(2).toUInt(nullptr, 16) & 0x18u, 0u);
+        QCOMPARE(hints.captured(3).toUInt(nullptr, 16) & 0x61u, 0u);
+        const QPoint mainCentre(main["x"].toInt() + main["w"].toInt() / 2,
+                                main["y"].toInt() + main["h"].toInt() / 2);
+        const QPoint popupCentre(popup["x"].toInt() + popup["w"].toInt() / 2,
+                                 popup["y"].toInt() + popup["h"].toInt() / 2);
+        QVERIFY2((popupCentre - mainCentre).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("pop-up at %1,%2, main window at %3,%4")
+                                .arg(popupCentre.x())
+                                .arg(popupCentre.y())
+                                .arg(mainCentre.x())
+                                .arg(mainCentre.y())));
+
+        // Minimised, then brought back by a later launch, as a person with
+        // no taskbar would.
+        QVERIFY(DesktopRig::run(QStringLiteral("xdotool"),
+                                {QStringLiteral("windowminimize"), popupId}));
+        QTRY_VERIFY_WITH_TIMEOUT(!probe().window(kPassword).value("exposed").toBool(), kWait);
+        QProcess later;
+        later.start(QStringLiteral(VALMORINDE_BINARY), {});
+        QVERIFY(later.waitForFinished(scaledWait(20000)));
+        QCOMPARE(later.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kPassword).value("exposed").toBool(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kPassword).value("focused").toBool(), kWait);
+        QVERIFY(probe().window(kMain).value("exposed").toBool());
+        QVERIFY(m_road.shot(QStringLiteral("08-senha-de-volta")));
+        // Esc answers as "Cancelar": the window goes, the main window takes clicks.
+        QVERIFY(DesktopRig::key(QStringLiteral("Escape")));
+        QVERIFY(m_road.waitGone(kPassword));
+        QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
     }
 
     // "Assinar", a document chosen in the file dialog, one of the two
