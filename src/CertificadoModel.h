@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantMap>
 
+class QDateTime;
 class QTimer;
 class SignatureController;
 
@@ -127,6 +128,7 @@ public slots:
 
 private:
     static Certificado rowFromRecord(const CertificateDAO &cert);
+    static Certificado rowFromRecord(const CertificateDAO &cert, const QString &validityText);
     void appendRow(const Certificado &row);
     void removeRow(int row);
     int rowOfSerial(const QString &serial) const;
@@ -134,6 +136,7 @@ private:
 #if !defined(SIGNER_EARLIER_BUILD)
     void reload();
     void mergeRows(const QList<Certificado> &fresh);
+    QString validityText(const QDateTime &validity);
 #endif
 
     QList<Certificado> m_rows;
@@ -141,5 +144,7 @@ private:
     QTimer *m_timer = nullptr;
     // A reload waits for the keychain's listing.
     bool m_reloadPending = false;
+    // Shown validity texts by date (msecs since the epoch).
+    QHash<qint64, QString> m_validityTexts;
 #endif
 };
