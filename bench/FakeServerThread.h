@@ -6,6 +6,9 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <pthread.h>
+#include <time.h>
+
 // The fake signature server on a thread of its own, so that its parsing and
 // checking never takes time from the client's thread. Everything the bench
 // asks of it runs on that thread (call()).
@@ -27,6 +30,16 @@ public:
     }
 
     QString baseUrl() const { return m_baseUrl; }
+
+    // CPU nanoseconds the fake's thread has used so far: a timed side that
+    // waits for the fake subtracts what the fake spent meanwhile.
+    qint64 cpuNs() const
+    {
+        timespec used{};
+        if (clock_gettime(m_clock, &used) != 0)
+            return 0;
+        return qint64(used.tv_sec) * 1000000000 + used.tv_nsec;
+    }
 
     // Runs work(server) on the server's thread and returns its result.
     template <typename Work>
@@ -67,6 +80,7 @@ public:
 protected:
     void run() override
     {
+        pthread_getcpuclockid(pthread_self(), &m_clock);
         FakeSignatureServer server;
         if (server.listen()) {
             m_server = &server;
@@ -81,5 +95,6 @@ protected:
 private:
     FakeSignatureServer *m_server = nullptr;
     QString m_baseUrl;
+    clockid_t m_clock = CLOCK_THREAD_CPUTIME_ID;
     QSemaphore m_ready;
 };

@@ -1,9 +1,12 @@
 // A whole request of 500 hashes through the A1 signer flow against the fake
 // signature server on loopback, the fake on a thread of its own: phase 1
 // hands out the hashes, the flow signs them and sends phase 2, and the fake
-// checks every signature before it answers. The baseline signs the same 500
-// digests with bare EVP_PKEY_sign calls on one context. Rounds alternate which
-// side goes first, so load from other processes hits both alike.
+// checks every signature before it answers. The CPU time the fake's thread
+// spends during the trip (making hashes, parsing, checking signatures) is
+// taken off the trip's time: only the client's side is measured. The
+// baseline signs the same 500 digests with bare EVP_PKEY_sign calls on one
+// context. Rounds alternate which side goes first, so load from other
+// processes hits both alike.
 // ratio = round trip time / bare time (at most 1.50 wanted).
 // Usage: phase1_roundtrip [rounds, default 6]
 #include <QApplication>
@@ -23,10 +26,11 @@ namespace {
 const char kName[] = "phase1_roundtrip";
 constexpr int kHashes = 500;
 
-// Nanoseconds from start to the flow's success; -1 on failure.
-qint64 roundTrip(const QString &host, const QString &code, const CertificateDAO &cert)
+// Nanoseconds from start to the flow's success, less the fake's CPU time
+// meanwhile; -1 on failure.
+qint64 roundTrip(FakeServerThread &server, const QString &code, const CertificateDAO &cert)
 {
-    A1SignerFlow flow(code, host, QStringLiteral("Assinatura Local"), true);
+    A1SignerFlow flow(code, server.baseUrl(), QStringLiteral("Assinatura Local"), true);
     QEventLoop loop;
     bool signedOk = false;
     QObject::connect(&flow, &SignerFlow::successfullySigned, &loop, [&] {
@@ -35,11 +39,12 @@ qint64 roundTrip(const QString &host, const QString &code, const CertificateDAO 
     });
     QObject::connect(&flow, &SignerFlow::erroSigning, &loop, &QEventLoop::quit);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    const qint64 fakeBefore = server.cpuNs();
     const qint64 ns = Bench::timed([&] {
         flow.startFlow(cert, false);
         loop.exec();
     });
-    return signedOk ? ns : -1;
+    return signedOk ? ns - (server.cpuNs() - fakeBefore) : -1;
 }
 
 // The digests the fake handed out for the transaction.
@@ -78,7 +83,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         const QString code = server.addTransaction(kHashes);
         qint64 trip = -1;
-        const auto runTrip = [&] { tripNs += trip = roundTrip(server.baseUrl(), code, cert); };
+        const auto runTrip = [&] { tripNs += trip = roundTrip(server, code, cert); };
         const auto runBare = [&] {
             bareNs += Bench::timed([&] {
                 if (Bench::bareSignAll(identity.key(), digests).isEmpty())
@@ -100,7 +105,7 @@ int main(int argc, char **argv)
     }
     TokenManager::getInstance()->deleteToken(cert.serial);
     return Bench::verdict(kName,
-                          QStringLiteral("round trip %1 x %2 hashes in %3 ms")
+                          QStringLiteral("round trip %1 x %2 hashes in %3 ms, the fake's work off")
                               .arg(rounds)
                               .arg(kHashes)
                               .arg(Bench::ms(tripNs), 0, 'f', 0),
