@@ -7,8 +7,9 @@
 
 class ConexaoModel;
 
-// Routes the links that a later launch of the program hands over: log
-// requests, certificate-import links and gateway authorisation links. Each
+// Routes the links that a later launch of the program hands over, and the
+// one it was started with: log requests, certificate-import links, cloud
+// redirects and gateway authorisation links. Each
 // word is read strictly as an "ozm" URL of the link host with a known path;
 // nothing of a link's query reaches the log, and a link whose decoded query
 // holds a control character is refused whole.
@@ -49,6 +50,10 @@ public:
     static QString queryItem(const QUrl &url, const QString &name);
 
     static constexpr int maximumLogDays = 31;
+
+    // One link as a word of a forwarded message is routed: the link the
+    // program was started with takes this road once the program is ready.
+    void routeLink(const QByteArray &link) { route(link); }
 
 public slots:
     void receivedMessage(quint32 instanceId, QByteArray message);

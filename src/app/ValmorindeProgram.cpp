@@ -75,6 +75,7 @@ public:
         m_instance.listen();
         startNotifications();
         startServices();
+        routeStartLink();
     }
 
 private:
@@ -174,12 +175,23 @@ private:
             qInfo().noquote() << "Url selected. Signature flow starting... "
                                      + linkForLog(m_args.link);
         m_messageReceiver = std::make_unique<MessageReceiver>(m_conexaoModel.get(), m_root);
-        // The command-line link passes the same strict check as a forwarded one.
-        if (!m_args.link.isEmpty()
-            && m_messageReceiver->routeOf(m_args.link.toUtf8()) == MessageReceiver::Route::Gateway)
-            m_conexaoModel->createSocket(m_args.link);
         QObject::connect(&m_instance, &SingleInstance::receivedMessage, m_messageReceiver.get(),
                          &MessageReceiver::receivedMessage);
+    }
+
+    // The link the program was started with takes the road of a forwarded
+    // one, with the same strict check, once the program is up: the event
+    // loop runs, the window is whole and the proxy has its password.
+    void routeStartLink()
+    {
+        if (m_args.link.isEmpty())
+            return;
+        MessageReceiver *receiver = m_messageReceiver.get();
+        const QByteArray link = m_args.link.toUtf8();
+        m_config->whenProxyReady(receiver, [receiver, link] {
+            QMetaObject::invokeMethod(
+                receiver, [receiver, link] { receiver->routeLink(link); }, Qt::QueuedConnection);
+        });
     }
 
     void startNotifications()

@@ -302,6 +302,42 @@ private Q_SLOTS:
         QVERIFY2(read >= 0 && read < log.indexOf(QStringLiteral("Url selected.")), qPrintable(log));
     }
 
+    void linkOfAColdStartIsRouted_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("routed");
+        const QString host = QStringLiteral("ozm://signer.valmorinde.com.br");
+        QTest::newRow("import") << host + "/import?type=HSM&psc=NENHUM"
+                                << "Importação de certificado em nuvem recusada";
+        QTest::newRow("log request") << host + "?token=TOKENVALUE&lastDays=400"
+                                     << "Pedido de logs recusado: número de dias inválido";
+        QTest::newRow("cloud import") << host + "/psc_cloud_import?code=SECRETCODE"
+                                      << "Redirecionamento de nuvem sem cliente registrado";
+        QTest::newRow("cloud signer") << host + "/psc_cloud_signer?code=SECRETCODE"
+                                      << "Redirecionamento de nuvem sem cliente registrado";
+        QTest::newRow("gateway") << host + "/oauth/authorize?code=SECRETCODE"
+                                 << "Conexão finalizada";
+    }
+
+    // A link given to the first launch takes the road of a forwarded one, once
+    // the program is up; nothing of its query reaches the log.
+    void linkOfAColdStartIsRouted()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, routed);
+        QProcess app;
+        start(app, {link});
+        const bool seen = waitForLog(routed);
+        stop(app);
+        const QString log = logText();
+        QVERIFY2(seen, qPrintable(log));
+        QCOMPARE(log.count(routed), 1);
+        const qsizetype ready = log.indexOf(QStringLiteral("Checking for updates..."));
+        QVERIFY2(ready >= 0 && ready < log.indexOf(routed), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("SECRETCODE")));
+        QVERIFY(!log.contains(QStringLiteral("TOKENVALUE")));
+    }
+
     // A start that finds nothing changed writes nothing (no setting is
     // rewritten), and the keychain waits until the window has drawn: without
     // a session bus every keychain call logs its failure, so the log shows
