@@ -105,16 +105,22 @@ Page {
                 text: page.shownName(model.company)
             }
             Text {
+                objectName: "historySigner"
                 anchors.left: badge.right
                 anchors.leftMargin: 17
                 anchors.top: nameText.bottom
                 anchors.topMargin: 5
+                // Ends short of the date beside it in a narrow window.
+                anchors.right: dateText.left
+                anchors.rightMargin: 10
                 font.pixelSize: 11
                 color: "grey"
+                elide: Text.ElideRight
                 text: model.comments
             }
             Text {
                 id: dateText
+                objectName: "historyDate"
                 anchors.right: parent.right
                 anchors.rightMargin: 15
                 anchors.top: parent.top

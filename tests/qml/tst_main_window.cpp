@@ -40,6 +40,21 @@ QObject *child(QObject *root, const char *name)
     return root ? root->findChild<QObject *>(QString::fromLatin1(name)) : nullptr;
 }
 
+// Items a view makes (its rows) are found among child items only.
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    const QList<QQuickItem *> items = root->childItems();
+    for (QQuickItem *item : items) {
+        if (item->objectName() == name)
+            return item;
+        if (QQuickItem *found = itemNamed(item, name))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -406,6 +421,30 @@ private slots:
         QCOMPARE(quit.count(), 1);
         QVERIFY(removedBeforeQuit);
         QVERIFY(passwordAtQuit.isEmpty());
+    }
+
+    // In the narrowest window a long signer's name stops short of the date.
+    void historyRowFitsTheNarrowestWindow()
+    {
+        m_history->signatureSave(QStringLiteral("/tmp/contrato.p7s"),
+                                 QStringLiteral("Fulano Beltrano Cicrano Sauro"));
+        m_window->resize(m_window->minimumSize());
+        QObject *list = child(stack()->property("currentItem").value<QObject *>(), "historyList");
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QQuickItem *signer = nullptr;
+        QQuickItem *date = nullptr;
+        QTRY_VERIFY((signer = itemNamed(m_window->contentItem(), QStringLiteral("historySigner")))
+                    && (date = itemNamed(m_window->contentItem(), QStringLiteral("historyDate"))));
+        QTRY_COMPARE(m_window->width(), m_window->minimumWidth());
+        const QRectF signerRect = signer->mapRectToScene(
+            QRectF(0, 0, qMin(signer->width(), signer->property("contentWidth").toReal()),
+                   signer->height()));
+        const QRectF dateRect = date->mapRectToScene(QRectF(0, 0, date->width(), date->height()));
+        QVERIFY2(!signerRect.intersects(dateRect),
+                 qPrintable(QStringLiteral("signer ends at %1, date starts at %2")
+                                .arg(signerRect.right())
+                                .arg(dateRect.left())));
     }
 
     void emptyPagesShowTheirHint_data()
