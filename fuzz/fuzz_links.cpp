@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "MessageReceiver.h"
+#include "dao/ConnectionExpiryTimer.h"
 #include "utils/ControlCharacters.h"
 #include "webclient/AuthorizeDao.h"
 #include "webclient/GatewayHost.h"
@@ -78,7 +79,8 @@ void checkLink(const QByteArray &word, Route route)
              {dao.ozm_url, dao.response_type, dao.client_id, dao.code_challenge,
               dao.code_challenge_method, dao.redirect_uri, dao.state, dao.login_hint, dao.company})
             FUZZ_CHECK(!hasControlCharacters(value));
-        FUZZ_CHECK(dao.lifetime >= AuthorizeDao::minimumLifetime);
+        FUZZ_CHECK(dao.lifetime >= AuthorizeDao::minimumLifetime
+                   && dao.lifetime <= ConnectionExpiryTimer::longestConnectionSeconds);
         checkAddress(gatewayAddress(dao.ozm_url, trust()), trustedHosts);
     }
 }

@@ -13,7 +13,8 @@ namespace {
 
 const QString kTimerName = QStringLiteral("connectionExpiryTimer");
 constexpr int kDefaultSeconds = 1800;
-constexpr qint64 kLongestIntervalMs = 86400000;
+constexpr qint64 kLongestIntervalMs =
+    qint64(ConnectionExpiryTimer::longestConnectionSeconds) * 1000;
 
 QTimer *findTimer(Config *config)
 {
@@ -74,7 +75,7 @@ int ConnectionExpiryTimer::secondsForCode(int code)
     if (code == 0)
         return kDefaultSeconds;
     if (code == 10)
-        return 86400;
+        return longestConnectionSeconds;
     return int(std::clamp<qint64>(qint64(code) * 3600, INT_MIN, INT_MAX));
 }
 

@@ -18,6 +18,10 @@ public:
 
     static QTimer *timer();
 
+    // The longest connection time the settings offer (a day), which also
+    // bounds the session time a link may ask for.
+    static constexpr int longestConnectionSeconds = 86400;
+
     // Seconds for the stored time codes: 0 is 1800, 10 is 86400, others are hours.
     static int secondsForCode(int code);
     static int secondsCertificateConnection();

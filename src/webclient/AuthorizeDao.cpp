@@ -1,6 +1,7 @@
 #include "AuthorizeDao.h"
 
 #include "Config.h"
+#include "dao/ConnectionExpiryTimer.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -16,11 +17,15 @@ int scopeOf(const QString &text)
     return 0;
 }
 
+// At least the minimum, and no longer than the longest connection time the
+// settings offer.
 int lifetimeOf(const QString &text)
 {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
-    return ok && value >= AuthorizeDao::minimumLifetime ? value : AuthorizeDao::minimumLifetime;
+    if (!ok || value < AuthorizeDao::minimumLifetime)
+        return AuthorizeDao::minimumLifetime;
+    return qMin(value, ConnectionExpiryTimer::longestConnectionSeconds);
 }
 
 } // namespace

@@ -34,6 +34,9 @@ private slots:
         QTest::newRow("not a number") << "&lifetime=abc" << 300;
         QTest::newRow("300") << "&lifetime=300" << 300;
         QTest::newRow("a day") << "&lifetime=86400" << 86400;
+        // No longer than the longest connection time the settings offer.
+        QTest::newRow("a day and a second") << "&lifetime=86401" << 86400;
+        QTest::newRow("largest 32-bit number") << "&lifetime=2147483647" << 86400;
     }
     void lifetime()
     {
