@@ -3,6 +3,7 @@
 #include "webclient/AuthorizeDao.h"
 #include "webclient/GatewayHost.h"
 #include "webclient/GatewayStatus.h"
+#include "webclient/OzmEnums.h"
 
 #include <QAbstractSocket>
 #include <QDateTime>
@@ -88,6 +89,9 @@ public:
 
     bool isClosed() const { return m_closed; }
     bool hasSigned() const { return m_signed; }
+    // A single or multi signature grant serves one request: once it signed,
+    // the session answers nothing but /disconnect and ends at the next ping.
+    bool grantSpent() const { return m_signed && m_dao.scope != SIGNATURE_SESSION; }
     bool isSigning() const { return m_signing != nullptr; }
     bool isA3Only() const { return m_a3Only; }
     int reconnectAttempts() const { return m_reconnectAttempts; }

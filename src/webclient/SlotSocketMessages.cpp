@@ -157,6 +157,11 @@ void SlotSocket::dispatchRequest(const QJsonObject &message, const QString &name
     QJsonObject reply;
     if (!requestId.isEmpty())
         reply.insert("request_id", requestId);
+    if (grantSpent() && name != QLatin1String("/disconnect")) {
+        sendStatus(reply, GatewayStatus::GATEWAY_MESSAGE_REJECTED,
+                   QStringLiteral("The authorization already served its request"));
+        return;
+    }
     const QJsonObject payload = message.value(QLatin1String("payload")).toObject();
     const bool needsToken =
         name == QLatin1String("/signature") || name == QLatin1String("/certificate-discovery");

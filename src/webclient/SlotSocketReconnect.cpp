@@ -11,7 +11,7 @@ void SlotSocket::ping()
 {
     if (m_closed || !m_socket)
         return;
-    if (m_dao.scope == 2 || !m_signed) {
+    if (!grantSpent()) {
         qDebug().noquote() << "sent ping on " + logName();
         m_socket->ping(QByteArray());
         return;

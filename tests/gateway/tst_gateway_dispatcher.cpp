@@ -228,11 +228,12 @@ private slots:
         QVERIFY(!session->isClosed());
     }
 
-    // Every hash of a request is signed with one key load, released once.
+    // Every hash of a request is signed with one key load, released once
+    // (a session grant, so that it serves a second request).
     void oneKeyLoadPerRequest()
     {
         GatewayRig rig;
-        QVERIFY(rig.authorize(rig.link()));
+        QVERIFY(rig.authorize(rig.link("signature_session")));
         const QString token = rig.token();
         const QHash<QString, QString> hashes{{"a", GatewayRig::hashOf("a")},
                                              {"b", GatewayRig::hashOf("b")},
@@ -249,12 +250,11 @@ private slots:
 
     // A request at the hash limit is signed over many turns of the event loop,
     // with one key load, and a request that arrives meanwhile is answered
-    // after it.
+    // after it (a session grant, which serves both).
     void largeRequestLetsTheEventLoopRun()
     {
         GatewayRig rig;
-        // The session closes itself once it has answered, while the ticker may still run.
-        const QPointer<SlotSocket> session = rig.authorize(rig.link());
+        const QPointer<SlotSocket> session = rig.authorize(rig.link("signature_session"));
         QVERIFY(session);
         const QJsonObject tokenTop{{"access_token", rig.token()}};
         int turnsWhileSigning = 0;

@@ -203,6 +203,59 @@ private slots:
         QCOMPARE(relaid.size(), 0);
     }
 
+    // A single or multi signature grant serves one request: whatever comes
+    // after the signed one, sent at once or after its reply, is refused
+    // before anything is done for it, and the session ends.
+    void aGrantServesOneRequest_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("single, signature after the reply") << "single_signature"
+                                                           << "/signature" << false;
+        QTest::newRow("single, signature at once") << "single_signature"
+                                                   << "/signature" << true;
+        QTest::newRow("multi, signature after the reply") << "multi_signature"
+                                                          << "/signature" << false;
+        QTest::newRow("multi, signature at once") << "multi_signature"
+                                                  << "/signature" << true;
+        QTest::newRow("multi, discovery after the reply") << "multi_signature"
+                                                          << "/certificate-discovery" << false;
+        QTest::newRow("single, new token at once") << "single_signature"
+                                                   << "/token" << true;
+    }
+    void aGrantServesOneRequest()
+    {
+        QFETCH(QString, scope);
+        QFETCH(QString, second);
+        QFETCH(bool, atOnce);
+        GatewayRig rig;
+        QVERIFY(rig.authorize(rig.link(scope)));
+        const QString token = rig.token();
+        const QJsonObject withToken{{"access_token", token}};
+        const QJsonObject entry{{"id", "h"}, {"hash", GatewayRig::hashOf("document")}};
+        const QJsonObject secondPayload =
+            second == "/token"
+                ? QJsonObject{{"code", QJsonObject{{"value", rig.gateway.sessionCode()},
+                                                   {"verifier", rig.pkce.verifier}}},
+                              {"redirect_uri", GatewayRig::redirect}}
+                : QJsonObject{{"hashes", QJsonArray{entry}}};
+        const QString first = rig.gateway.sendRequest(
+            "/signature", QJsonObject{{"hashes", QJsonArray{entry}}}, withToken);
+        QString later;
+        if (atOnce)
+            later = rig.gateway.sendRequest(second, secondPayload, withToken);
+        QCOMPARE(GatewayRig::statusOf(rig.gateway.waitForReply(first)), 910);
+        if (!atOnce)
+            later = rig.gateway.sendRequest(second, secondPayload, withToken);
+        const QJsonObject refused = rig.gateway.waitForReply(later);
+        QCOMPARE(GatewayRig::statusOf(refused), 911);
+        QVERIFY(!refused.contains("payload"));
+        QCOMPARE(FakeCertificateChoice::keyLoads, 1);
+        QTRY_COMPARE(rig.model.rowCount(), 0);
+        QCOMPARE(disconnectErrors(rig.gateway), QStringList{"user_denied"});
+    }
+
     void sessionScopeKeepsSigning()
     {
         GatewayRig rig;
