@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
+#include <QList>
 #include <QMutex>
 #include <QSet>
 
@@ -14,6 +15,7 @@
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include "crypto/OpenSslProviders.h"
@@ -104,6 +106,152 @@ bool allDigits(const unsigned char *data, int count)
     return true;
 }
 
+// The iterations a PKCS#12 file asks for, counted before any of them runs,
+// against a budget. Encrypted parts are opened (each within the budget) only
+// to count the keys inside them; PKCS12_parse opens them again.
+class Pkcs12Budget
+{
+public:
+    explicit Pkcs12Budget(const QByteArray &password) : m_password(password) {}
+
+    // False when the file asks for more than the bound, or names a count
+    // or a derivation whose work cannot be told.
+    bool fits(PKCS12 *p12)
+    {
+        if (PKCS12_mac_present(p12)) {
+            const ASN1_INTEGER *count = nullptr;
+            PKCS12_get0_mac(nullptr, nullptr, nullptr, &count, p12);
+            // Without a password the MAC is tried twice: no password, then "".
+            const int tries = m_password.isEmpty() ? 2 : 1;
+            for (int i = 0; i < tries; ++i) {
+                if (!(count ? spend(count) : spend(1)))
+                    return false;
+            }
+        }
+        STACK_OF(PKCS7) *parts = PKCS12_unpack_authsafes(p12);
+        if (!parts)
+            return true; // PKCS12_parse refuses it on its own
+        // What the file shows first, then the keys inside its encrypted
+        // parts: a file that asks too much in plain sight is refused at once.
+        bool fits = true;
+        for (int i = 0; fits && i < sk_PKCS7_num(parts); ++i)
+            fits = partFits(sk_PKCS7_value(parts, i));
+        for (int i = 0; fits && i < sk_PKCS7_num(parts); ++i)
+            fits = encryptedKeysFit(sk_PKCS7_value(parts, i));
+        sk_PKCS7_pop_free(parts, PKCS7_free);
+        return fits;
+    }
+
+private:
+    static constexpr int maximumDepth = 8;
+
+    bool spend(long count)
+    {
+        if (count < 1 || count > X509Manager::maximumPkcs12Iterations - m_spent)
+            return false;
+        m_spent += count;
+        return true;
+    }
+
+    bool spend(const ASN1_INTEGER *count)
+    {
+        int64_t value = 0;
+        return ASN1_INTEGER_get_int64(&value, count) == 1
+               && value <= X509Manager::maximumPkcs12Iterations && spend(long(value));
+    }
+
+    // The count of one password-based encryption: PBES2 with PBKDF2, or the
+    // older schemes whose parameters are a salt and a count.
+    bool spend(const X509_ALGOR *algorithm)
+    {
+        const ASN1_OBJECT *oid = nullptr;
+        int type = 0;
+        const void *value = nullptr;
+        X509_ALGOR_get0(&oid, &type, &value, algorithm);
+        if (type != V_ASN1_SEQUENCE)
+            return false;
+        const auto *sequence = static_cast<const ASN1_STRING *>(value);
+        const unsigned char *der = ASN1_STRING_get0_data(sequence);
+        const long length = ASN1_STRING_length(sequence);
+        if (OBJ_obj2nid(oid) != NID_pbes2) {
+            std::unique_ptr<PBEPARAM, OpenSslFree<&PBEPARAM_free>> pbe(
+                d2i_PBEPARAM(nullptr, &der, length));
+            return pbe && spend(pbe->iter);
+        }
+        std::unique_ptr<PBE2PARAM, OpenSslFree<&PBE2PARAM_free>> pbe2(
+            d2i_PBE2PARAM(nullptr, &der, length));
+        if (!pbe2 || OBJ_obj2nid(pbe2->keyfunc->algorithm) != NID_id_pbkdf2)
+            return false;
+        const ASN1_TYPE *parameter = pbe2->keyfunc->parameter;
+        if (!parameter || parameter->type != V_ASN1_SEQUENCE)
+            return false;
+        const unsigned char *kdfDer = ASN1_STRING_get0_data(parameter->value.sequence);
+        std::unique_ptr<PBKDF2PARAM, OpenSslFree<&PBKDF2PARAM_free>> kdf(
+            d2i_PBKDF2PARAM(nullptr, &kdfDer, ASN1_STRING_length(parameter->value.sequence)));
+        return kdf && spend(kdf->iter);
+    }
+
+    bool partFits(PKCS7 *part)
+    {
+        const int nid = OBJ_obj2nid(part->type);
+        if (nid == NID_pkcs7_data) {
+            STACK_OF(PKCS12_SAFEBAG) *bags = PKCS12_unpack_p7data(part);
+            const bool fits = !bags || bagsFit(bags, 0);
+            sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+            return fits;
+        }
+        if (nid != NID_pkcs7_encrypted)
+            return true; // PKCS12_parse passes over other kinds
+        return part->d.encrypted && part->d.encrypted->enc_data
+               && spend(part->d.encrypted->enc_data->algorithm);
+    }
+
+    // PKCS12_parse opens a part with the password that checked the MAC;
+    // without one that is either no password or "", so both are looked into.
+    bool encryptedKeysFit(PKCS7 *part)
+    {
+        if (OBJ_obj2nid(part->type) != NID_pkcs7_encrypted)
+            return true;
+        const QList<const char *> passwords = m_password.isEmpty()
+                                                  ? QList<const char *>{nullptr, ""}
+                                                  : QList<const char *>{m_password.constData()};
+        for (const char *password : passwords) {
+            STACK_OF(PKCS12_SAFEBAG) *bags = PKCS12_unpack_p7encdata(part, password, -1);
+            ERR_clear_error();
+            if (!bags)
+                continue; // PKCS12_parse stops at this part as well
+            const bool fits = bagsFit(bags, 0);
+            sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+            if (!fits)
+                return false;
+        }
+        return true;
+    }
+
+    bool bagsFit(const STACK_OF(PKCS12_SAFEBAG) * bags, int depth)
+    {
+        if (depth > maximumDepth)
+            return false;
+        for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
+            const PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags, i);
+            const int nid = PKCS12_SAFEBAG_get_nid(bag);
+            if (nid == NID_pkcs8ShroudedKeyBag) {
+                const X509_ALGOR *algorithm = nullptr;
+                X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &algorithm, nullptr);
+                if (!algorithm || !spend(algorithm))
+                    return false;
+            } else if (nid == NID_safeContentsBag
+                       && !bagsFit(PKCS12_SAFEBAG_get0_safes(bag), depth + 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const QByteArray m_password;
+    long m_spent = 0;
+};
+
 } // namespace
 
 X509Manager *X509Manager::getInstace()
@@ -117,6 +265,12 @@ X509Manager::X509Manager()
     OpenSslProviders::load();
     m_cpfNid = registerOid("2.16.76.1.3.1", "CPF", "cpfIdentifier");
     m_cnpjNid = registerOid("2.16.76.1.3.3", "CNPJ", "cnpjIdentifier");
+}
+
+QString X509Manager::costlyPkcs12Text()
+{
+    return QStringLiteral("O arquivo do certificado exige um processamento muito acima do usual "
+                          "e não pode ser aberto.");
 }
 
 certificate *X509Manager::openP12(const QString &path, const QString &password)
@@ -137,9 +291,15 @@ certificate *X509Manager::openP12(const QString &path, const QString &password)
         return nullptr;
     }
 
+    const QByteArray pass = password.toLocal8Bit();
+    if (!Pkcs12Budget(pass).fits(p12.get())) {
+        ERR_clear_error();
+        qInfo().noquote() << "PKCS#12 recusado: iterações acima do limite";
+        UserWarning::show(costlyPkcs12Text(), kImportTitle);
+        return nullptr;
+    }
     EVP_PKEY *key = nullptr;
     X509 *cert = nullptr;
-    const QByteArray pass = password.toLocal8Bit();
     const int parsed = PKCS12_parse(p12.get(), pass.constData(), &key, &cert, nullptr);
     p12.reset();
     if (!parsed) {

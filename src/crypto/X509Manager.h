@@ -16,6 +16,18 @@ class X509Manager
 public:
     static X509Manager *getInstace();
 
+    // The iterations of key derivation a PKCS#12 file may ask for, summed over
+    // its MAC and every encrypted part and key. The file names its own counts,
+    // and the work they ask for runs before any answer. Real exporters use
+    // 2048 (OpenSSL), 2000 (Windows) or 10000 (Java) per part, three parts or
+    // so; the bound is far above that. Measured here, opening a file of
+    // three parts at 1,000,000 each took 1.6 s: the largest file accepted
+    // opens in about a second, and 2^31 - 1 in one part would take minutes.
+    static constexpr long maximumPkcs12Iterations = 2'000'000;
+    // What the user reads when a file asks for more.
+    static QString costlyPkcs12Text();
+
+    // Refuses, with a warning, a file whose iterations pass the bound.
     certificate *openP12(const QString &path, const QString &password);
     certificate *readX509(const QString &certificatePem, const QString &keyPem,
                           const QString &password);

@@ -2,6 +2,8 @@
 #include <QtTest>
 
 #include <openssl/asn1.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
 
 #include "CertFactory.h"
 #include "FakeUtils.h"
@@ -22,6 +24,90 @@ QString expectedLocal(const QDateTime &utc, const QString &inUtc, const QString 
     if (offset == -3 * 3600)
         return inSaoPaulo;
     return utc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+}
+
+// Where a crafted PKCS#12 file asks for more work than a real one.
+enum class Costly { Mac, CertificatePart, KeyBag, KeyInsideEncryptedPart };
+
+// Sets the iteration count of a password-based encryption, PBES2 or older.
+void setIterations(X509_ALGOR *algorithm, long count)
+{
+    if (OBJ_obj2nid(algorithm->algorithm) != NID_pbes2) {
+        auto *pbe = static_cast<PBEPARAM *>(
+            ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBEPARAM), algorithm->parameter));
+        ASN1_INTEGER_set(pbe->iter, count);
+        ASN1_TYPE_pack_sequence(ASN1_ITEM_rptr(PBEPARAM), pbe, &algorithm->parameter);
+        PBEPARAM_free(pbe);
+        return;
+    }
+    auto *pbe2 = static_cast<PBE2PARAM *>(
+        ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), algorithm->parameter));
+    auto *kdf = static_cast<PBKDF2PARAM *>(
+        ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter));
+    ASN1_INTEGER_set(kdf->iter, count);
+    ASN1_TYPE_pack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), kdf, &pbe2->keyfunc->parameter);
+    ASN1_TYPE_pack_sequence(ASN1_ITEM_rptr(PBE2PARAM), pbe2, &algorithm->parameter);
+    PBKDF2PARAM_free(kdf);
+    PBE2PARAM_free(pbe2);
+}
+
+// A real file with the iteration count of one place raised; the certificate
+// part repeated copies times. Its MAC is made again, so only the counts differ
+// from what a real exporter writes.
+QByteArray costlyP12(const QByteArray &real, Costly where, long count, int copies = 1)
+{
+    const QByteArray pass = kPassword.toUtf8();
+    const auto *in = reinterpret_cast<const unsigned char *>(real.constData());
+    PKCS12 *p12 = d2i_PKCS12(nullptr, &in, long(real.size()));
+    if (!p12)
+        return {};
+    if (where == Costly::Mac) {
+        const ASN1_INTEGER *iterations = nullptr;
+        PKCS12_get0_mac(nullptr, nullptr, nullptr, &iterations, p12);
+        ASN1_INTEGER_set(const_cast<ASN1_INTEGER *>(iterations), count);
+    } else {
+        STACK_OF(PKCS7) *parts = PKCS12_unpack_authsafes(p12);
+        STACK_OF(PKCS7) *made = sk_PKCS7_new_null();
+        for (int i = 0; i < sk_PKCS7_num(parts); ++i) {
+            PKCS7 *part = sk_PKCS7_value(parts, i);
+            if (OBJ_obj2nid(part->type) == NID_pkcs7_encrypted) {
+                const bool raised = where == Costly::CertificatePart;
+                for (int copy = 0; copy < (raised ? copies : 1); ++copy) {
+                    PKCS7 *again = PKCS7_dup(part);
+                    if (raised)
+                        setIterations(again->d.encrypted->enc_data->algorithm, count);
+                    sk_PKCS7_push(made, again);
+                }
+                continue;
+            }
+            STACK_OF(PKCS12_SAFEBAG) *bags = PKCS12_unpack_p7data(part);
+            if (where != Costly::CertificatePart) {
+                for (int b = 0; b < sk_PKCS12_SAFEBAG_num(bags); ++b) {
+                    PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags, b);
+                    if (PKCS12_SAFEBAG_get_nid(bag) != NID_pkcs8ShroudedKeyBag)
+                        continue;
+                    X509_ALGOR *algorithm = nullptr;
+                    X509_SIG_getm(const_cast<X509_SIG *>(PKCS12_SAFEBAG_get0_pkcs8(bag)),
+                                  &algorithm, nullptr);
+                    setIterations(algorithm, count);
+                }
+            }
+            sk_PKCS7_push(made, where == Costly::KeyInsideEncryptedPart ? PKCS12_pack_p7encdata(
+                                    NID_aes_256_cbc, pass.constData(), -1, nullptr, 0, 2048, bags)
+                                                                        : PKCS12_pack_p7data(bags));
+            sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+        }
+        PKCS12_pack_authsafes(p12, made);
+        PKCS12_set_mac(p12, pass.constData(), -1, nullptr, 0, 2048, EVP_sha256());
+        sk_PKCS7_pop_free(made, PKCS7_free);
+        sk_PKCS7_pop_free(parts, PKCS7_free);
+    }
+    unsigned char *der = nullptr;
+    const int length = i2d_PKCS12(p12, &der);
+    QByteArray bytes(reinterpret_cast<const char *>(der), qMax(length, 0));
+    OPENSSL_free(der);
+    PKCS12_free(p12);
+    return bytes;
 }
 
 } // namespace
@@ -145,6 +231,30 @@ void TestX509Manager::openP12Refusals_data()
         << identity.writeP12(m_dir.path(), QStringLiteral("nocert.p12"), kPassword,
                              TestIdentity::P12Kind::NoCertificate)
         << QStringLiteral("O arquivo não contém o certificado de usuário");
+
+    // Iteration counts far above a real exporter's are refused before any
+    // of that work is done.
+    const QByteArray real = identity.p12(kPassword);
+    const QString costly = X509Manager::costlyPkcs12Text();
+    const long above = long(X509Manager::maximumPkcs12Iterations) + 1;
+    const long largest = 2147483647;
+    const auto write = [this](const char *name, const QByteArray &bytes) {
+        return bytes.isEmpty() ? QString() : CertFactory::writeFile(m_dir.path(), name, bytes);
+    };
+    QTest::newRow("MAC just above the bound")
+        << write("mac-above.p12", costlyP12(real, Costly::Mac, above)) << costly;
+    QTest::newRow("MAC at the largest count")
+        << write("mac-largest.p12", costlyP12(real, Costly::Mac, largest)) << costly;
+    QTest::newRow("certificate part")
+        << write("certs.p12", costlyP12(real, Costly::CertificatePart, largest)) << costly;
+    QTest::newRow("key bag") << write("key.p12", costlyP12(real, Costly::KeyBag, largest))
+                             << costly;
+    QTest::newRow("key bag inside an encrypted part")
+        << write("nested.p12", costlyP12(real, Costly::KeyInsideEncryptedPart, largest)) << costly;
+    QTest::newRow("parts each plausible, together above the bound")
+        << write("many.p12", costlyP12(real, Costly::CertificatePart,
+                                       X509Manager::maximumPkcs12Iterations / 3, 4))
+        << costly;
 }
 
 void TestX509Manager::openP12Refusals()
