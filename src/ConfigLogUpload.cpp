@@ -3,6 +3,7 @@
 #include "utils/Clock.h"
 #include "utils/ControlCharacters.h"
 #include "utils/UtilsFactory.h"
+#include "webclient/ReplyBodyLimit.h"
 
 #include <QDate>
 #include <QDir>
@@ -117,7 +118,7 @@ void Config::sendLogs(const QString &logsDir, int days, const QString &token)
     request.setRawHeader("token", token.toUtf8());
     auto *manager = findChild<QNetworkAccessManager *>(QStringLiteral("logUploadManager"));
     if (!manager) {
-        manager = new QNetworkAccessManager(this);
+        manager = new BoundedNetworkAccessManager(this);
         manager->setObjectName(QStringLiteral("logUploadManager"));
     }
     QNetworkReply *reply = manager->post(request, multiPart);

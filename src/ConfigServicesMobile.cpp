@@ -2,6 +2,7 @@
 
 #include "signer_build_settings.h"
 #include "utils/UtilsFactory.h"
+#include "webclient/ReplyBodyLimit.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -70,7 +71,7 @@ void Config::fetchAppIOSVersion(const QString &appId)
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("id"), appId);
     url.setQuery(query);
-    auto *manager = new QNetworkAccessManager(this);
+    auto *manager = new BoundedNetworkAccessManager(this);
     QNetworkReply *reply = manager->get(QNetworkRequest(url));
     connect(reply, &QNetworkReply::finished, this, [this, reply, manager]() {
         iOSVersionFinished(reply);
@@ -87,7 +88,7 @@ void Config::iOSVersionFinished(QNetworkReply *reply)
         qDebug().noquote() << "Network error:" << reply->errorString();
         return;
     }
-    const QString version = storeVersion(reply->readAll());
+    const QString version = storeVersion(ReplyBodyLimit::takeBody(reply));
     if (version.isEmpty())
         return;
     qDebug().noquote() << "App Version:" << version;

@@ -1,6 +1,7 @@
 #include "webclient/NetworkErrorText.h"
 
 #include "webclient/LogRedaction.h"
+#include "webclient/ReplyBodyLimit.h"
 
 #include <QNetworkReply>
 
@@ -17,6 +18,7 @@ const QString kProxy = QStringLiteral(
     "Não foi possível conectar pelo servidor de proxy. Verifique as configurações de proxy.");
 const QString kServerError = QStringLiteral("O servidor não pôde atender ao pedido (erro %1).");
 const QString kUnexpected = QStringLiteral("Resposta inesperada do servidor.");
+const QString kTooLarge = QStringLiteral("A resposta do servidor passa do tamanho aceito.");
 
 bool isProxyError(QNetworkReply::NetworkError error)
 {
@@ -28,6 +30,8 @@ bool isProxyError(QNetworkReply::NetworkError error)
 
 QString NetworkErrorText::forUser(QNetworkReply *reply)
 {
+    if (ReplyBodyLimit::exceeded(reply))
+        return kTooLarge;
     const QNetworkReply::NetworkError error = reply->error();
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:

@@ -2,6 +2,7 @@
 
 #include "webclient/LogRedaction.h"
 #include "webclient/NetworkErrorText.h"
+#include "webclient/ReplyBodyLimit.h"
 
 #include "Config.h"
 
@@ -37,7 +38,7 @@ bool followsHostSetting(const QString &givenHost)
 OzmClient::OzmClient(QString host, QObject *parent)
     : QObject(parent),
       host(host.isEmpty() ? Config::getInstance()->host() : host),
-      manager(std::make_unique<QNetworkAccessManager>())
+      manager(std::make_unique<BoundedNetworkAccessManager>())
 {
     manager->setTransferTimeout(s_defaultTransferTimeout);
     if (followsHostSetting(host))
@@ -159,9 +160,15 @@ QByteArray OzmClient::formBody(const QList<QPair<QString, QString>> &items)
 OzmClient::ServerReply OzmClient::readReply(QNetworkReply *reply)
 {
     ServerReply read;
+    if (ReplyBodyLimit::exceeded(reply)) {
+        // Nothing of a body above its bound is taken: the call fails as a
+        // broken transfer does.
+        read.errorText = NetworkErrorText::forUser(reply);
+        read.reason = read.errorText;
+        return read;
+    }
     read.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->isOpen())
-        read.body = reply->readAll();
+    read.body = ReplyBodyLimit::takeBody(reply);
     read.json = QJsonDocument::fromJson(read.body).object();
     read.errorText = NetworkErrorText::forUser(reply);
     if (reply->error() != QNetworkReply::NoError)

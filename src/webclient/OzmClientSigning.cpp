@@ -2,6 +2,7 @@
 
 #include "LogRedaction.h"
 #include "PendingFileName.h"
+#include "ReplyBodyLimit.h"
 #include "SignedReplyTexts.h"
 #include "crypto/SignedContent.h"
 
@@ -231,6 +232,7 @@ void OzmClient::downloadSignature(QString code, int transaction)
     QNetworkRequest request(
         endpoint(signerRoot, QStringLiteral("/download/") + QString::number(transaction)));
     request.setRawHeader("code", code.toUtf8());
+    ReplyBodyLimit::setMaximum(request, ReplyBodyLimit::documentBytes);
     manager->get(request);
 }
 
@@ -263,6 +265,7 @@ void OzmClient::downloadSignature(QString code, QString hash)
     QNetworkRequest request(endpoint(signerRoot, QStringLiteral("/document")));
     request.setRawHeader("code", code.toUtf8());
     request.setRawHeader("hash", hash.toUtf8());
+    ReplyBodyLimit::setMaximum(request, ReplyBodyLimit::documentBytes);
     qDebug().noquote() << "downloadSignature request to " + LogRedaction::url(request.url());
     manager->get(request);
 }
@@ -296,6 +299,7 @@ void OzmClient::downloadByTrasaction(QString code, int transaction)
     QNetworkRequest request(
         endpoint(signerRoot, QStringLiteral("/download/") + QString::number(transaction)));
     request.setRawHeader("code", code.toUtf8());
+    ReplyBodyLimit::setMaximum(request, ReplyBodyLimit::documentBytes);
     QNetworkReply *reply = manager->get(request);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

@@ -9,6 +9,7 @@ list(APPEND SIGNER_SHARED_SOURCES
 list(APPEND SIGNER_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LogRedaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetworkErrorText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReplyBodyLimit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PendingFileName.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GatewayStatus.cpp
 )

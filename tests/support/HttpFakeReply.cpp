@@ -33,6 +33,17 @@ HttpFakeReply HttpFakeReply::drop()
     return reply;
 }
 
+HttpFakeReply HttpFakeReply::stream(qint64 bytes, bool announceLength,
+                                    const QByteArray &contentType)
+{
+    HttpFakeReply reply;
+    reply.mode = Mode::Stream;
+    reply.streamBytes = bytes;
+    reply.announceLength = announceLength;
+    reply.contentType = contentType;
+    return reply;
+}
+
 HttpFakeReply HttpFakeReply::delayed(int ms) const
 {
     HttpFakeReply copy = *this;

@@ -7,10 +7,11 @@
 #include <QPair>
 
 // What the fake does with one request: answer (after an optional delay),
-// never answer, or drop the connection.
+// never answer, drop the connection, or stream a body of filler made as the
+// client takes it (so a huge body costs the test no memory).
 struct HttpFakeReply
 {
-    enum class Mode { Answer, NoAnswer, Drop };
+    enum class Mode { Answer, NoAnswer, Drop, Stream };
 
     Mode mode = Mode::Answer;
     int status = 200;
@@ -19,12 +20,16 @@ struct HttpFakeReply
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;
+    qint64 streamBytes = 0;
+    bool announceLength = true; // false: no Content-Length, the close ends the body
 
     static HttpFakeReply json(int status, const QJsonObject &object);
     static HttpFakeReply raw(int status, const QByteArray &body,
                              const QByteArray &contentType = "text/plain");
     static HttpFakeReply noAnswer();
     static HttpFakeReply drop();
+    static HttpFakeReply stream(qint64 bytes, bool announceLength,
+                                const QByteArray &contentType = "application/json");
 
     HttpFakeReply delayed(int ms) const;
 };

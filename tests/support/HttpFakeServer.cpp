@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -173,11 +175,13 @@ void HttpFakeServer::answer(QTcpSocket *socket, const HttpFakeReply &reply)
     if (reply.mode == HttpFakeReply::Mode::NoAnswer)
         return;
     QPointer<QTcpSocket> guarded(socket);
-    auto send = [guarded, reply] {
+    auto send = [this, guarded, reply] {
         if (!guarded)
             return;
         if (reply.mode == HttpFakeReply::Mode::Drop)
             guarded->abort();
+        else if (reply.mode == HttpFakeReply::Mode::Stream)
+            stream(guarded, reply);
         else
             write(guarded, reply);
     };
@@ -187,7 +191,7 @@ void HttpFakeServer::answer(QTcpSocket *socket, const HttpFakeReply &reply)
         send();
 }
 
-void HttpFakeServer::write(QTcpSocket *socket, const HttpFakeReply &reply)
+QByteArray HttpFakeServer::head(const HttpFakeReply &reply, qint64 bodyBytes)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
                       + (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason)
@@ -196,8 +200,38 @@ void HttpFakeServer::write(QTcpSocket *socket, const HttpFakeReply &reply)
         head += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto &header : reply.headers)
         head += header.first + ": " + header.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size())
-            + "\r\nConnection: close\r\n\r\n";
-    socket->write(head + reply.body);
+    if (bodyBytes >= 0)
+        head += "Content-Length: " + QByteArray::number(bodyBytes) + "\r\n";
+    return head + "Connection: close\r\n\r\n";
+}
+
+void HttpFakeServer::write(QTcpSocket *socket, const HttpFakeReply &reply)
+{
+    socket->write(head(reply, reply.body.size()) + reply.body);
     socket->disconnectFromHost();
+}
+
+// Writes the filler a piece at a time, only while little waits to be sent:
+// a client that stops reading stops the stream.
+void HttpFakeServer::stream(QTcpSocket *socket, const HttpFakeReply &reply)
+{
+    static constexpr qint64 pieceBytes = 64 * 1024;
+    static const QByteArray piece(pieceBytes, ' ');
+    socket->write(head(reply, reply.announceLength ? reply.streamBytes : -1));
+    auto left = std::make_shared<qint64>(reply.streamBytes);
+    auto feed = [this, socket, left] {
+        while (*left > 0 && socket->bytesToWrite() < 4 * pieceBytes
+               && socket->state() == QAbstractSocket::ConnectedState) {
+            const qint64 size = qMin(*left, pieceBytes);
+            socket->write(piece.constData(), size);
+            *left -= size;
+            m_streamedBytes += size;
+        }
+        if (*left == 0) {
+            *left = -1;
+            socket->disconnectFromHost();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, feed);
+    feed();
 }

@@ -45,6 +45,8 @@ public:
     int requestCount() const { return int(m_requests.size()); }
     HttpFakeRequest lastRequest() const;
     void clearRequests() { m_requests.clear(); }
+    // Body bytes handed to the kernel for streamed replies, all together.
+    qint64 streamedBytes() const { return m_streamedBytes; }
 
 signals:
     void requestReceived(const HttpFakeRequest &request);
@@ -55,6 +57,8 @@ private:
     HttpFakeReply replyFor(const HttpFakeRequest &request);
     void answer(QTcpSocket *socket, const HttpFakeReply &reply);
     static void write(QTcpSocket *socket, const HttpFakeReply &reply);
+    static QByteArray head(const HttpFakeReply &reply, qint64 bodyBytes);
+    void stream(QTcpSocket *socket, const HttpFakeReply &reply);
     static QString routeKey(const QByteArray &method, const QString &path);
 
     QTcpServer m_server;
@@ -63,4 +67,5 @@ private:
     QHash<QString, QList<HttpFakeReply>> m_onceScripts;
     QList<HttpFakeRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    qint64 m_streamedBytes = 0;
 };

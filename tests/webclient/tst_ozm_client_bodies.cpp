@@ -1,0 +1,82 @@
+#include "ClientFixture.h"
+#include "LogCapture.h"
+#include "webclient/ReplyBodyLimit.h"
+
+// A server body above its bound is refused while it arrives: the call ends
+// with its usual error, and the client stops taking the body soon after the
+// bound instead of holding all of it.
+class TestOzmClientBodies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<ClientFixture>();
+        QVERIFY(f->start());
+        // The body streams as fast as loopback goes; only a stall ends a call.
+        f->client->setTransferTimeout(5000);
+    }
+    void cleanup() { f.reset(); }
+
+    void bodiesAboveTheirBoundAreRefused_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<qint64>("bound");
+        const qint64 small = ReplyBodyLimit::smallBytes;
+        const qint64 document = ReplyBodyLimit::documentBytes;
+        QTest::newRow("phase 1, length announced") << "phase1" << true << small;
+        QTest::newRow("phase 1, length not announced") << "phase1" << false << small;
+        QTest::newRow("notifications at start-up") << "notification" << false << small;
+        QTest::newRow("signed document") << "document" << false << document;
+        QTest::newRow("signed document, length announced") << "document" << true << document;
+    }
+    void bodiesAboveTheirBoundAreRefused()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, announced);
+        QFETCH(qint64, bound);
+        // Well past what the kernel's socket buffers hold besides the bound.
+        const qint64 slack = 48 * 1024 * 1024;
+        const qint64 total = bound + 2 * slack;
+        f->http().script("GET", "/ozm/signer/" + call, HttpFakeReply::stream(total, announced));
+
+        LogCapture logs;
+        OzmClient *client = f->client.get();
+        QSignalSpy errors(client, &OzmClient::error);
+        QSignalSpy hashes(client, qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
+        QSignalSpy documents(client, qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
+        QSignalSpy notificationsDone(client, &OzmClient::notificationsDone);
+        if (call == "phase1")
+            client->phase1("code-1", "abcd");
+        else if (call == "document")
+            client->downloadSignature("code-1", "ZG9j");
+        else
+            client->getNotification();
+
+        if (call == "notification") {
+            QTRY_COMPARE_WITH_TIMEOUT(notificationsDone.size(), 1, 20000);
+            QVERIFY(f->utils().warningMessages().isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 20000);
+            QCOMPARE(errors.first().at(0).toInt(), 0);
+        }
+        if (call == "document") {
+            QCOMPARE(errors.first().at(1).value<Status>().detail,
+                     QStringLiteral("A resposta do servidor passa do tamanho aceito."));
+            QVERIFY(f->utils().count("savePDF") == 0);
+        }
+        QCOMPARE(hashes.size() + documents.size(), 0);
+        QVERIFY2(f->http().streamedBytes() < bound + slack,
+                 qPrintable(QString::number(f->http().streamedBytes())));
+        QVERIFY2(logs.contains(QStringLiteral("acima do limite de %1 bytes").arg(bound)),
+                 qPrintable(logs.lines().join('\n')));
+    }
+
+private:
+    std::unique_ptr<ClientFixture> f;
+};
+
+QTEST_MAIN(TestOzmClientBodies)
+#include "tst_ozm_client_bodies.moc"
