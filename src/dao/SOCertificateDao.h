@@ -12,7 +12,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -75,6 +78,20 @@ private:
     IdentityStore *m_store;
     // The identities met so far by DER, so an unchanged keychain is not parsed again.
     QHash<QByteArray, Parsed> m_parsed;
+    // The last listing's answer and what it depends on: the store's listing,
+    // the valid cards' serials (read when something was listed), and the
+    // time it was made and the first expiry still to come (msecs since the
+    // epoch).
+    struct Answer
+    {
+        QList<QByteArray> identities;
+        QStringList cardSerials;
+        bool anyListed = false;
+        qint64 since = 0;
+        qint64 until = std::numeric_limits<qint64>::max();
+        QList<CertificateDAO> records;
+    };
+    Answer m_answer;
     // The listing thread, the object its result is handed to on the window's
     // thread, and who waits for it.
     std::thread m_worker;

@@ -10,6 +10,7 @@
 #include "dao/SOCertificateDao.h"
 #include "dao/SmartCardCertificateSource.h"
 #include "platform/NssIdentityStore.h"
+#include "utils/Clock.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -159,6 +160,7 @@ private slots:
     void passwordNeverLogged();
     void listingFollowsOtherTools();
     void changedKeychainListedOffThread();
+    void unchangedKeychainStillFollowsExpiryAndCards();
     void refreshFindingOneIdentityAddsOneRow();
 
 private:
@@ -598,6 +600,35 @@ void KeychainStoreTest::changedKeychainListedOffThread()
     QVERIFY(serialsOf(dao.findSOCertificates()).contains(QStringLiteral("0A0A02")));
     QCOMPARE(counting.listings, 2);
     QCOMPARE(counting.listingThreads.size(), 2);
+}
+
+// An unchanged keychain answers from its last listing, but a certificate
+// that expired since, or that a card now holds, is not answered as before.
+void KeychainStoreTest::unchangedKeychainStillFollowsExpiryAndCards()
+{
+    const auto statusOf = [](const QList<CertificateDAO> &certs, const QString &serial) {
+        for (const CertificateDAO &cert : certs) {
+            if (cert.serial == serial)
+                return cert.statusDescription;
+        }
+        return QStringLiteral("<absent>");
+    };
+    const QString serial = QStringLiteral("0A1B2C3D4E");
+    QCOMPARE(statusOf(m_dao->findSOCertificates(), serial), QString());
+    QCOMPARE(statusOf(m_dao->findSOCertificates(), serial), QString());
+
+    Clock::setTestTime(QDateTime::currentDateTime().addYears(30));
+    const QString expired = statusOf(m_dao->findSOCertificates(), serial);
+    Clock::setTestTime(QDateTime());
+    QCOMPARE(expired, Config::expiredStatusText);
+    QCOMPARE(statusOf(m_dao->findSOCertificates(), serial), QString());
+
+    CertificateDAO onCard = m_dao->findCertificateBySerial(serial);
+    onCard.type = QStringLiteral("A3");
+    m_cards.certificates.append(onCard);
+    QCOMPARE(statusOf(m_dao->findSOCertificates(), serial), QStringLiteral("<absent>"));
+    m_cards.certificates.clear();
+    QCOMPARE(statusOf(m_dao->findSOCertificates(), serial), QString());
 }
 
 // The page's periodic refresh does not list a changed keychain on the
