@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -18,6 +19,37 @@ namespace {
 {
     return row.type + QLatin1Char(' ') + row.serial;
 }
+
+#if !defined(SIGNER_EARLIER_BUILD)
+// The same records as far as the rows show them (shared texts compare at once).
+bool sameRecords(const QList<CertificateDAO> &a, const QList<CertificateDAO> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const CertificateDAO &x = a.at(i);
+        const CertificateDAO &y = b.at(i);
+        if (x.serial != y.serial || x.type != y.type || x.validity != y.validity
+            || x.common_name != y.common_name || x.issuer != y.issuer
+            || x.identifier != y.identifier || x.psc != y.psc || x.connection != y.connection
+            || x.statusDescription != y.statusDescription)
+            return false;
+    }
+    return true;
+}
+
+// The first validity after now (msecs since the epoch): a row's state changes then.
+qint64 nextExpiry(const QList<CertificateDAO> &records, qint64 now)
+{
+    qint64 next = std::numeric_limits<qint64>::max();
+    for (const CertificateDAO &record : records) {
+        const qint64 validity = record.validity.toMSecsSinceEpoch();
+        if (validity > now)
+            next = qMin(next, validity);
+    }
+    return next;
+}
+#endif
 
 // The same certificates in the same order.
 [[maybe_unused]] bool sameKeys(const QList<CertificadoModel::Certificado> &a,
@@ -363,10 +395,16 @@ void CertificadoModel::tokenVerificationSlot()
 void CertificadoModel::reload()
 {
     qDebug().noquote() << "Loading certificates from database";
-    QList<Certificado> fresh;
-    for (const CertificateDAO &cert : orderedForDisplay(CertificateTransaction::getCertList()))
-        fresh.append(rowFromRecord(cert, validityText(cert.validity)));
-    mergeRows(fresh);
+    const QList<CertificateDAO> records = CertificateTransaction::getCertList();
+    const qint64 now = Clock::currentDateTimeUtc().toMSecsSinceEpoch();
+    if (!m_rows.isSharedWith(m_reloaded.rows) || m_reloaded.since > now || now >= m_reloaded.until
+        || !sameRecords(records, m_reloaded.records)) {
+        QList<Certificado> fresh;
+        for (const CertificateDAO &cert : orderedForDisplay(records))
+            fresh.append(rowFromRecord(cert, validityText(cert.validity)));
+        mergeRows(fresh);
+        m_reloaded = {records, m_rows, now, nextExpiry(records, now)};
+    }
     m_timer->start(REFRESH_INTERVAL_MS);
 }
 

@@ -4,6 +4,7 @@
 
 #include "CertificadoModel.h"
 #include "dao/CertificateTransaction.h"
+#include "utils/Clock.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -36,6 +37,7 @@ private slots:
     void loadA1AndHsmNeverListsA3();
     void loadAllStartsTheRefreshTimer();
     void periodicReloadEmitsOnlyRowSignals();
+    void unchangedReloadFollowsTimeAndDroppedRows();
     void periodicReloadLogsListsOnlyWhenTheyChange();
     void removeBySerialDeletesFromTable();
     void deleteAllEmptiesTable();
@@ -339,6 +341,33 @@ void CertificadoModelTest::periodicReloadEmitsOnlyRowSignals()
     QCOMPARE(layout.count(), 0);
     QCOMPARE(reset.count(), 0);
     QVERIFY(model().refreshTimerActive());
+    model().stopTimer();
+}
+
+// A reload whose sources read the same still marks a certificate whose
+// validity passed, and gives back a row dropped from the list only.
+void CertificadoModelTest::unchangedReloadFollowsTimeAndDroppedRows()
+{
+    store(record(QStringLiteral("01"), inDays(30)));
+    store(record(QStringLiteral("02"), inDays(1)));
+    model().loadAll();
+    model().stopTimer();
+    model().tokenVerificationSlot();
+    QCOMPARE(model().get(1).value(QStringLiteral("valid")).toBool(), true);
+
+    Clock::setTestTime(QDateTime::currentDateTime().addDays(2));
+    model().tokenVerificationSlot();
+    const bool validLater = model().get(1).value(QStringLiteral("valid")).toBool();
+    Clock::setTestTime(QDateTime());
+    QCOMPARE(validLater, false);
+    model().tokenVerificationSlot();
+    QCOMPARE(model().get(1).value(QStringLiteral("valid")).toBool(), true);
+
+    model().popOnlyFromMemory(0);
+    QCOMPARE(model().rowCount(), 1);
+    model().tokenVerificationSlot();
+    QCOMPARE(model().rowCount(), 2);
+    QCOMPARE(model().getFirstSerial(), QStringLiteral("01"));
     model().stopTimer();
 }
 
