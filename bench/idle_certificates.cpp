@@ -7,6 +7,7 @@
 // ratio = CPU share of one core on the certificates page (at most 0.50 % wanted).
 //
 // Usage: idle_certificates [seconds per page, default 60] [keychain identities, default 200]
+// scripts/bench.sh runs it at 10, 200 and 2000 identities.
 // Runs itself under the pcsc rig like list_refresh.
 #include "BareRig.h"
 #include "BenchSupport.h"

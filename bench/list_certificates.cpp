@@ -1,14 +1,15 @@
-// Listing 200 certificates: a new list model loads everything the
-// certificates page shows (the table, 200 keychain identities and a smart
-// card's token) from sources that have listed nothing yet, as at start-up,
-// against what a bare program pays to list and parse the same certificates
-// itself: one PC/SC look at the readers, the token's
-// certificates read through direct PKCS#11 calls (module opened with dlopen)
-// and the keychain's user certificates listed through NSS and parsed by
-// OpenSSL. The phases take turns in every round.
+// Listing the certificates page: a new list model loads everything the page
+// shows (the table, the keychain's identities and a smart card's token) from
+// sources that have listed nothing yet, as at start-up, against what a bare
+// program pays to list and parse the same certificates itself: one PC/SC
+// look at the readers, the token's certificates read through direct PKCS#11
+// calls (module opened with dlopen) and the keychain's user certificates
+// listed through NSS (PK11_ListCerts) and parsed by OpenSSL. The phases take
+// turns in every round.
 // ratio = listing time / bare time (at most 1.50 wanted).
 //
 // Usage: list_certificates [rounds, default 20] [keychain identities, default 200]
+// scripts/bench.sh runs it at 10, 200 and 2000 identities.
 // Runs itself under the pcsc rig like list_refresh.
 #include "BareKeychain.h"
 #include "BareRig.h"

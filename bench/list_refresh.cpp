@@ -13,6 +13,7 @@
 // window's thread never held more than 50 ms.
 //
 // Usage: list_refresh [rounds, default 10] [keychain identities, default 200]
+// scripts/bench.sh runs it at 10, 200 and 2000 identities.
 // The card is real to the client: a private pcscd with the vpcd reader, a
 // virtual card whose ATR the ATR table maps to SoftHSM2, and a SoftHSM2 token
 // holding an ICP-Brasil-style certificate. Started outside that rig, the
