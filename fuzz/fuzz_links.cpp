@@ -56,6 +56,19 @@ void checkAddress(const GatewayAddress &address, const QStringList &trusted)
     FUZZ_CHECK(readable(dialled.host(QUrl::FullyEncoded)) == expected);
 }
 
+// A name as shown keeps no control, separator or direction character, and
+// showing it again changes nothing.
+void checkShownName(const QString &text)
+{
+    const QString shown = shownName(text);
+    for (const QChar c : shown) {
+        FUZZ_CHECK(c.category() != QChar::Other_Control && c.category() != QChar::Separator_Line
+                   && c.category() != QChar::Separator_Paragraph && !isDirectionControl(c));
+    }
+    FUZZ_CHECK(shown.size() <= text.size());
+    FUZZ_CHECK(shownName(shown) == shown);
+}
+
 const QStringList trustedHosts{QStringLiteral("assinador.valmorinde.com.br"),
                                QStringLiteral("dev.valmorinde.com.br"),
                                QStringLiteral("homolog.valmorinde.com.br")};
@@ -81,6 +94,7 @@ void checkLink(const QByteArray &word, Route route)
             FUZZ_CHECK(!hasControlCharacters(value));
         FUZZ_CHECK(dao.lifetime >= AuthorizeDao::minimumLifetime
                    && dao.lifetime <= ConnectionExpiryTimer::longestConnectionSeconds);
+        checkShownName(dao.company);
         checkAddress(gatewayAddress(dao.ozm_url, trust()), trustedHosts);
     }
 }
@@ -98,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // The whole input as a link's "ozm_url" and as a configured server.
     const QString text = QString::fromUtf8(input);
+    checkShownName(text);
     checkAddress(gatewayAddress(text, trust()), trustedHosts);
     GatewayTrust configured = trust();
     configured.configuredServer = text;

@@ -3,6 +3,7 @@
 #include "dao/CertificateTransaction.h"
 #include "dao/KeychainCertificateSource.h"
 #include "utils/Clock.h"
+#include "utils/ControlCharacters.h"
 #include "webclient/OzmClient.h"
 
 #include <QDateTime>
@@ -119,11 +120,11 @@ QVariant CertificadoModel::data(const QModelIndex &index, int role) const
     const Certificado &row = m_rows.at(index.row());
     switch (role) {
     case NameRole:
-        return row.name;
+        return shownName(row.name);
     case IdentifierRole:
         return row.identifier;
     case IssuerRole:
-        return row.issuer;
+        return shownName(row.issuer);
     case TypeRole:
         return row.type;
     case SerialRole:
@@ -164,9 +165,9 @@ QVariantMap CertificadoModel::get(int row) const
     const bool inRange = row >= 0 && row < m_rows.size();
     const Certificado shown = inRange ? m_rows.at(row) : Certificado();
     return {
-        {QStringLiteral("name"), shown.name},
+        {QStringLiteral("name"), shownName(shown.name)},
         {QStringLiteral("identifier"), shown.identifier},
-        {QStringLiteral("issuer"), shown.issuer},
+        {QStringLiteral("issuer"), shownName(shown.issuer)},
         {QStringLiteral("type"), shown.type},
         {QStringLiteral("serial"), shown.serial},
         {QStringLiteral("validity"), shown.validity},

@@ -3,6 +3,7 @@
 #include "crypto/Totp.h"
 #include "dao/CertificateTransaction.h"
 #include "utils/Clock.h"
+#include "utils/ControlCharacters.h"
 
 #include <QDateTime>
 
@@ -68,7 +69,7 @@ QVariantMap Config::getTotpCertificateAssembled() const
             QString::fromLatin1(cert.certificate.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
         if (encoded != m_totpCertificate)
             continue;
-        return {{QStringLiteral("name"), cert.common_name},
+        return {{QStringLiteral("name"), shownName(cert.common_name)},
                 {QStringLiteral("type"), cert.type},
                 {QStringLiteral("validity"), cert.validity},
                 {QStringLiteral("identifier"), cert.identifier},

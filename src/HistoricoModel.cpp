@@ -3,6 +3,7 @@
 #include "Config.h"
 #include "dao/SignatureDAO.h"
 #include "dao/SignatureTransaction.h"
+#include "utils/ControlCharacters.h"
 
 #include <QDebug>
 #include <QQmlApplicationEngine>
@@ -58,9 +59,10 @@ QVariant HistoricoModel::typeNameData(const Row &row) const
 #else
     // A saved file's company is its full path: the badge shows the file
     // name's first letter rather than the path's "/".
-    const QString shown = row.company.startsWith(QLatin1Char('/'))
-                              ? row.company.mid(row.company.lastIndexOf(QLatin1Char('/')) + 1)
-                              : row.company;
+    const QString company = shownName(row.company);
+    const QString shown = company.startsWith(QLatin1Char('/'))
+                              ? company.mid(company.lastIndexOf(QLatin1Char('/')) + 1)
+                              : company;
     return QString(shown.isEmpty() ? QChar(0) : shown.at(0));
 #endif
 }
@@ -76,9 +78,9 @@ QVariant HistoricoModel::data(const QModelIndex &index, int role) const
     case TypeColorRole:
         return row.color;
     case CompanyRole:
-        return row.company;
+        return shownName(row.company);
     case CommentsRole:
-        return row.comments;
+        return shownName(row.comments);
     case DateRole:
         return row.date;
     default:
@@ -107,8 +109,8 @@ QVariantMap HistoricoModel::get(int row) const
     const Row &shown = m_rows.at(row);
     return {{QStringLiteral("type_name"), typeNameData(shown)},
             {QStringLiteral("type_color"), shown.color},
-            {QStringLiteral("company"), shown.company},
-            {QStringLiteral("comments"), shown.comments},
+            {QStringLiteral("company"), shownName(shown.company)},
+            {QStringLiteral("comments"), shownName(shown.comments)},
             {QStringLiteral("date"), shown.date}};
 }
 

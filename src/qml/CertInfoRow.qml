@@ -22,6 +22,7 @@ Row {
     }
     TextEdit {
         id: value
+        textFormat: TextEdit.PlainText
         width: infoRow.width - 80
         readOnly: true
         selectByMouse: Qt.platform.os !== "android"

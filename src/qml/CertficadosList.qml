@@ -84,6 +84,7 @@ ListView {
                 minimumPixelSize: 5
                 elide: Text.ElideRight
                 color: row.rowColor
+                textFormat: Text.PlainText
                 text: row.nameLine
             }
             Text {
@@ -96,6 +97,7 @@ ListView {
                 opacity: 0.5
                 elide: Text.ElideRight
                 color: row.rowColor
+                textFormat: Text.PlainText
                 text: list_certificados.earlierRows
                       ? model.type + " - válido até " + String(model.validity).substring(0, 10)
                       : (model.type === "HSM" ? model.psc : model.type)
@@ -111,6 +113,7 @@ ListView {
                 anchors.topMargin: row.width - 70 - nameText.implicitWidth > 170 ? 20 : 30
                 font.pixelSize: 13
                 color: row.rowColor
+                textFormat: Text.PlainText
                 text: model.identifier
             }
         }

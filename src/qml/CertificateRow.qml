@@ -39,6 +39,7 @@ Flickable {
         minimumPixelSize: 5
         elide: Text.ElideRight
         color: certRow._color
+        textFormat: Text.PlainText
         text: certRow.name
     }
     Text {
@@ -50,6 +51,7 @@ Flickable {
         opacity: 0.5
         elide: Text.ElideRight
         color: certRow._color
+        textFormat: Text.PlainText
         text: (certRow.type === "HSM" ? certRow.psc : certRow.type) + " - validade: "
               + certRow.validity.substring(0, 10) + (certRow.connection ? " - Conectado" : "")
     }
@@ -61,6 +63,7 @@ Flickable {
         anchors.topMargin: certRow.width - 70 - nameText.implicitWidth > 170 ? 20 : 30
         font.pixelSize: 13
         color: certRow._color
+        textFormat: Text.PlainText
         text: certRow.identifier
     }
 }

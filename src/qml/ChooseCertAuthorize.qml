@@ -61,6 +61,7 @@ Popup {
         font.pixelSize: 14
         font.bold: true
         elide: Text.ElideRight
+        textFormat: Text.PlainText
         text: dialog.shownTitle
     }
 
@@ -83,6 +84,7 @@ Popup {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         font.pixelSize: 13
+        textFormat: Text.PlainText
         text: dialog.shownInfo
     }
 
@@ -97,6 +99,7 @@ Popup {
         textRole: "name"
         currentIndex: -1
         displayText: currentIndex < 0 ? "Escolha um certificado para prosseguir" : currentText
+        delegate: PlainChoiceDelegate { box: certificates }
     }
 
     Row {

@@ -28,6 +28,7 @@ Popup {
         anchors.horizontalCenter: parent.horizontalCenter
         font.pixelSize: 17
         font.bold: true
+        textFormat: Text.PlainText
         text: dialog._title
     }
     Rectangle {

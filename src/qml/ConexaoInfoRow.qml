@@ -26,6 +26,7 @@ Row {
     }
     TextEdit {
         id: value
+        textFormat: TextEdit.PlainText
         width: infoRow.width - 90
         readOnly: true
         wrapMode: TextEdit.Wrap

@@ -59,10 +59,12 @@ ListView {
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 5
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: model.company
             }
             Text {
                 visible: false
+                textFormat: Text.PlainText
                 text: model.code_token
             }
             Text {

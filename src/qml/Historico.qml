@@ -87,6 +87,7 @@ Page {
                     font.pixelSize: 25
                     fontSizeMode: Text.Fit
                     minimumPixelSize: 5
+                    textFormat: Text.PlainText
                     text: model.type_name
                 }
             }
@@ -102,6 +103,7 @@ Page {
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 5
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: page.shownName(model.company)
             }
             Text {
@@ -116,6 +118,7 @@ Page {
                 font.pixelSize: 11
                 color: "grey"
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: model.comments
             }
             Text {

@@ -26,6 +26,7 @@ Rectangle {
 
     Text {
         id: message
+        textFormat: Text.PlainText
         y: root.margin / 2
         anchors.left: parent.left
         anchors.right: parent.right

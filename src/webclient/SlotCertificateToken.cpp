@@ -7,6 +7,7 @@
 #include "signer_flows/A1Manager.h"
 #include "signer_flows/A3Manager.h"
 #include "signer_flows/TokenManager.h"
+#include "utils/ControlCharacters.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 
@@ -113,13 +114,22 @@ void SlotCertificateToken::loadSlot(bool restrictNoA1, bool)
     }
 }
 
-void SlotCertificateToken::showChoice()
+QVector<QString> SlotCertificateToken::shownNames(const QList<CertificateDAO> &certificates)
 {
     QVector<QString> names;
+    for (const CertificateDAO &certificate : certificates)
+        names.append(shownName(certificate.common_name) + QStringLiteral(" - ") + certificate.type);
+    return names;
+}
+
+void SlotCertificateToken::showChoice()
+{
+    QList<CertificateDAO> named;
     for (const CertificateDAO &certificate : std::as_const(m_certificates)) {
         if (isNamed(certificate))
-            names.append(certificate.common_name + QStringLiteral(" - ") + certificate.type);
+            named.append(certificate);
     }
+    const QVector<QString> names = shownNames(named);
     const QString text =
         m_request.confirmWithUser ? requesterText(m_request.company, m_request.host) : QString();
     UtilsFactory::getUtils()->showChooseCertAuth(names, this, text);

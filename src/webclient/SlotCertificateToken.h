@@ -42,6 +42,8 @@ public:
     static QString title() { return QStringLiteral("Conexão"); }
     // The valid certificates a session may use: no cloud (HSM) certificates.
     static QList<CertificateDAO> validA1A3();
+    // The entries of the choice dialog, one per certificate, as shown.
+    static QVector<QString> shownNames(const QList<CertificateDAO> &certificates);
     // The question of the choice dialog, naming who asks for access.
     static QString requesterText(const QString &company, const QString &host);
 

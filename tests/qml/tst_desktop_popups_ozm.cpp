@@ -1,6 +1,7 @@
 #include "AnswerReceiver.h"
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
+#include "ShownTexts.h"
 #include "utils/DesktopUtils.h"
 
 #include <QDir>
@@ -128,6 +129,29 @@ private slots:
         QPointer<QQuickView> expiring = onlyVisible(QStringLiteral("ExpiringWarning.qml"));
         QVERIFY(click(expiring, "acceptButton"));
         QTRY_VERIFY(expiring.isNull());
+    }
+
+    // A link's company titles the pop-ups of a signing: shown as plain text,
+    // so markup in it neither styles the title nor fetches anything.
+    void companyTitlesArePlainText()
+    {
+        const QString company =
+            QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\"><b>Empresa</b>");
+        const QString marker = QStringLiteral("Empresa");
+        m_utils->showWarningDialog(QStringLiteral("Link de acesso corrompido"), true, company);
+        m_utils->showLoadingDialog(company, company);
+        m_utils->showCertificadosDialog(nullptr, nullptr, company, nullptr);
+        for (const char *scene : {"Warning.qml", "Loading.qml", "ChooseCert.qml"}) {
+            QQuickView *view = onlyVisible(QString::fromLatin1(scene));
+            QVERIFY2(view, scene);
+            const QList<QQuickItem *> shown = ShownTexts::showing(view, marker);
+            QVERIFY2(!shown.isEmpty(), scene);
+            for (QQuickItem *text : shown) {
+                QVERIFY2(ShownTexts::isPlain(text), scene);
+                QCOMPARE(text->property("text").toString(), company);
+            }
+            view->close();
+        }
     }
 
     void savePopupWritesItsOwnContent()

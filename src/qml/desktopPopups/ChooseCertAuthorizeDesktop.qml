@@ -54,6 +54,7 @@ Item {
         font.bold: true
         color: root.error ? "#ea4335" : "black"
         elide: Text.ElideRight
+        textFormat: Text.PlainText
         text: root.shownTitle
     }
 
@@ -76,6 +77,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         font.pixelSize: 13
+        textFormat: Text.PlainText
         text: root.shownInfo
     }
 
@@ -90,6 +92,7 @@ Item {
         textRole: "name"
         currentIndex: -1
         displayText: currentIndex < 0 ? "Escolha um certificado para prosseguir" : currentText
+        delegate: PlainChoiceDelegate { box: certificates }
     }
 
     Row {

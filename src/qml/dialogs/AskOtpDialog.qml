@@ -48,12 +48,14 @@ Popup {
             anchors.horizontalCenter: parent.horizontalCenter
             font.pixelSize: 14
             font.bold: true
+            textFormat: Text.PlainText
             text: dialog._title
         }
         Rectangle { width: parent.width; height: 1; color: "#cccccc" }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             font.pixelSize: 13
+            textFormat: Text.PlainText
             text: dialog.infoText
         }
         TextField {

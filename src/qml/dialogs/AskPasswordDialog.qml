@@ -83,6 +83,7 @@ Popup {
             font.pixelSize: 14
             font.bold: true
             elide: Text.ElideRight
+            textFormat: Text.PlainText
             text: dialog.shownTitle
         }
 
@@ -101,6 +102,7 @@ Popup {
             elide: Text.ElideRight
             font.pixelSize: 13
             color: dialog.infoIsError ? "#ea4335" : "black"
+            textFormat: Text.PlainText
             text: dialog.shownInfo
         }
 

@@ -41,6 +41,7 @@ Popup {
         font.pixelSize: 17
         font.bold: true
         elide: Text.ElideRight
+        textFormat: Text.PlainText
         text: dialog._title
     }
 
@@ -103,6 +104,7 @@ Popup {
                     elide: Text.ElideRight
                     color: row.rowColor
                     visible: model.name !== ""
+                    textFormat: Text.PlainText
                     text: model.name + (model.statusDescription ? " - " + model.statusDescription : "")
                 }
                 Text {
@@ -115,6 +117,7 @@ Popup {
                     elide: Text.ElideRight
                     color: row.rowColor
                     visible: model.name !== ""
+                    textFormat: Text.PlainText
                     text: (model.type === "HSM" ? model.psc : model.type)
                           + " - validade: " + String(model.validity).substring(0, 10)
                           + (model.connection ? " - Conectado" : "")
@@ -126,6 +129,7 @@ Popup {
                     font.pixelSize: 13
                     color: row.rowColor
                     visible: model.name !== ""
+                    textFormat: Text.PlainText
                     text: model.identifier
                 }
             }

@@ -56,6 +56,7 @@ Popup {
         wrapMode: Text.Wrap
         elide: Text.ElideRight
         font.pixelSize: 13
+        textFormat: Text.PlainText
         text: dialog.warningText
     }
 

@@ -37,6 +37,7 @@ Popup {
         font.pixelSize: 14
         font.bold: true
         elide: Text.ElideRight
+        textFormat: Text.PlainText
         text: dialog._title
     }
 
@@ -52,6 +53,7 @@ Popup {
         maximumLineCount: 3
         elide: Text.ElideRight
         font.pixelSize: 13
+        textFormat: Text.PlainText
         text: dialog._text
     }
 

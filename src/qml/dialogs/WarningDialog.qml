@@ -42,6 +42,7 @@ Popup {
             font.bold: true
             color: dialog.error ? "#ea4335" : "black"
             elide: Text.ElideRight
+            textFormat: Text.PlainText
             text: dialog._title
         }
 
@@ -76,6 +77,7 @@ Popup {
                 wrapMode: TextEdit.Wrap
                 font.pixelSize: 13
                 selectByMouse: dialog.error && Qt.platform.os !== "android"
+                textFormat: TextEdit.PlainText
                 text: dialog.warningText
             }
         }

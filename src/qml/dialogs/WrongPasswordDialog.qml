@@ -40,6 +40,7 @@ Popup {
             font.bold: true
             color: dialog.error ? "#ea4335" : "black"
             elide: Text.ElideRight
+            textFormat: Text.PlainText
             text: dialog._title
         }
 
@@ -74,6 +75,7 @@ Popup {
                 wrapMode: TextEdit.Wrap
                 font.pixelSize: 15
                 selectByMouse: dialog.error
+                textFormat: TextEdit.PlainText
                 text: dialog.warningText
             }
         }
