@@ -45,8 +45,7 @@ QString noUpdateText(int lastOutcome)
     case MaintenanceTool::Outcome::Finished:
         return QStringLiteral("Não há atualizações disponíveis.");
     case MaintenanceTool::Outcome::Missing:
-        return QStringLiteral(
-            "Esta instalação é atualizada pelo gerenciador de pacotes do sistema.");
+        return QStringLiteral("Esta instalação não tem atualizador.");
     default:
         return QStringLiteral(
             "Não foi possível verificar se há atualizações. Tente novamente mais tarde.");

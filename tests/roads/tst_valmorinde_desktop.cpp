@@ -362,15 +362,16 @@ private slots:
         QVERIFY(m_road.waitForItem(kMain, question, false));
     }
 
-    // "Verificar agora" on an installation the package manager updates says so.
-    void updateNowSaysWhoUpdates()
+    // "Verificar agora" on an installation without its maintenance tool says
+    // it has no updater.
+    void updateNowSaysThereIsNoUpdater()
     {
         QVERIFY(
             m_road.goTo(QStringLiteral("menuConfiguracoes"), QStringLiteral("ConfiguracoesPage")));
         QVERIFY(m_road.clickInView(kMain,
                                    {QStringLiteral("@page"), QStringLiteral("updateNowButton")}));
         const QString message = m_road.warningMessage();
-        QVERIFY2(message.contains(QStringLiteral("gerenciador de pacotes")), qPrintable(message));
+        QCOMPARE(message, QStringLiteral("Esta instalação não tem atualizador."));
         QVERIFY(m_road.shot(QStringLiteral("21-verificar-agora")));
         QVERIFY(m_road.acceptWarning());
         QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));

@@ -304,8 +304,7 @@ void TestUpdater::updateNowSaysWhyNothingIsOffered_data()
 {
     QTest::addColumn<QByteArray>("tool");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no tool")
-        << QByteArray() << "Esta instalação é atualizada pelo gerenciador de pacotes do sistema.";
+    QTest::newRow("no tool") << QByteArray() << "Esta instalação não tem atualizador.";
     QTest::newRow("check timed out")
         << QByteArray("  sleep 5")
         << "Não foi possível verificar se há atualizações. Tente novamente mais tarde.";
