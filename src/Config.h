@@ -371,6 +371,8 @@ public:
     Q_INVOKABLE QString otpValue();
     Q_INVOKABLE QString otpValidity() const;
     Q_INVOKABLE QVariantMap getTotpCertificateAssembled() const;
+    // The second of the minute by the program's clock, which the codes follow.
+    Q_INVOKABLE int currentSecond() const;
 
     // ConfigSystemReport.cpp: system information for the advanced-information
     // dialog and the log.
@@ -400,7 +402,13 @@ public:
     Q_INVOKABLE void otpPageDoneLoading();
     Q_INVOKABLE bool isOtpPageLoading() const;
 
+signals:
+    // The gate opened, also when a dialog's answer opened it after the page asked.
+    void otpGateOpened();
+
 private:
+    OtpPageGate *gate();
+
     OtpPageGate *m_gate = nullptr;
     bool m_authenticated = false;
     bool m_authenticating = false;

@@ -3,11 +3,22 @@
 
 #include <QDebug>
 
+OtpPageGate *Config::gate()
+{
+    if (!m_gate && gateFactory) {
+        m_gate = gateFactory(this);
+        if (m_gate)
+            m_gate->onOpened = [this] {
+                m_authenticated = true;
+                emit otpGateOpened();
+            };
+    }
+    return m_gate;
+}
+
 void Config::beginTokenBio()
 {
-    if (!m_gate && gateFactory)
-        m_gate = gateFactory(this);
-    m_authenticated = m_gate && m_gate->isAuthenticated();
+    m_authenticated = gate() && m_gate->isAuthenticated();
 }
 
 bool Config::getAuthenticated()
@@ -20,8 +31,7 @@ bool Config::getAuthenticated()
 
 void Config::startAuthentication()
 {
-    if (!m_gate && gateFactory)
-        m_gate = gateFactory(this);
+    gate();
     m_authenticating = true;
     if (!m_gate) {
         qWarning().noquote() << "Gate of the OTP page unavailable";

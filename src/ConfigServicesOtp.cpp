@@ -77,3 +77,8 @@ QVariantMap Config::getTotpCertificateAssembled() const
     }
     return none;
 }
+
+int Config::currentSecond() const
+{
+    return Clock::currentDateTime().time().second();
+}

@@ -18,8 +18,9 @@ Page {
     readonly property bool isDesktop: Qt.platform.os !== "android" && Qt.platform.os !== "ios"
     property bool authenticated: gateReady ? configModel.getAuthenticated() : false
     property bool authenticating: false
+    property bool leaving: false
 
-    title: ""
+    title: titlePage
 
     function refresh() {
         if (!gateReady)
@@ -29,7 +30,12 @@ Page {
         authenticating = configModel.getAuthenticating()
     }
 
+    // Leaves once: the timer, the gate and the window may all ask.
     function goTo(page) {
+        if (leaving)
+            return
+        leaving = true
+        timerRunning = false
         stackView.replace(null, page)
     }
 
@@ -39,6 +45,8 @@ Page {
     }
 
     function checkAuth() {
+        if (leaving)
+            return
         authenticated = gateReady && configModel.getAuthenticated()
         if (!authenticated && answering())
             return
@@ -77,6 +85,14 @@ Page {
         running: otpAuth.timerRunning
         repeat: otpAuth.timerRepeat
         onTriggered: otpAuth.checkAuth()
+    }
+
+    // A password chosen or given in the gate's dialog opens the page at once.
+    Connections {
+        target: otpAuth.gateReady ? configModel : null
+        function onOtpGateOpened() {
+            Qt.callLater(otpAuth.checkAuth)
+        }
     }
 
     Connections {

@@ -51,7 +51,7 @@ Page {
         if (hasConfig && configModel.getExitsActiveOTP()) {
             if (configModel.isOtpPageLoading())
                 configModel.otpPageDoneLoading()
-            currentValueTimerOtp = windowPosition(new Date().getSeconds())
+            currentValueTimerOtp = windowPosition(configModel.currentSecond())
             otpValue = configModel.otpValue()
             if (otpValue !== "") {
                 runningTimerQuery = false

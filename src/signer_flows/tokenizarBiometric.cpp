@@ -87,21 +87,23 @@ void tokenizarBiometric::requestPassword()
         (editionOverride.isEmpty() ? Config::getInstance()->getSystemEdition() : editionOverride)
             .toLower();
     if (keychainOpensGate(edition) && openWithKeychainSecret()) {
-        authenticated = true;
+        openGate();
         return;
     }
-    const QString text =
-        edition.contains(QLatin1String("linux")) || edition.contains(QLatin1String("ios"))
-            ? QStringLiteral("Informe a senha mestra do Valmorinde.")
-            : QStringLiteral("Informe a senha OTP do Valmorinde.");
-    UtilsFactory::getUtils()->askPasswordDialog(this, "1checkMasterKey(QString)", text,
-                                                QStringLiteral("Liberação da página Tokenizar"));
+    // The page calls it the OTP password everywhere, whatever the system.
+    UtilsFactory::getUtils()->askPasswordDialog(
+        this, "1checkMasterKey(QString)", QStringLiteral("Informe a senha OTP do Valmorinde."),
+        QStringLiteral("Liberação da página Tokenizar"));
 }
 
+// The password just chosen opens the page: asking for it again at once
+// would only repeat it. A choice the settings could not keep opens nothing.
 void tokenizarBiometric::masterKeyCallback(QString password, bool)
 {
     Config::setConfigValue(Config::USED_BIOMETRY, QStringLiteral("false"));
     registerMasterKey(password);
+    if (UtilsFactory::getUtils()->validMasterKey(password))
+        openGate();
 }
 
 void tokenizarBiometric::masterKeyCallback(QString password)
@@ -117,7 +119,7 @@ void tokenizarBiometric::registerMasterKey(QString password)
 void tokenizarBiometric::checkMasterKey(QString password)
 {
     if (UtilsFactory::getUtils()->validMasterKey(password)) {
-        authenticated = true;
+        openGate();
         return;
     }
     UtilsFactory::getUtils()->showWrongPasswordDialog(
@@ -148,6 +150,13 @@ void tokenizarBiometric::closeConnection()
 {
     qDebug().noquote() << "Usuario cancelou, fechando conexão";
     emit cancel();
+}
+
+void tokenizarBiometric::openGate()
+{
+    authenticated = true;
+    if (onOpened)
+        onOpened();
 }
 
 void tokenizarBiometric::emitFinishedAuthentication()

@@ -44,6 +44,7 @@ signals:
 
 private:
     bool openWithKeychainSecret();
+    void openGate();
 
     bool authenticated = false;
 };

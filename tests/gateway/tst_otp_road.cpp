@@ -109,7 +109,7 @@ void OtpRoadTest::a1TokenizedSignsAndEnds()
     config->startAuthentication();
     QVERIFY(config->getAuthenticated());
     QCOMPARE(utils.last("askPasswordDialog").arguments.value(2).toString(),
-             QStringLiteral("Informe a senha mestra do Valmorinde."));
+             QStringLiteral("Informe a senha OTP do Valmorinde."));
 
     // "Continuar": the authorisation, the provider's page and its end.
     ImportFlow flow(nullptr, nullptr);

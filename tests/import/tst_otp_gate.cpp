@@ -72,10 +72,12 @@ void OtpGateTest::cleanup()
     m_gate.reset();
 }
 
+// A password chosen in an earlier session: the gate starts closed again.
 void OtpGateTest::choosePassword()
 {
     m_db.utils().addPassword(kPassword);
     m_gate->startAuthentication();
+    m_gate->deAuthenticate();
     m_db.utils().clear();
 }
 
@@ -90,7 +92,9 @@ void OtpGateTest::firstUseChoosesPassword()
                             "nova senha OTP"));
     QCOMPARE(call.arguments.at(3).toBool(), false);
     QCOMPARE(call.arguments.at(4).toString(), QStringLiteral("Tokenização"));
-    QVERIFY(!m_gate->isAuthenticated());
+    // The password just chosen opens the page without being asked again.
+    QVERIFY(m_gate->isAuthenticated());
+    QCOMPARE(m_db.utils().count("askPasswordDialog"), 0);
     QCOMPARE(Config::getConfigValue(Config::USED_BIOMETRY).toString(), QStringLiteral("false"));
     QVERIFY(m_db.utils().validMasterKey(kPassword));
     QVERIFY(!m_db.utils().validMasterKey(QStringLiteral("outra")));
@@ -248,7 +252,7 @@ void OtpGateTest::linuxAsksEveryTime()
         m_gate->startAuthentication();
         QCOMPARE(m_db.utils().count("askPasswordDialog"), start + 1);
         QCOMPARE(m_db.utils().argument("askPasswordDialog", 2),
-                 QStringLiteral("Informe a senha mestra do Valmorinde."));
+                 QStringLiteral("Informe a senha OTP do Valmorinde."));
         QVERIFY(m_gate->isAuthenticated());
         m_gate->deAuthenticate();
     }

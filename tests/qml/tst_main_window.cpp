@@ -5,6 +5,7 @@
 #include "app/WindowFonts.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_build_settings.h"
+#include "utils/Clock.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QSystemTrayIcon>
@@ -547,6 +549,29 @@ private slots:
         QMetaObject::invokeMethod(pushPage(QStringLiteral("Tokenizar.qml")), "windowPosition",
                                   Q_RETURN_ARG(QVariant, position), Q_ARG(QVariant, second));
         QCOMPARE(30 - position.toInt(), left);
+    }
+
+    // The countdown follows the program's clock, as the codes do; the
+    // system's is fifteen seconds away from it.
+    void otpCountdownFollowsTheProgramsClock()
+    {
+        QDateTime programNow = QDateTime::currentDateTime().addSecs(15);
+        if (programNow.time().second() % 30 == 0)
+            programNow = programNow.addSecs(1);
+        Config *config = m_database->config();
+        const auto restore = qScopeGuard([config] {
+            config->loadTOTPInfos({}, {}, {}, {}, {}, {});
+            Clock::setTestTime(QDateTime());
+        });
+        Clock::setTestTime(programNow);
+        config->loadTOTPInfos(QStringLiteral("JBSWY3DPEHPK3PXP"),
+                              programNow.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                              QStringLiteral("600"), QString(), QStringLiteral("A1"), QString());
+        QObject *page = pushPage(QStringLiteral("Tokenizar.qml"));
+        QVERIFY(page->property("runningOtpTimer").toBool());
+        const int second = programNow.time().second();
+        QTRY_COMPARE(page->property("currentValueTimerOtp").toInt(),
+                     second > 30 ? second - 30 : second);
     }
 
     void otpCopyDropsTheFirstTwoBlanks()

@@ -365,6 +365,48 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->currentPage(), QStringLiteral("HistoricoPage"), 6000);
         verifyNoProblems();
     }
+
+    // "Tokenizar" the first time: the OTP password chosen opens the page, its
+    // title and certificate list at once; a later visit asks for the same
+    // password by the same name.
+    void tokenizationFirstAndLaterVisit()
+    {
+        Config *config = m_rig->database().config();
+        config->setOtpEnable(QStringLiteral("true"));
+        QVERIFY(Config::getConfigValue(Config::PASSWORD_CHECKER).toString().isEmpty());
+        const QString password = QStringLiteral("Senha-OTP-da-pagina-1");
+        for (const bool first : {true, false}) {
+            // The person is back at the window when choosing the entry.
+            m_rig->window()->requestActivate();
+            QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+            QMetaObject::invokeMethod(m_rig->child("menuTokenizar"), "activate");
+            QCOMPARE(m_rig->currentPage(), QStringLiteral("OTPAuthPage"));
+            QQuickView *question = nullptr;
+            QTRY_VERIFY((question = PopupFinder::visibleViews("AskPassword.qml").value(0)));
+            QObject *dialog = PopupFinder::child(question, "dialog");
+            QVERIFY(dialog);
+            QCOMPARE(dialog->property("confirm").toBool(), first);
+            QVERIFY2(dialog->property("infoText").toString().contains(QStringLiteral("senha OTP")),
+                     qPrintable(dialog->property("infoText").toString()));
+            dialog->findChild<QObject *>(QStringLiteral("passwordField"))
+                ->setProperty("text", password);
+            if (first)
+                dialog->findChild<QObject *>(QStringLiteral("confirmField"))
+                    ->setProperty("text", password);
+            QVERIFY(PopupFinder::click(question, "acceptButton"));
+            QTRY_COMPARE(m_rig->currentPage(), QStringLiteral("TokenizarPage"));
+            QCOMPARE(m_rig->child("headerTitle")->property("text").toString(),
+                     QStringLiteral("Selecione o certificado para tokenizar"));
+            QQuickItem *list = itemNamed(m_rig->currentItem(), "otpCertificateList");
+            QVERIFY(list && list->isVisible());
+            QVERIFY(PopupFinder::visibleViews("AskPassword.qml").isEmpty());
+            // Leaving the window locks the page, as losing the focus does.
+            config->deAuthenticate();
+            QMetaObject::invokeMethod(m_rig->child("menuHistorico"), "activate");
+            QTRY_COMPARE(m_rig->currentPage(), QStringLiteral("HistoricoPage"));
+        }
+        verifyNoProblems();
+    }
 };
 
 int main(int argc, char **argv)

@@ -126,6 +126,18 @@ public:
         return DesktopRig::key(QStringLiteral("Return")) && waitGone(password);
     }
 
+    // Types a new password and its confirmation into the program's password
+    // window and sends it.
+    bool choosePassword(const QString &text)
+    {
+        const QStringList field{QStringLiteral("dialog"), QStringLiteral("passwordField")};
+        if (!waitFor(password) || !probe().click(password, field) || !DesktopRig::type(text)
+            || !DesktopRig::key(QStringLiteral("Return")) || !DesktopRig::type(text))
+            return false;
+        m_typedSecrets << text;
+        return DesktopRig::key(QStringLiteral("Return")) && waitGone(password);
+    }
+
     // The passwords typed so far that the program's log or output holds.
     QStringList secretsInTheLog() const
     {

@@ -305,7 +305,8 @@ private slots:
     }
 
     // Settings: the program's information, then "Exibir tokenização" turned
-    // on, which brings the "Tokenizar" page and its password question.
+    // on, which brings the "Tokenizar" page; the OTP password chosen there
+    // the first time opens it at once, with its title and certificate list.
     void settingsDialogsAndTheTokenizationPage()
     {
         QVERIFY(
@@ -331,9 +332,16 @@ private slots:
         QVERIFY(m_road.goTo(QStringLiteral("menuTokenizar"), QStringLiteral("OTPAuthPage")));
         QVERIFY(m_road.waitFor(kPassword));
         QVERIFY(m_road.shot(QStringLiteral("17-tokenizar")));
-        QVERIFY(
-            probe().click(kPassword, {QStringLiteral("dialog"), QStringLiteral("rejectButton")}));
-        QVERIFY(m_road.waitGone(kPassword));
+        QVERIFY(m_road.choosePassword(QStringLiteral("Senha-OTP-da-estrada-1")));
+        QTRY_COMPARE_WITH_TIMEOUT(probe().page(), QStringLiteral("TokenizarPage"), kWait);
+        QVERIFY(m_road.waitForItem(
+            kMain, {QStringLiteral("@page"), QStringLiteral("otpCertificateList")}));
+        QCOMPARE(probe()
+                     .property(kMain, {QStringLiteral("headerTitle")}, QStringLiteral("text"))
+                     .toString(),
+                 QStringLiteral("Selecione o certificado para tokenizar"));
+        QVERIFY(m_road.shot(QStringLiteral("17-tokenizar-lista")));
+        QCOMPARE(probe().page(), QStringLiteral("TokenizarPage"));
         QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
     }
 
