@@ -18,8 +18,11 @@ bool SignedContent::isCmsSignedData(const QByteArray &der)
     }
     const bool whole =
         cursor == reinterpret_cast<const unsigned char *>(der.constData()) + der.size();
-    const bool signedData = whole && OBJ_obj2nid(CMS_get0_type(cms.get())) == NID_pkcs7_signed;
-    return signedData;
+    if (!whole || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed)
+        return false;
+    // A signed-data with no signer (a bare certificate bundle) signs nothing.
+    const STACK_OF(CMS_SignerInfo) *signers = CMS_get0_SignerInfos(cms.get());
+    return signers && sk_CMS_SignerInfo_num(signers) > 0;
 }
 
 bool SignedContent::isPdf(const QByteArray &bytes)

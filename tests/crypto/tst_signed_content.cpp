@@ -51,6 +51,9 @@ private slots:
         QTest::newRow("trailing junk") << detached + "lixo" << false;
         QTest::newRow("cut short") << detached.left(detached.size() - 1) << false;
         QTest::newRow("CMS data, not signed-data") << cmsData("documento") << false;
+        const QByteArray bundle = CmsFactory::withoutSigner();
+        QVERIFY(!bundle.isEmpty());
+        QTest::newRow("signed-data without a signer") << bundle << false;
         QTest::newRow("a PDF") << QByteArray("%PDF-1.4\n%%EOF\n") << false;
     }
 

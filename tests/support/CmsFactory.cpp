@@ -58,6 +58,27 @@ QByteArray CmsFactory::signedData(const QByteArray &content, const QByteArray &p
     return bytes;
 }
 
+QByteArray CmsFactory::withoutSigner()
+{
+    const auto freeStack = [](STACK_OF(X509) * stack) { sk_X509_free(stack); };
+    std::unique_ptr<STACK_OF(X509), decltype(freeStack)> certs(sk_X509_new_null(), freeStack);
+    if (!certs || !sk_X509_push(certs.get(), serverIdentity().cert()))
+        return {};
+    // Without a signer there is nothing to finish: the partial structure is
+    // the whole of it.
+    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(
+        CMS_sign(nullptr, nullptr, certs.get(), nullptr, CMS_PARTIAL), CMS_ContentInfo_free);
+    if (!cms || CMS_set_detached(cms.get(), 1) != 1)
+        return {};
+    unsigned char *der = nullptr;
+    const int length = i2d_CMS_ContentInfo(cms.get(), &der);
+    if (length <= 0)
+        return {};
+    const QByteArray bytes(reinterpret_cast<const char *>(der), length);
+    OPENSSL_free(der);
+    return bytes;
+}
+
 QByteArray CmsFactory::content(const QByteArray &der)
 {
     const auto *cursor = reinterpret_cast<const unsigned char *>(der.constData());

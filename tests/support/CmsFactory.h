@@ -8,6 +8,9 @@
 namespace CmsFactory {
 
 QByteArray signedData(const QByteArray &content, const QByteArray &policyLocation, bool detached);
+// A detached CMS signed-data that carries the server's certificate and no
+// signer, as a bare certificate bundle does: well formed, signing nothing.
+QByteArray withoutSigner();
 // The content a DER CMS signed-data carries; null when the bytes are not one
 // or it carries none.
 QByteArray content(const QByteArray &der);
