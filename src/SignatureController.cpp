@@ -68,6 +68,7 @@ void SignatureController::signLocalDoc(QUrl fileUrl, bool removeSerial)
     Config::getInstance()->setSignatureFolder(QFileInfo(fileUrl.toLocalFile()).path());
     RetrySingleton::getInstance()->setUrl(fileUrl);
     documentUrl = fileUrl;
+    stopAwaitingSave();
     qInfo() << "Iniciando assinatura de documento local";
     qDebug().noquote() << "Assinar arquivo: " + fileUrl.toString();
     soCertificate = false;
@@ -251,53 +252,74 @@ void SignatureController::urlSelected(QString url)
 void SignatureController::syncSignFinished(SignatureResponse signatureResponse)
 {
     utils()->loadingDialogUpdateText(QStringLiteral("Salvando a assinatura..."));
-    const QByteArray decoded = QByteArray::fromBase64(signatureResponse.raw_signature.toLatin1());
-    if (signatureStandard != QLatin1String("pades")) {
-        if (!SignedContent::isCmsSignedData(decoded)) {
-            qWarning().noquote() << "Assinatura recusada: a resposta não é uma assinatura CMS ("
-                                        + QString::number(decoded.size()) + " bytes)";
-            signerFailed();
-            error(0, {999, QStringLiteral("Assinatura"), SignedReplyTexts::notASignature()});
-            return;
-        }
-        qDebug().noquote() << "Salvando assinatura detached: " + signatureResponse.raw_signature;
-        saveSignatureLocally(decoded);
-    } else if (currentFlow() && !decoded.contains(OzmClient::signaturePolicyLocation)) {
-        // The signed PDF is still on its way on the flow's client: success
-        // waits for it.
-        watchDownload(currentFlow()->takeClient());
-        releaseFlow();
+    if (signatureStandard == QLatin1String("pades")) {
+        awaitSignedPdf();
         return;
     }
-    utils()->closeLoadingDialog();
-    signerSuccessfullyFinished();
+    const QByteArray decoded = QByteArray::fromBase64(signatureResponse.raw_signature.toLatin1());
+    if (!SignedContent::isCmsSignedData(decoded)) {
+        qWarning().noquote() << "Assinatura recusada: a resposta não é uma assinatura CMS ("
+                                    + QString::number(decoded.size()) + " bytes)";
+        signerFailed();
+        error(0, {999, QStringLiteral("Assinatura"), SignedReplyTexts::notASignature()});
+        return;
+    }
+    qDebug().noquote() << "Salvando assinatura detached: " + signatureResponse.raw_signature;
+    saveSignatureLocally(decoded);
+}
+
+void SignatureController::awaitSignedPdf()
+{
+    // The signed PDF comes by the download the flow's client started with
+    // the answer; success waits for it to be saved. Without a download
+    // there is no PDF to save.
+    SignerFlow *signerFlow = currentFlow();
+    if (!signerFlow || !signerFlow->serverClient()->downloadUnderWay()) {
+        qWarning() << "Assinatura recusada: o servidor não enviou o documento PDF assinado";
+        endWithoutPdf(SignedReplyTexts::notAPdf());
+        return;
+    }
+    watchDownload(signerFlow->takeClient());
+    releaseFlow();
+    awaitSave();
 }
 
 void SignatureController::watchDownload(OzmClient *downloadClient)
 {
     downloadClient->setParent(this);
-    connect(downloadClient, qOverload<QByteArray>(&OzmClient::downloadSignatureFinished), this,
-            &SignatureController::pdfSaved);
+    connect(downloadClient, qOverload<QByteArray>(&OzmClient::downloadSignatureFinished),
+            downloadClient, &QObject::deleteLater);
     connect(downloadClient, &OzmClient::error, this, &SignatureController::downloadFailed);
-}
-
-void SignatureController::pdfSaved()
-{
-    if (QObject *downloadClient = sender())
-        downloadClient->deleteLater();
-    utils()->closeLoadingDialog();
-    signerSuccessfullyFinished();
 }
 
 void SignatureController::downloadFailed(int, Status status)
 {
     if (QObject *downloadClient = sender())
         downloadClient->deleteLater();
-    signer.reset();
+    stopAwaitingSave();
+    endWithoutPdf(QStringLiteral("Não foi possível baixar o documento assinado: ") + status.detail);
+}
+
+void SignatureController::endWithoutPdf(const QString &message)
+{
+    signerFailed();
     utils()->closeLoadingDialog();
-    utils()->showWarningDialog(QStringLiteral("Não foi possível baixar o documento assinado: ")
-                                   + status.detail,
-                               true, localTitle);
+    utils()->showWarningDialog(message, true, localTitle);
+}
+
+void SignatureController::signatureSaved()
+{
+    // The signed PDF's save ran under the wait of its download.
+    if (signatureStandard == QLatin1String("pades"))
+        utils()->closeLoadingDialog();
+    signerSuccessfullyFinished();
+}
+
+void SignatureController::signatureNotSaved()
+{
+    if (signatureStandard == QLatin1String("pades"))
+        utils()->closeLoadingDialog();
+    signerFailed();
 }
 
 void SignatureController::signFinished(SignatureResponse)
@@ -309,6 +331,7 @@ void SignatureController::signFinished(SignatureResponse)
 void SignatureController::saveSignatureLocally(QByteArray signatureFile)
 {
     utils()->closeLoadingDialog();
+    awaitSave();
     utils()->saveFile(signatureFile, signedFileName(), certificate.common_name);
 }
 

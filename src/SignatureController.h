@@ -52,10 +52,14 @@ public slots:
     CertificateDAO getAndroidCertificate();
 
 private slots:
-    void pdfSaved();
     void downloadFailed(int httpCode, Status status);
 
 private:
+    void signatureSaved() override;
+    void signatureNotSaved() override;
+    void awaitSignedPdf();
+    // Ends the request on the PDF road with the message and no wait left.
+    void endWithoutPdf(const QString &message);
     void chooseLocalCertificate();
     void chooseCertificate(const QString &title, const char *slot,
                            const std::function<void(QString)> &single);

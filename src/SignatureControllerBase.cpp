@@ -23,6 +23,35 @@ void SignatureControllerBase::error(int, Status status)
                              QStringLiteral("Assinatura"));
 }
 
+void SignatureControllerBase::awaitSave()
+{
+    Utils *utils = UtilsFactory::getUtils();
+    connect(utils, &Utils::signatureFileSaved, this, &SignatureControllerBase::saveEnded,
+            Qt::UniqueConnection);
+    connect(utils, &Utils::signatureFileNotSaved, this, &SignatureControllerBase::saveFailed,
+            Qt::UniqueConnection);
+    savePending = true;
+}
+
+void SignatureControllerBase::saveEnded(QString)
+{
+    if (!savePending)
+        return;
+    savePending = false;
+    signatureSaved();
+}
+
+void SignatureControllerBase::saveFailed(bool cancelled)
+{
+    if (!savePending)
+        return;
+    savePending = false;
+    signatureNotSaved();
+    if (cancelled)
+        UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("A assinatura não foi salva."),
+                                                    true, QStringLiteral("Assinatura Local"));
+}
+
 void SignatureControllerBase::releaseFlow()
 {
     if (flow)

@@ -31,6 +31,15 @@ public slots:
     void error(int httpCode, Status status);
 
 protected:
+    // The next save the dialog layer ends is this request's: a written file
+    // goes to signatureSaved; a save that wrote nothing goes to
+    // signatureNotSaved and, when the user cancelled it, the user is told.
+    void awaitSave();
+    // This request no longer waits for a save.
+    void stopAwaitingSave() { savePending = false; }
+    virtual void signatureSaved() = 0;
+    virtual void signatureNotSaved() = 0;
+
     // Ends the flow under way; it may still be delivering the signal that
     // ended it, so it goes later.
     void releaseFlow();
@@ -41,4 +50,11 @@ protected:
 
     QUrl documentUrl;
     QPointer<QObject> flow;
+
+private slots:
+    void saveEnded(QString path);
+    void saveFailed(bool cancelled);
+
+private:
+    bool savePending = false;
 };

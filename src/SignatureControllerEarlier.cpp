@@ -83,7 +83,7 @@ void SignatureController::signLocalDoc(QUrl fileUrl)
     utils()->showLoadingDialog(QStringLiteral("Upload"),
                                QStringLiteral("Fazendo upload do arquivo..."));
     documentUrl = fileUrl;
-    savePending = false;
+    stopAwaitingSave();
     accessToken.clear();
     documentHash.clear();
     serial.clear();
@@ -244,19 +244,16 @@ void SignatureController::saveSignatureLocally(QByteArray signatureFile)
 {
     utils()->closeLoadingDialog();
     // The history row waits until the file is really on disk.
-    savePending = true;
-    connect(utils(), &Utils::signatureFileSaved, this, &SignatureController::signatureFileSaved,
-            Qt::UniqueConnection);
+    awaitSave();
     utils()->saveFile(signatureFile, signedFileName());
 }
 
-void SignatureController::signatureFileSaved(QString)
+void SignatureController::signatureSaved()
 {
-    if (!savePending)
-        return;
-    savePending = false;
     emit signatureToSave(QFileInfo(documentUrl.toLocalFile()).fileName(), certificate.common_name);
 }
+
+void SignatureController::signatureNotSaved() {}
 
 void SignatureController::signerSuccessfullyFinished()
 {

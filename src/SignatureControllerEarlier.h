@@ -52,11 +52,12 @@ public slots:
     void syncSignFinished(SignatureResponse signatureResponse);
     void signFinished(SignatureResponse signatureResponse);
     void saveSignatureLocally(QByteArray signatureFile);
-    void signatureFileSaved(QString path);
     void signerSuccessfullyFinished();
     void signerFailed();
 
 private:
+    void signatureSaved() override;
+    void signatureNotSaved() override;
     void startFlow(const QString &serial, bool sync);
 
     OzmClient *client = nullptr;
@@ -67,5 +68,4 @@ private:
     QString code;
     Signer signer;
     CertificateDAO certificate;
-    bool savePending = false;
 };

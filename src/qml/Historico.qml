@@ -36,6 +36,7 @@ Page {
 
     Platform.FileDialog {
         id: fileDialog
+        objectName: "signFileDialog"
         title: "Selecione o arquivo que deseja assinar"
         folder: page.signatureFolder
         nameFilters: ["Todos os Arquivos (*)"]

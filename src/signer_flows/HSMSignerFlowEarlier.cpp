@@ -64,6 +64,8 @@ void HSMSignerFlow::getAccessToken(QString pass)
 
 void HSMSignerFlow::pwdAuthorizeFinished(PWDResponse pwdResponse)
 {
+    // The grant's wait ends here; signing shows its own.
+    UtilsFactory::getUtils()->closeLoadingDialog();
     if (passwordMinutes() > 0) {
         const QDateTime validity = Clock::currentDateTimeUtc().addSecs(pwdResponse.expires_in);
         TokenTransaction::insertToken(

@@ -46,6 +46,9 @@ public slots:
     // last save when called directly) to the path with the suffix appended.
     void writeFile(QUrl fileUrl, QString sufix) override;
 
+private slots:
+    void saveSceneClosed();
+
 private:
     QHash<QObject *, QByteArray> m_pendingBySaveScene;
     QByteArray m_pendingContent;
@@ -116,6 +119,8 @@ private:
 
     void save(const PendingSave &pending, const QString &originalDocumentName,
               const QString &suffix);
+    // Writes the pending content and announces how the save ended.
+    void writePending(const QString &path, const QString &signer);
     void openImportChoice(const QString &scene, int height, QObject *importFlow, int kind);
 
     PendingSave m_pending;

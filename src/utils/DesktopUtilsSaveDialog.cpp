@@ -102,8 +102,10 @@ void DesktopUtils::save(const PendingSave &pending, const QString &originalDocum
     const QString filter = QStringLiteral("Arquivo assinado (*%1)").arg(suffix);
     const QString chosen =
         chooseSaveFileName(QStringLiteral("Salvar assinatura"), defaultFile, filter);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
+        emit signatureFileNotSaved(true);
         return;
+    }
     // The dialog runs its own event loop, so another save may have come and
     // gone meanwhile: this call's content is set right before its write.
     m_pending = pending;
@@ -116,15 +118,21 @@ void DesktopUtils::save(const PendingSave &pending, const QString &originalDocum
 
 void DesktopUtils::writeFile(QUrl fileUrl, QString)
 {
-    const QString path = fileUrl.toLocalFile();
-    if (writeSigned(path, m_pending.content))
-        emit signatureToSaveNew(path, m_pending.signer);
+    writePending(fileUrl.toLocalFile(), m_pending.signer);
 }
 
 void DesktopUtils::writePDF(QUrl fileUrl, QString)
 {
-    const QString path = fileUrl.toLocalFile();
-    if (writeSigned(path, m_pending.content))
-        emit signatureToSaveNew(path, toCamelCase(m_pending.signer));
+    writePending(fileUrl.toLocalFile(), toCamelCase(m_pending.signer));
+}
+
+void DesktopUtils::writePending(const QString &path, const QString &signer)
+{
+    if (!writeSigned(path, m_pending.content)) {
+        emit signatureFileNotSaved(false);
+        return;
+    }
+    emit signatureToSaveNew(path, signer);
+    emit signatureFileSaved(path);
 }
 #endif

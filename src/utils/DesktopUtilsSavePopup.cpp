@@ -31,15 +31,28 @@ void DesktopUtils::saveFile(QByteArray content, QString)
     if (QObject *dialog = root->findChild<QObject *>(QStringLiteral("fileDialog")))
         dialog->setProperty("folder", QUrl::fromLocalFile(signatureFolderPath()));
     DesktopPopup::connectAnswer(root, "2send(QUrl,QString)", this, "1writeFile(QUrl,QString)");
+    // Closed without a file: the save was cancelled.
+    DesktopPopup::connectAnswer(root, "2close()", this, "1saveSceneClosed()");
     DesktopPopup::connectAnswer(root, "2close()", view, "1deleteLater()");
     QMetaObject::invokeMethod(root, "open");
 }
 
 void DesktopUtils::writeFile(QUrl fileUrl, QString sufix)
 {
-    const QByteArray content = m_pendingBySaveScene.value(sender(), m_pendingContent);
+    QObject *scene = sender();
+    const QByteArray content =
+        m_pendingBySaveScene.contains(scene) ? m_pendingBySaveScene.take(scene) : m_pendingContent;
     const QString path = withSuffix(fileUrl.toLocalFile(), sufix);
     if (writeSigned(path, content))
         emit signatureFileSaved(path);
+    else
+        emit signatureFileNotSaved(false);
+}
+
+void DesktopUtils::saveSceneClosed()
+{
+    // A scene that sent a file no longer holds content.
+    if (m_pendingBySaveScene.remove(sender()) > 0)
+        emit signatureFileNotSaved(true);
 }
 #endif

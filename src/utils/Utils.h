@@ -107,12 +107,12 @@ public:
     virtual void showExpiringWarningDialog(QString message, QString serial);
 #endif
 
-#if defined(SIGNER_EARLIER_BUILD)
 signals:
-    // A signed file that saveFile was given is now on disk at that path; a
-    // cancelled or failed save sends nothing.
+    // How a save that saveFile or savePDF was given ended: the signed file is
+    // on disk at that path, or nothing was written because the user cancelled
+    // the save dialog or the write failed (its reason already shown).
     void signatureFileSaved(QString path);
-#endif
+    void signatureFileNotSaved(bool cancelled);
 
 public slots:
     // Answer of the expiring warning: switches the warning off for the

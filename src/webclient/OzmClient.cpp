@@ -133,6 +133,7 @@ QString OzmClient::signatureStandardName(SignatureStandard standard)
 void OzmClient::detach()
 {
     manager->disconnect();
+    downloading = false; // a reply no slot hears is not under way for anyone
 }
 
 void OzmClient::attach(void (OzmClient::*slot)(QNetworkReply *))

@@ -67,6 +67,11 @@ public:
     void syncSign(QString code, QString accessToken, bool driverSign);
     void downloadSignature(QString code, QString hash);
     void downloadByTrasaction(QString code, int transaction);
+    // Whether a signed-document download was sent and its reply has not come.
+    bool downloadUnderWay() const
+    {
+        return downloading;
+    }
 #endif
     QNetworkRequest buildPhase2Request(QString path, QString code);
     QJsonObject buildPhase2Body(QList<signature> signatures);
@@ -229,6 +234,7 @@ private:
     SignatureStandard uploadStandard = RAW;
     QString signCode;
     QString signerSubject;
+    bool downloading = false;
     QPointer<QFile> uploadFile;
     std::unique_ptr<QNetworkAccessManager> manager;
     // Provider and PKCE verifier of the authorisation in progress.

@@ -268,11 +268,13 @@ void OzmClient::downloadSignature(QString code, QString hash)
     ReplyBodyLimit::setMaximum(request, ReplyBodyLimit::documentBytes);
     qDebug().noquote() << "downloadSignature request to " + LogRedaction::url(request.url());
     manager->get(request);
+    downloading = true;
 }
 
 void OzmClient::downloadSignatureFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
+    downloading = false;
     const ServerReply read = readReply(reply);
     if (read.httpStatus != 200) {
         qInfo().noquote() << "error: " + read.errorText;

@@ -59,6 +59,8 @@ private slots:
     void cloudSignsWithTheOneTimeCode();
     void cloudTokenIsKeptForTheConfiguredMinutes();
     void cloudRefusedCodeEndsTheRequest();
+    void cloudSigningLeavesNoWaitOpen_data();
+    void cloudSigningLeavesNoWaitOpen();
 
 private:
     QUrl writeDocument(const QString &name);
@@ -184,29 +186,38 @@ void OzmFlowsTest::errorTable()
     QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 10000);
     QVERIFY(f->http().requestsTo("/ozm/signer/request_credit").isEmpty());
     QCOMPARE(f->utils().count("saveFile"), 0);
+    QCOMPARE(f->utils().openLoadingDialogs(), 0);
 }
 
 void OzmFlowsTest::historyOnlyAfterTheFileIsSaved_data()
 {
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("saved") << true;
-    QTest::newRow("cancelled or failed") << false;
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::newRow("saved") << int(FakeUtils::SaveOutcome::Saved) << QStringList();
+    QTest::newRow("cancelled") << int(FakeUtils::SaveOutcome::Cancelled)
+                               << QStringList{QStringLiteral("A assinatura não foi salva.")};
+    QTest::newRow("failed") << int(FakeUtils::SaveOutcome::Failed) << QStringList();
 }
 
 void OzmFlowsTest::historyOnlyAfterTheFileIsSaved()
 {
-    QFETCH(bool, saved);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, warnings);
     const CertificateDAO cert = f->storeA1();
     f->utils().addPassword(OzmSigningFixture::master);
-    f->utils().setSavesSucceed(saved);
+    f->utils().setSaveOutcome(FakeUtils::SaveOutcome(outcome));
     controller->signLocalDoc(writeDocument("contrato.pdf"));
     QVERIFY(waitForSave());
     QTest::qWait(50);
+    const bool saved = outcome == int(FakeUtils::SaveOutcome::Saved);
     QCOMPARE(history->size(), saved ? 1 : 0);
     if (saved) {
         QCOMPARE(history->first().at(0).toString(), QString("contrato.pdf"));
         QCOMPARE(history->first().at(1).toString(), cert.common_name);
     }
+    // Esc in the save pop-up is told; a failed write the dialog layer tells.
+    QCOMPARE(f->utils().warningMessages(), warnings);
+    QCOMPARE(f->utils().openLoadingDialogs(), 0);
 }
 
 void OzmFlowsTest::cloudSignsWithTheOneTimeCode()
@@ -274,6 +285,47 @@ void OzmFlowsTest::cloudRefusedCodeEndsTheRequest()
     QVERIFY(f->http().requestsTo("/ozm/signer/syncSign").isEmpty());
     QCOMPARE(f->utils().count("saveFile"), 0);
     QCOMPARE(history->size(), 0);
+}
+
+void OzmFlowsTest::cloudSigningLeavesNoWaitOpen_data()
+{
+    QTest::addColumn<bool>("byLink");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("window road") << false << false;
+    QTest::newRow("link road") << true << false;
+    QTest::newRow("refused after the grant") << false << true;
+}
+
+// Every loading window the cloud flow opens on the way (the grant's, the
+// signing's) is closed again, whatever the end.
+void OzmFlowsTest::cloudSigningLeavesNoWaitOpen()
+{
+    QFETCH(bool, byLink);
+    QFETCH(bool, refused);
+    const CertificateDAO cert = storeCloud("BIRDID");
+    QVERIFY(!cert.serial.isEmpty());
+    f->utils().addPassword(otp);
+    const QString signPath = byLink ? "/ozm/signer/sign" : "/ozm/signer/syncSign";
+    if (refused)
+        f->http().script("POST", signPath,
+                         HttpFakeReply::json(400, {{"status", QJsonObject{{"code", 600}}}}));
+    if (byLink) {
+        const QString code = f->server->addTransaction("CADES", "aGFzaC1kby1kb2N1bWVudG8=");
+        const QString link = "ozm://signer.example/sign?code=" + code
+                             + "&identifier=" + cert.identifier + "&url=" + f->server->baseUrl()
+                             + "&company=Empresa";
+        controller->urlSelected(link, false, QString());
+    } else {
+        controller->signLocalDoc(writeDocument("a.pdf"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(f->http().requestsTo(signPath).size() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 10000);
+    QTest::qWait(50);
+    QCOMPARE(f->http().requestsTo("/ozm/signer/pwd_authorize").size(), 1);
+    if (!byLink && !refused)
+        QCOMPARE(f->utils().count("saveFile"), 1);
+    QCOMPARE(f->utils().count("showWarningDialog"), (refused || byLink) ? 1 : 0);
+    QCOMPARE(f->utils().openLoadingDialogs(), 0);
 }
 
 QTEST_MAIN(OzmFlowsTest)

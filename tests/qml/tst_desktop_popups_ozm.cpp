@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -158,6 +159,8 @@ private slots:
     {
         const QString documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QSignalSpy ended(m_utils, &Utils::signatureFileSaved);
+        QSignalSpy notSaved(m_utils, &Utils::signatureFileNotSaved);
         m_utils->saveFile("first", QStringLiteral("contrato"));
         m_utils->saveFile("second", QStringLiteral("laudo"));
         const QList<QQuickView *> scenes = saveScenes();
@@ -182,14 +185,38 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(first->rootObject(), "close"));
         QVERIFY(QMetaObject::invokeMethod(second->rootObject(), "close"));
         QTRY_VERIFY(first.isNull() && second.isNull());
+        QCOMPARE(ended.size(), 2);
+        QCOMPARE(ended.at(0).at(0).toString(), base + "b.p7m");
+        QCOMPARE(ended.at(1).at(0).toString(), base + "a.p7m");
+        QCOMPARE(notSaved.size(), 0);
+    }
+
+    // Esc in the file dialog closes the pop-up without a file: nothing is
+    // written, and whoever asked learns that the user cancelled.
+    void cancelledSavePopupIsTold()
+    {
+        QSignalSpy ended(m_utils, &Utils::signatureFileSaved);
+        QSignalSpy notSaved(m_utils, &Utils::signatureFileNotSaved);
+        m_utils->saveFile("bytes", QStringLiteral("contrato"));
+        QCOMPARE(saveScenes().size(), 1);
+        QPointer<QQuickView> scene = saveScenes().constFirst();
+        QVERIFY(QMetaObject::invokeMethod(child(scene, "fileDialog"), "reject"));
+        QTRY_VERIFY(scene.isNull());
+        QCOMPARE(ended.size(), 0);
+        QCOMPARE(notSaved.size(), 1);
+        QCOMPARE(notSaved.at(0).at(0).toBool(), true);
+        QVERIFY(PopupFinder::visibleViews(QStringLiteral("Warning.qml")).isEmpty());
     }
 
     void failedWriteIsShown()
     {
         const QString target = m_database->homePath() + QStringLiteral("/pasta.p7m");
         QVERIFY(QDir().mkpath(target));
+        QSignalSpy notSaved(m_utils, &Utils::signatureFileNotSaved);
         m_utils->saveFile("bytes", QStringLiteral("contrato"));
         m_utils->writeFile(QUrl::fromLocalFile(target), QStringLiteral(".p7m"));
+        QCOMPARE(notSaved.size(), 1);
+        QCOMPARE(notSaved.at(0).at(0).toBool(), false);
         QPointer<QQuickView> warning = onlyVisible(QStringLiteral("Warning.qml"));
         QVERIFY(warning);
         QVERIFY(warning->rootObject()->property("message").toString().startsWith(

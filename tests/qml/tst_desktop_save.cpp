@@ -115,6 +115,8 @@ private slots:
         QFETCH(QString, savedName);
         QFETCH(QString, signer);
         QSignalSpy saved(m_utils, &DesktopUtils::signatureToSaveNew);
+        QSignalSpy ended(m_utils, &Utils::signatureFileSaved);
+        QSignalSpy notSaved(m_utils, &Utils::signatureFileNotSaved);
         const QByteArray content("\x30\x82\x01\x00signed\x00bytes", 16);
         m_utils->answers.enqueue([this, typed] { return answerWith(typed); });
         if (pdf)
@@ -134,14 +136,36 @@ private slots:
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved.at(0).at(0).toString(), path);
         QCOMPARE(saved.at(0).at(1).toString(), signer);
+        // Whoever asked learns that the file is on disk.
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.at(0).at(0).toString(), path);
+        QCOMPARE(notSaved.size(), 0);
     }
 
+    void cancelWritesNothing_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("signature") << false;
+        QTest::newRow("pdf") << true;
+    }
+
+    // Esc in the save dialog: nothing is written or recorded, and whoever
+    // asked learns that the user cancelled (it tells the user).
     void cancelWritesNothing()
     {
+        QFETCH(bool, pdf);
         QSignalSpy saved(m_utils, &DesktopUtils::signatureToSaveNew);
+        QSignalSpy ended(m_utils, &Utils::signatureFileSaved);
+        QSignalSpy notSaved(m_utils, &Utils::signatureFileNotSaved);
         m_utils->answers.enqueue([] { return QString(); });
-        m_utils->saveFile("bytes", QStringLiteral("contrato"), QStringLiteral("Ana"));
+        if (pdf)
+            m_utils->savePDF("bytes", QStringLiteral("laudo"), QStringLiteral("CN=ANA:1"));
+        else
+            m_utils->saveFile("bytes", QStringLiteral("contrato"), QStringLiteral("Ana"));
         QCOMPARE(saved.size(), 0);
+        QCOMPARE(ended.size(), 0);
+        QCOMPARE(notSaved.size(), 1);
+        QCOMPARE(notSaved.at(0).at(0).toBool(), true);
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
         QVERIFY(PopupFinder::visibleViews(QStringLiteral("Warning.qml")).isEmpty());
     }
@@ -149,11 +173,16 @@ private slots:
     void failedWriteIsShownAndNotRecorded()
     {
         QSignalSpy saved(m_utils, &DesktopUtils::signatureToSaveNew);
+        QSignalSpy ended(m_utils, &Utils::signatureFileSaved);
+        QSignalSpy notSaved(m_utils, &Utils::signatureFileNotSaved);
         QVERIFY(QDir().mkpath(answerWith(QStringLiteral("pasta.p7s"))));
         m_utils->answers.enqueue([this] { return answerWith(QStringLiteral("pasta.p7s")); });
         m_utils->saveFile("bytes", QStringLiteral("contrato"), QStringLiteral("Ana"));
 
         QCOMPARE(saved.size(), 0);
+        QCOMPARE(ended.size(), 0);
+        QCOMPARE(notSaved.size(), 1);
+        QCOMPARE(notSaved.at(0).at(0).toBool(), false);
         const QList<QQuickView *> warnings =
             PopupFinder::visibleViews(QStringLiteral("Warning.qml"));
         QCOMPARE(warnings.size(), 1);

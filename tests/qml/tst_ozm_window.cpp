@@ -1,17 +1,26 @@
+#include "CertFactory.h"
 #include "CertificadoModel.h"
 #include "Config.h"
+#include "FakeSignatureServer.h"
 #include "LogCapture.h"
+#include "PopupFinder.h"
 #include "ProgramWindowTest.h"
+#include "dao/CertificateTransaction.h"
+#include "dao/PscCertificate.h"
 #include "signer_build_settings.h"
 #include "utils/UtilsFactory.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -289,6 +298,109 @@ private slots:
         QVERIFY(press(onPage("updateNowButton")));
         QVERIFY(WindowWalk::openAndClose(onPage("changePasswordPolicyWarning")));
         QVERIFY(WindowWalk::openAndClose(onPage("disableBiometryConfirmation")));
+    }
+
+    void cloudSigningRoads_data()
+    {
+        QTest::addColumn<bool>("byLink");
+        QTest::addColumn<bool>("saveCancelled");
+        QTest::newRow("window road, saved") << false << false;
+        QTest::newRow("window road, save cancelled") << false << true;
+        QTest::newRow("link road") << true << false;
+    }
+
+    // Cloud signing through the program's own pop-ups against the fake
+    // server: the one-time code typed, the save pop-up answered or cancelled.
+    // No loading window is left behind, and a cancelled save is told.
+    void cloudSigningRoads()
+    {
+        QFETCH(bool, byLink);
+        QFETCH(bool, saveCancelled);
+        FakeSignatureServer server;
+        QVERIFY(server.listen());
+        const QString host = Config::getInstance()->host();
+        Config::getInstance()->setHost(server.baseUrl());
+        Config::setConfigValue(Config::SAVE_PASSWORD, "0");
+        pscCertificate record;
+        record.serial_number = QStringLiteral("0C1D2E3F");
+        record.subject_dn = QStringLiteral("CN=FULANO DE TAL:52998224725,O=ICP-Brasil");
+        record.issuer_dn = QStringLiteral("CN=AC Exemplo");
+        record.not_after =
+            QDateTime::currentDateTimeUtc().addYears(1).toString("yyyy-MM-ddTHH:mm:ssZ");
+        record.certificate = QString::fromLatin1(TestIdentity(CertSpec()).certPem());
+        const CertificateDAO cert(record, QStringLiteral("52998224725"), QStringLiteral("BIRDID"));
+        QVERIFY(CertificateTransaction::insertCertificate(cert));
+        const auto restore = qScopeGuard([&] {
+            CertificateTransaction::removeBySerial(cert.serial);
+            Config::getInstance()->setHost(host);
+        });
+        QTemporaryDir folder;
+        const QString document = folder.filePath(QStringLiteral("contrato.pdf"));
+        QFile file(document);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 documento de teste\n");
+        file.close();
+
+        if (byLink) {
+            const QString code =
+                server.addTransaction(QStringLiteral("CADES"), "aGFzaC1kby1kb2N1bWVudG8=");
+            QObject *controller = m_startup->engine()
+                                      ->rootContext()
+                                      ->contextProperty(QStringLiteral("signatureController"))
+                                      .value<QObject *>();
+            QVERIFY(controller);
+            const QString link = "ozm://signer.example/sign?code=" + code
+                                 + "&identifier=52998224725&url=" + server.baseUrl()
+                                 + "&company=Empresa";
+            QVERIFY(QMetaObject::invokeMethod(controller, "urlSelected", Q_ARG(QString, link),
+                                              Q_ARG(bool, false), Q_ARG(QString, QString())));
+        } else {
+            goTo("menuHistorico", "HistoricoPage");
+            QObject *chooser = onPage("signFileDialog");
+            QVERIFY(chooser);
+            QVERIFY(chooser->setProperty("file", QUrl::fromLocalFile(document)));
+            QVERIFY(QMetaObject::invokeMethod(chooser, "accepted"));
+        }
+
+        QPointer<QQuickView> ask;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (ask = PopupFinder::onlyVisible(QStringLiteral("AskPassword.qml"))), 10000);
+        PopupFinder::child(ask, "passwordField")->setProperty("text", QStringLiteral("246810"));
+        QVERIFY(PopupFinder::click(ask, "acceptButton"));
+
+        QString told;
+        if (byLink) {
+            told = QStringLiteral("Assinaturas realizadas com sucesso");
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !PopupFinder::views(QStringLiteral("SaveSignature.qml")).isEmpty(), 10000);
+            QPointer<QQuickView> save =
+                PopupFinder::views(QStringLiteral("SaveSignature.qml")).constFirst();
+            const QString saved = folder.filePath(QStringLiteral("contrato-assinado"));
+            if (saveCancelled) {
+                told = QStringLiteral("A assinatura não foi salva.");
+                QVERIFY(
+                    QMetaObject::invokeMethod(PopupFinder::child(save, "fileDialog"), "reject"));
+            } else {
+                QVERIFY(QMetaObject::invokeMethod(save->rootObject(), "send",
+                                                  Q_ARG(QUrl, QUrl::fromLocalFile(saved)),
+                                                  Q_ARG(QString, QStringLiteral(".p7m"))));
+                QVERIFY(QMetaObject::invokeMethod(save->rootObject(), "close"));
+            }
+            QTRY_VERIFY(save.isNull());
+            QCOMPARE(QFile::exists(saved + ".p7m"), !saveCancelled);
+        }
+        if (!told.isEmpty()) {
+            QPointer<QQuickView> warning;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (warning = PopupFinder::onlyVisible(QStringLiteral("Warning.qml"))), 10000);
+            QCOMPARE(warning->rootObject()->property("message").toString(), told);
+            QVERIFY(PopupFinder::click(warning, "acceptButton"));
+            QTRY_VERIFY(warning.isNull());
+        }
+        QVERIFY(server.transaction(server.lastCode()).signedOk || byLink);
+        QCOMPARE(PopupFinder::visibleViews(QStringLiteral("Loading.qml")).size(), 0);
+        QCOMPARE(WindowWalk::shownPopups(), QStringList());
     }
 
     // The window is hidden while a pop-up is answered: the program goes on.

@@ -37,6 +37,36 @@ private:
 
     Probe &probe() { return m_road.probe(); }
 
+    // "Assinar", the document written and chosen in the file dialog, the
+    // first certificate chosen: true once "Salvar assinatura" shows.
+    bool signUpToTheSave(const QString &name, const QByteArray &content, bool photos = false)
+    {
+        const auto photo = [&](const QString &shotName) {
+            return !photos || m_road.shot(shotName);
+        };
+        QFile file(m_folder + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return false;
+        file.close();
+        const QString choice = QStringLiteral("ChooseCert.qml");
+        return m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage"))
+               && probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("signButton")})
+               && m_road.waitFor(kFileDialog) && photo(QStringLiteral("10-assinar-arquivo"))
+               && m_road.chooseFile(file.fileName()) && m_road.waitFor(choice)
+               && photo(QStringLiteral("11-escolha-do-certificado"))
+               && probe().click(choice,
+                                {QStringLiteral("dialog"), QStringLiteral("certificateRow")})
+               && m_road.waitFor(kFileDialog);
+    }
+
+    int historyCount()
+    {
+        return probe()
+            .property(kMain, {QStringLiteral("@page"), QStringLiteral("historyList")},
+                      QStringLiteral("count"))
+            .toInt();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -251,21 +281,7 @@ private slots:
     // file is saved where the save dialog says and the history lists it.
     void signALocalFile()
     {
-        QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
-        const QString document = m_folder + QStringLiteral("/contrato.txt");
-        QFile file(document);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("Contrato de teste\n");
-        file.close();
-        QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("signButton")}));
-        QVERIFY(m_road.waitFor(kFileDialog));
-        QVERIFY(m_road.shot(QStringLiteral("10-assinar-arquivo")));
-        QVERIFY(m_road.chooseFile(document));
-        QVERIFY(m_road.waitFor(QStringLiteral("ChooseCert.qml")));
-        QVERIFY(m_road.shot(QStringLiteral("11-escolha-do-certificado")));
-        QVERIFY(probe().click(QStringLiteral("ChooseCert.qml"),
-                              {QStringLiteral("dialog"), QStringLiteral("certificateRow")}));
-        QVERIFY(m_road.waitFor(kFileDialog));
+        QVERIFY(signUpToTheSave(QStringLiteral("contrato.txt"), "Contrato de teste\n", true));
         QVERIFY(m_road.shot(QStringLiteral("12-salvar-assinatura")));
         const QString saved = m_folder + QStringLiteral("/contrato-assinado.p7s");
         QVERIFY(DesktopRig::key(QStringLiteral("ctrl+a")));
@@ -288,6 +304,40 @@ private slots:
                                QStringLiteral("text"))
                      .toString(),
                  QStringLiteral("c"));
+    }
+
+    // Esc in "Salvar assinatura": the program says the signature was not
+    // saved, not that it succeeded, and the history gains no row.
+    void cancelledSaveIsNotASuccess()
+    {
+        const int before = historyCount();
+        QVERIFY(signUpToTheSave(QStringLiteral("recibo.txt"), "Recibo de teste\n"));
+        QVERIFY(DesktopRig::key(QStringLiteral("Escape")));
+        QVERIFY(m_road.waitGone(kFileDialog));
+        QCOMPARE(m_road.warningMessage(), QStringLiteral("A assinatura não foi salva."));
+        QVERIFY(m_road.shot(QStringLiteral("13a-assinatura-nao-salva")));
+        QVERIFY(m_road.acceptWarning());
+        QVERIFY(!probe().showing(QStringLiteral("Loading.qml")));
+        QVERIFY(!QFile::exists(m_folder + QStringLiteral("/recibo_sig.p7s")));
+        QCOMPARE(historyCount(), before);
+    }
+
+    // A PDF: the server returns the signed document, which is saved where the
+    // save dialog says; success only then, with the history listing it.
+    void signALocalPdf()
+    {
+        const int before = historyCount();
+        QVERIFY(signUpToTheSave(QStringLiteral("laudo.pdf"),
+                                "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n"));
+        QVERIFY(m_road.shot(QStringLiteral("13b-salvar-pdf")));
+        const QString saved = m_folder + QStringLiteral("/laudo-assinado.pdf");
+        QVERIFY(DesktopRig::key(QStringLiteral("ctrl+a")));
+        QVERIFY(m_road.chooseFile(saved));
+        QCOMPARE(m_road.warningMessage(), QStringLiteral("Assinaturas realizadas com sucesso"));
+        QVERIFY(QFile::exists(saved));
+        QVERIFY(!probe().showing(QStringLiteral("Loading.qml")));
+        QVERIFY(m_road.acceptWarning());
+        QCOMPARE(historyCount(), before + 1);
     }
 
     // A certificate's details open from its row and close with "Ok".

@@ -46,6 +46,8 @@ private slots:
     void failedPdfDownloadIsShown();
     void repliesThatAreNotWhatWasAskedForSaveNothing_data();
     void repliesThatAreNotWhatWasAskedForSaveNothing();
+    void saveThatWroteNothingIsNoSuccess_data();
+    void saveThatWroteNothingIsNoSuccess();
     void noCreditsLeadsThroughTheCreditDialogsToTheRetry();
     void secretsNeverReachTheLog();
     void linkRequestSignsThroughPlainPhase2();
@@ -178,6 +180,7 @@ void SignatureControllerTest::pdfDocumentTakesThePadesRoad()
     QVERIFY(save.arguments.value(2).toString().contains(QStringLiteral("FULANO DE TAL")));
     QCOMPARE(f->utils().count("saveFile"), 0);
     QCOMPARE(successDialogs(), 1);
+    QCOMPARE(f->utils().openLoadingDialogs(), 0);
 }
 
 void SignatureControllerTest::extensionDecidesTheStandard_data()
@@ -400,9 +403,13 @@ void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing_data()
     };
     const QJsonObject success{{"code", 0}, {"name", "SUCCESS"}, {"detail", ""}};
     const QJsonObject valid{{"code", 0}, {"name", "SIGNATURE_VALID"}};
+    const QJsonObject validWithHash{
+        {"code", 0}, {"name", "SIGNATURE_VALID"}, {"detail", "aGFzaC1kby1kb2N1bWVudG8="}};
     const QString notASignature = "Erro durante a assinatura: " + SignedReplyTexts::notASignature();
     const QString notAPdf =
         "Não foi possível baixar o documento assinado: " + SignedReplyTexts::notAPdf();
+    const QByteArray policySignature =
+        CmsFactory::signedData("x", FakeSignatureServer::policyLocation(), true);
 
     QTest::newRow("error status, junk signature")
         << "a.txt" << false
@@ -425,6 +432,16 @@ void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing_data()
                      CmsFactory::signedData("x", FakeSignatureServer::policyLocation(), true)
                          + "lixo")
         << notASignature;
+    QTest::newRow("signed-data without a signer")
+        << "a.txt" << false << syncReply(success, valid, CmsFactory::withoutSigner())
+        << notASignature;
+    // The signed PDF of a PDF comes by a download, which the server's answer
+    // must allow: the document's hash to fetch it by, no finished signature.
+    QTest::newRow("PDF answer without the document's hash")
+        << "a.pdf" << false << syncReply(success, valid, "raw") << SignedReplyTexts::notAPdf();
+    QTest::newRow("PDF answer holding a finished signature")
+        << "a.pdf" << false << syncReply(success, validWithHash, policySignature)
+        << SignedReplyTexts::notAPdf();
     QTest::newRow("empty PDF download") << "a.pdf" << true << QByteArray() << notAPdf;
     QTest::newRow("HTML page as PDF")
         << "a.pdf" << true << QByteArray("<html><body>Erro interno</body></html>") << notAPdf;
@@ -454,6 +471,56 @@ void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing()
     QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
     QVERIFY(!f->utils().loadingVisible());
     QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, 10000);
+}
+
+void SignatureControllerTest::saveThatWroteNothingIsNoSuccess_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("warnings");
+
+    const QStringList told{QStringLiteral("A assinatura não foi salva.")};
+    // A failed write is told by the dialog layer itself.
+    for (const char *document : {"a.txt", "a.pdf"}) {
+        QTest::addRow("%s, cancelled", document)
+            << document << int(FakeUtils::SaveOutcome::Cancelled) << told;
+        QTest::addRow("%s, failed", document)
+            << document << int(FakeUtils::SaveOutcome::Failed) << QStringList();
+    }
+}
+
+// Esc in "Salvar assinatura", or a write that failed: nothing is on disk, so
+// the request ends without success and without a history entry.
+void SignatureControllerTest::saveThatWroteNothingIsNoSuccess()
+{
+    QFETCH(QString, document);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, warnings);
+
+    QSignalSpy toSave(m_controller.get(), &SignatureController::signatureToSave);
+    f->utils().setSaveOutcome(FakeUtils::SaveOutcome(outcome));
+    f->utils().addPassword(FlowFixture::master);
+    m_controller->signLocalDoc(writeDocument(document, "%PDF-1.4\n%%EOF\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("saveFile") + f->utils().count("savePDF") == 1,
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, 10000);
+    QTest::qWait(50);
+    QCOMPARE(f->utils().warningMessages(), warnings);
+    if (!warnings.isEmpty()) {
+        QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
+        QCOMPARE(f->utils().last("showWarningDialog").arguments.value(2).toString(),
+                 FlowFixture::company);
+    }
+    QCOMPARE(toSave.size(), 0);
+    QCOMPARE(f->utils().openLoadingDialogs(), 0);
+
+    // The next signing runs from the start and ends in success once saved.
+    f->utils().setSaveOutcome(FakeUtils::SaveOutcome::Saved);
+    f->utils().addPassword(FlowFixture::master);
+    m_controller->signLocalDoc(writeDocument(document, "%PDF-1.4\n%%EOF\n"));
+    QVERIFY(waitForSuccess());
+    QCOMPARE(toSave.size(), 1);
+    QCOMPARE(f->utils().openLoadingDialogs(), 0);
 }
 
 void SignatureControllerTest::noCreditsLeadsThroughTheCreditDialogsToTheRetry()

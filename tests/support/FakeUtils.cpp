@@ -175,20 +175,29 @@ void FakeUtils::passwordDialog(QObject *receiver, const char *slot, QString info
 void FakeUtils::showLoadingDialog(QString title, QString text)
 {
     record(QStringLiteral("showLoadingDialog"), {title, text});
-    m_loadingVisible = true;
-    m_loadingText = text;
+    m_loadingTexts.append(text);
 }
 
 void FakeUtils::loadingDialogUpdateText(QString text)
 {
     record(QStringLiteral("loadingDialogUpdateText"), {text});
-    m_loadingText = text;
+    if (!m_loadingTexts.isEmpty())
+        m_loadingTexts.last() = text;
 }
 
 void FakeUtils::closeLoadingDialog()
 {
     record(QStringLiteral("closeLoadingDialog"), {});
-    m_loadingVisible = false;
+    if (!m_loadingTexts.isEmpty())
+        m_loadingTexts.removeLast();
+}
+
+void FakeUtils::endSave(const QString &path)
+{
+    if (m_saveOutcome == SaveOutcome::Saved)
+        emit signatureFileSaved(path);
+    else
+        emit signatureFileNotSaved(m_saveOutcome == SaveOutcome::Cancelled);
 }
 
 void FakeUtils::showCertificadosDialog(QObject *receiver, const char *slot, QString title,
@@ -226,8 +235,7 @@ void FakeUtils::showWarningDialog(QString message, bool error, QString title, QO
 void FakeUtils::saveFile(QByteArray content, QString originalDocumentName)
 {
     record(QStringLiteral("saveFile"), {content, originalDocumentName});
-    if (m_savesSucceed)
-        emit signatureFileSaved(originalDocumentName);
+    endSave(originalDocumentName + QStringLiteral(".p7m"));
 }
 #else
 void FakeUtils::showWarningDialog(QString message, bool error, QString title, QObject *receiver,
@@ -302,11 +310,13 @@ void FakeUtils::resetMasterPassword()
 void FakeUtils::saveFile(QByteArray content, QString originalDocumentName, QString alias)
 {
     record(QStringLiteral("saveFile"), {content, originalDocumentName, alias});
+    endSave(originalDocumentName + QStringLiteral(".p7s"));
 }
 
 void FakeUtils::savePDF(QByteArray content, QString originalDocumentName, QString alias)
 {
     record(QStringLiteral("savePDF"), {content, originalDocumentName, alias});
+    endSave(originalDocumentName + QStringLiteral(".pdf"));
 }
 
 void FakeUtils::webViewAuthorize(QString url, QObject *receiver, const char *doneSlot,
@@ -336,7 +346,8 @@ void FakeUtils::addWebViewClosed()
 void FakeUtils::closingLoadingDialog()
 {
     record(QStringLiteral("closingLoadingDialog"), {});
-    m_loadingVisible = false;
+    if (!m_loadingTexts.isEmpty())
+        m_loadingTexts.removeLast();
 }
 
 void FakeUtils::closingWebView()

@@ -48,9 +48,12 @@ public:
     QStringList warningMessages() const;
     void clear() { m_calls.clear(); }
 
-    // Loading indicator state as the operations left it.
-    bool loadingVisible() const { return m_loadingVisible; }
-    QString loadingText() const { return m_loadingText; }
+    // Loading indicators as the operations left them. As on the desktop, each
+    // show opens one more and each close closes the latest one open.
+    bool loadingVisible() const { return !m_loadingTexts.isEmpty(); }
+    int openLoadingDialogs() const { return int(m_loadingTexts.size()); }
+    // Text of the latest indicator open; empty when none is.
+    QString loadingText() const { return m_loadingTexts.value(m_loadingTexts.size() - 1); }
 
     // Scripted answers, consumed in order.
     void setDirectAnswers(bool direct) { m_direct = direct; }
@@ -61,14 +64,16 @@ public:
     void addCertificateChoice(int index);             // connection certificate; -1 rejects
     void addCertificateSerial(const QString &serial); // certificate list
     void addExpiringAnswer(bool dontWarnAgain);
-#if defined(SIGNER_EARLIER_BUILD)
-    // Whether saveFile reports the file as written (true by default); false
-    // is a save the user cancelled or that failed.
+    // How the saves end, reported at once as the desktop layer reports them:
+    // written (the default), cancelled in the save dialog, or failed.
+    enum class SaveOutcome { Saved, Cancelled, Failed };
+    void setSaveOutcome(SaveOutcome outcome) { m_saveOutcome = outcome; }
+    // true is Saved, false Cancelled.
     void setSavesSucceed(bool succeed)
     {
-        m_savesSucceed = succeed;
+        m_saveOutcome = succeed ? SaveOutcome::Saved : SaveOutcome::Cancelled;
     }
-#else
+#if !defined(SIGNER_EARLIER_BUILD)
     void addWebViewDone(const QString &finalUrl);
     void addWebViewClosed();
 #endif
@@ -150,16 +155,17 @@ private:
     };
 
     void record(const QString &operation, const QVariantList &arguments);
+    // Reports the end of a save as the scripted outcome says.
+    void endSave(const QString &path);
     void answer(QObject *receiver, const char *slot, const QVariantList &arguments);
     Answer nextWarningAnswer();
 
     QList<Call> m_calls;
     bool m_direct = false;
     bool m_installed = false;
-    bool m_loadingVisible = false;
-    QString m_loadingText;
+    QStringList m_loadingTexts;
     Answer m_defaultWarningAnswer = Answer::None;
-    bool m_savesSucceed = true;
+    SaveOutcome m_saveOutcome = SaveOutcome::Saved;
     QQueue<Password> m_passwords;
     QQueue<Answer> m_warningAnswers;
     QQueue<int> m_certificateChoices;
