@@ -48,7 +48,7 @@ Config::Config()
     watchKeychain();
     definePoliticaSenhaValueFromDB(getConfigValue(SAVE_PASSWORD).toInt());
     setHistoricoValue(getConfigValue(N_HISTORICO).toInt());
-    setHost(getConfigValue(HOST).toString());
+    setHost(storedHost());
     setUpdateOption(getConfigValue(UPDATE_OPTION).toString());
 }
 
@@ -152,6 +152,14 @@ QString Config::defaultHost()
             return row.second;
     }
     return {};
+}
+
+// A table that cannot be read, or that lost the row, gives no address: the
+// default one is shown, without a word about it.
+QString Config::storedHost()
+{
+    const QString host = getConfigValue(HOST).toString();
+    return host.isEmpty() ? defaultHost() : host;
 }
 
 void Config::setHost(const QString &host)

@@ -72,6 +72,8 @@ public:
     QString host() const;
     // The server address a new database is seeded with.
     static QString defaultHost();
+    // The address the settings hold; the default one when none can be read.
+    static QString storedHost();
     void setHost(const QString &host);
 
     QString updateOption() const;

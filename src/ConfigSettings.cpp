@@ -22,7 +22,7 @@ void Config::loadFromTable()
     setHistoricoValue(getConfigValue(N_HISTORICO).toInt());
     setTempoConexaoValue(getConfigValue(N_TEMPOCONEXAO).toInt());
     setTempoOTPValue(getConfigValue(N_TEMPOOTP).toInt());
-    setHost(getConfigValue(HOST).toString());
+    setHost(storedHost());
     setUpdateOption(getConfigValue(UPDATE_OPTION).toString());
     setOnboardingSavePoint(getConfigValue(ONBOARDING_SAVE_POINT).toString());
     setManualProxy(getConfigValue(MANUAL_PROXY).toBool());

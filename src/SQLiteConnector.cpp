@@ -55,8 +55,8 @@ bool SQLiteConnector::open()
         QDir().mkdir(home);
     QFile::setPermissions(home, ownerOnlyFolder);
     createDB(path);
-    _open(path);
-    return true;
+    // A database that could not be made leaves no first run behind.
+    return _open(path);
 }
 
 bool SQLiteConnector::fileExists(const QString &path)
@@ -129,12 +129,13 @@ bool SQLiteConnector::openConnection(const QString &path)
         m_openError.clear();
         return true;
     }
-    const QString error = m_db.lastError().text();
-    qDebug().noquote() << "Couldn't open database";
-    qDebug().noquote() << error;
+    // SQLite's own words are for the log; the user reads where the file is.
+    qWarning().noquote() << "Database: cannot open" << path << "-" << m_db.lastError().text();
     m_db.close();
-    m_openError = QStringLiteral("Não foi possível abrir o banco de dados do assinador (%1): %2")
-                      .arg(path, error);
+    m_openError = QStringLiteral("Não foi possível abrir o banco de dados do assinador, %1. "
+                                 "Configurações, certificados e histórico de assinaturas não "
+                                 "serão salvos até que ele possa ser aberto.")
+                      .arg(QDir::toNativeSeparators(path));
     return false;
 }
 

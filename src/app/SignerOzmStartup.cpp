@@ -134,10 +134,7 @@ private:
 
     void reportStorageErrors()
     {
-        if (!m_database.openErrorMessage().isEmpty())
-            m_utils->showWarningDialog(m_database.openErrorMessage(), true,
-                                       QStringLiteral("Valmorinde"));
-        StartupSteps::homeCheck().warnUser(m_utils);
+        StartupSteps::homeCheck().warnAboutStorage(m_utils, m_database.openErrorMessage());
     }
 
     void prepareFirstRun()

@@ -152,10 +152,7 @@ private:
 
     void reportStorageErrors()
     {
-        if (!m_database.openErrorMessage().isEmpty())
-            m_utils->showWarningDialog(m_database.openErrorMessage(), true,
-                                       QStringLiteral("Valmorinde"));
-        m_homeCheck.warnUser(m_utils);
+        m_homeCheck.warnAboutStorage(m_utils, m_database.openErrorMessage());
     }
 
     void prepareFirstRun()

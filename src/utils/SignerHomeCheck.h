@@ -25,6 +25,10 @@ public:
     // Tells the user that nothing will be kept, at most once per run; false
     // when there was nothing to tell or it was told before.
     bool warnUser(Utils *utils) const;
+    // One message about where the program keeps its data: a home that cannot
+    // be written explains a database that could not open; otherwise the
+    // database's own message (databaseError), if any.
+    void warnAboutStorage(Utils *utils, const QString &databaseError) const;
     static QString readOnlyMessage(const QString &home);
 
 private:

@@ -20,3 +20,11 @@ bool SignerHomeCheck::warnUser(Utils *utils) const
                              QStringLiteral("Pasta sem permissão de gravação"));
     return true;
 }
+
+void SignerHomeCheck::warnAboutStorage(Utils *utils, const QString &databaseError) const
+{
+    if (!m_writable)
+        warnUser(utils);
+    else if (!databaseError.isEmpty() && utils)
+        utils->showWarningDialog(databaseError, true, QStringLiteral("Valmorinde"));
+}

@@ -245,7 +245,13 @@ void TestDatabase::unopenableDatabaseIsReported()
     }
     db.open();
     QVERIFY(!db.connector().isOpen());
-    QVERIFY(db.connector().openErrorMessage().contains(db.databasePath()));
+    // In the user's language, where the file is; SQLite's own words stay in the log.
+    const QString message = db.connector().openErrorMessage();
+    QVERIFY(message.contains(db.databasePath()));
+    QVERIFY2(message.startsWith(QStringLiteral("Não foi possível abrir o banco de dados")),
+             qPrintable(message));
+    for (const char *english : {"unable", "not a database", "Error"})
+        QVERIFY2(!message.contains(QLatin1String(english)), qPrintable(message));
     if (!folder) {
         QFile file(db.databasePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
