@@ -1,7 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "Config.h"
-#include "utils/UserWarning.h"
+#include "base/UserWarning.h"
 
 #include <QList>
 #include <QtGlobal>

@@ -2,8 +2,8 @@
 // of what they carry and the identifiers a token answer names.
 #include "FuzzSupport.h"
 
-#include "webclient/GatewayIdentifiers.h"
-#include "webclient/GatewayMessage.h"
+#include "gateway/GatewayIdentifiers.h"
+#include "gateway/GatewayMessage.h"
 #include "webclient/LogRedaction.h"
 
 #include <QJsonArray>

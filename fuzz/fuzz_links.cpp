@@ -3,10 +3,10 @@
 #include "FuzzSupport.h"
 
 #include "MessageReceiver.h"
+#include "base/ControlCharacters.h"
 #include "dao/ConnectionExpiryTimer.h"
-#include "utils/ControlCharacters.h"
-#include "webclient/AuthorizeDao.h"
-#include "webclient/GatewayHost.h"
+#include "gateway/AuthorizeDao.h"
+#include "gateway/GatewayHost.h"
 
 #include <QUrl>
 

@@ -5,19 +5,17 @@ includes another, and every include that goes up a layer.
 Usage: scripts/layers.py        exits 1 when an include goes up a layer
 
 Layers, lowest first; a folder may include its own layer and those below:
-    platform < crypto < dao < utils, webclient, signer_flows < src/ < app
+    platform < base < crypto < dao < utils, webclient, gateway, signer_flows < src/ < app
 """
 import os
 import re
 import sys
 from collections import Counter
 
-RANK = {'platform': 0, 'crypto': 1, 'dao': 2, 'utils': 3, 'webclient': 3,
-        'signer_flows': 3, 'src': 4, 'app': 5}
-# Reached from every layer: the settings, the shared clock, the dialog layer
-# and the one warning wrapper through which the lower layers speak to the user.
-EVERYWHERE = {'Config.h', 'ConfigKeys.h', 'utils/Clock.h', 'utils/UserWarning.h',
-              'utils/UtilsFactory.h'}
+RANK = {'platform': 0, 'base': 1, 'crypto': 2, 'dao': 3, 'utils': 4, 'webclient': 4,
+        'gateway': 4, 'signer_flows': 4, 'src': 5, 'app': 6}
+# Reached from every layer by design: the settings.
+EVERYWHERE = {'Config.h'}
 # Sources of the dialog layer that sit at the top: the dialog interface takes
 # the certificate list model and the import flow by type, and these sources
 # fill that model or hand those objects to the screens.
@@ -56,7 +54,7 @@ def main():
         mark = '  UP' if RANK[source] < RANK[target] else ''
         print(f'  {source:13} -> {target:13} {count:3}{mark}')
     print('Dialog layer sources at the top: ' + ', '.join(sorted(AT_TOP)))
-    print('Upward includes (besides settings, clock and dialog layer):')
+    print('Upward includes (besides the settings and the dialog layer sources above):')
     for line in sorted(upward):
         print('  ' + line)
     if not upward:

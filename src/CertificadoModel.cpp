@@ -1,9 +1,9 @@
 #include "CertificadoModel.h"
 
+#include "base/Clock.h"
+#include "base/ControlCharacters.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/KeychainCertificateSource.h"
-#include "utils/Clock.h"
-#include "utils/ControlCharacters.h"
 #include "webclient/OzmClient.h"
 
 #include <QDateTime>

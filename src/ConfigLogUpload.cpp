@@ -1,7 +1,7 @@
 #include "Config.h"
 
-#include "utils/Clock.h"
-#include "utils/ControlCharacters.h"
+#include "base/Clock.h"
+#include "base/ControlCharacters.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/ReplyBodyLimit.h"
 

@@ -1,6 +1,6 @@
 #include "Config.h"
 
-#include "utils/Clock.h"
+#include "base/Clock.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,9 +1,9 @@
 #include "Config.h"
 
+#include "base/Clock.h"
+#include "base/ControlCharacters.h"
 #include "crypto/Totp.h"
 #include "dao/CertificateTransaction.h"
-#include "utils/Clock.h"
-#include "utils/ControlCharacters.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 #include "Config.h"
 
+#include "base/Clock.h"
 #include "crypto/PCSCScan.h"
 #include "dao/SmartCardCertificateSource.h"
 #include "signer_build_settings.h"
-#include "utils/Clock.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,9 +1,9 @@
 #include "HistoricoModel.h"
 
 #include "Config.h"
+#include "base/ControlCharacters.h"
 #include "dao/SignatureDAO.h"
 #include "dao/SignatureTransaction.h"
-#include "utils/ControlCharacters.h"
 
 #include <QDebug>
 #include <QQmlApplicationEngine>

@@ -2,11 +2,11 @@
 
 #include "CertificadoModel.h"
 #include "Config.h"
+#include "base/Clock.h"
 #include "crypto/Certificate.h"
 #include "crypto/CryptoErrors.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
-#include "utils/Clock.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/OzmClient.h"

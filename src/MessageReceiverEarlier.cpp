@@ -1,7 +1,7 @@
 #include "MessageReceiverEarlier.h"
 
 #include "SignatureControllerEarlier.h"
-#include "utils/ControlCharacters.h"
+#include "base/ControlCharacters.h"
 
 #include <QDebug>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "MessageReceiver.h"
 
-#include "utils/ControlCharacters.h"
+#include "base/ControlCharacters.h"
 
 #include <QUrlQuery>
 

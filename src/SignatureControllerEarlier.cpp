@@ -3,12 +3,12 @@
 #include "CertificadoModel.h"
 #include "MessageReceiverEarlier.h"
 #include "dao/CertificateTransaction.h"
+#include "gateway/GatewayHost.h"
 #include "signer_flows/A1SignerFlow.h"
 #include "signer_flows/A3SignerFlow.h"
 #include "signer_flows/HSMSignerFlow.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
-#include "webclient/GatewayHost.h"
 #include "webclient/LogRedaction.h"
 #include "webclient/OzmClient.h"
 

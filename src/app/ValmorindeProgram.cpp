@@ -16,6 +16,9 @@
 #include "dao/KeychainSigner.h"
 #include "dao/SOCertificateDao.h"
 #include "dao/SmartCardDiscovery.h"
+#include "gateway/ConexaoModel.h"
+#include "gateway/GatewayEnvironment.h"
+#include "gateway/SlotCertificateToken.h"
 #include "platform/SingleInstance.h"
 #include "signer_flows/OtpPageGate.h"
 #include "signer_flows/TokenManager.h"
@@ -23,10 +26,7 @@
 #include "utils/SignerHomeCheck.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
-#include "webclient/ConexaoModel.h"
-#include "webclient/GatewayEnvironment.h"
 #include "webclient/RetrySingleton.h"
-#include "webclient/SlotCertificateToken.h"
 
 #include <QGuiApplication>
 #include <QIcon>

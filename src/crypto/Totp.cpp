@@ -1,6 +1,6 @@
 #include "crypto/Totp.h"
 
-#include "utils/Clock.h"
+#include "base/Clock.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -18,9 +18,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "base/UserWarning.h"
 #include "crypto/OpenSslProviders.h"
 #include "crypto/OpenSslPtr.h"
-#include "utils/UserWarning.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "CertificateTransaction.h"
 
 #include "Sql.h"
-#include "utils/Clock.h"
-#include "utils/UserWarning.h"
+#include "base/Clock.h"
+#include "base/UserWarning.h"
 
 #if !defined(SIGNER_EARLIER_BUILD)
 #include "ConnectionExpiryTimer.h"

@@ -1,8 +1,8 @@
 #include "CertificateTransaction.h"
 
 #include "Sql.h"
-#include "utils/Clock.h"
-#include "utils/ListLog.h"
+#include "base/Clock.h"
+#include "base/ListLog.h"
 
 #if !defined(SIGNER_EARLIER_BUILD)
 #include "KeychainCertificateSource.h"

@@ -1,7 +1,7 @@
 #include "ConnectionDAO.h"
 
 #include "Sql.h"
-#include "utils/Clock.h"
+#include "base/Clock.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #include "ConnectionTransaction.h"
 
 #include "Sql.h"
-#include "utils/UserWarning.h"
+#include "base/UserWarning.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

@@ -1,11 +1,11 @@
 #include "SOCertificateDao.h"
 
 #include "Config.h"
+#include "base/Clock.h"
+#include "base/UserWarning.h"
 #include "crypto/OpenSslPtr.h"
 #include "dao/SmartCardCertificateSource.h"
 #include "platform/IdentityStore.h"
-#include "utils/Clock.h"
-#include "utils/UtilsFactory.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -62,8 +62,7 @@ QString signedText(IdentityStore::Key *key, const QString &base64Hash)
         qInfo() << "Signature not possible";
         return QString();
     case IdentityStore::SignResult::Failed:
-        UtilsFactory::getUtils()->showWarningDialog(kSignatureFailedText, true,
-                                                    QStringLiteral("Assinatura Local"));
+        UserWarning::show(kSignatureFailedText, QStringLiteral("Assinatura Local"));
         return QString();
     case IdentityStore::SignResult::Signed:
         break;

@@ -1,6 +1,6 @@
 #include "SignatureDAO.h"
 
-#include "utils/Clock.h"
+#include "base/Clock.h"
 
 SignatureDAO::SignatureDAO(QString company, QString file_type, QString details)
     : file_type(std::move(file_type)),

@@ -1,5 +1,7 @@
 #include "SmartCardDiscovery.h"
 
+#include "base/ListLog.h"
+#include "base/UserWarning.h"
 #include "crypto/P11Certificate.h"
 #include "crypto/P11Core.h"
 #include "crypto/P11Error.h"
@@ -8,8 +10,6 @@
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "crypto/X509Manager.h"
-#include "utils/ListLog.h"
-#include "utils/UserWarning.h"
 
 #include <QDebug>
 

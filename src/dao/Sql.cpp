@@ -1,6 +1,6 @@
 #include "Sql.h"
 
-#include "utils/UserWarning.h"
+#include "base/UserWarning.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #include "TokenDAO.h"
 
 #include "Sql.h"
-#include "utils/Clock.h"
+#include "base/Clock.h"
 
 #include <QDebug>
 

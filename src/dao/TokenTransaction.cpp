@@ -1,8 +1,8 @@
 #include "TokenTransaction.h"
 
 #include "Sql.h"
+#include "base/UserWarning.h"
 #include "platform/Keychain.h"
-#include "utils/UserWarning.h"
 
 #include <QDebug>
 #include <QSqlError>

@@ -2,10 +2,9 @@
 #include "ServerErrorText.h"
 
 #include "Config.h"
-#include "ConfigKeys.h"
+#include "base/Clock.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/TokenTransaction.h"
-#include "utils/Clock.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/OzmClient.h"

@@ -1,10 +1,9 @@
 #include "HSMSignerFlow.h"
 
 #include "Config.h"
-#include "ConfigKeys.h"
+#include "base/Clock.h"
 #include "crypto/SecretWipe.h"
 #include "dao/TokenTransaction.h"
-#include "utils/Clock.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 #include "webclient/OzmClient.h"

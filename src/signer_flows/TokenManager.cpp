@@ -1,9 +1,9 @@
 #include "TokenManager.h"
 
+#include "base/Clock.h"
 #include "crypto/P11Core.h"
 #include "crypto/SmartCardReader.h"
 #include "dao/TokenTransaction.h"
-#include "utils/Clock.h"
 
 #include <openssl/evp.h>
 

@@ -1,6 +1,6 @@
 #include "utils/Utils.h"
 
-#include "utils/Clock.h"
+#include "base/Clock.h"
 
 #include "CertificadoModel.h"
 #include "dao/CertificateTransaction.h"

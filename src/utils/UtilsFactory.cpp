@@ -1,5 +1,7 @@
 #include "utils/UtilsFactory.h"
 
+#include "base/UserWarning.h"
+
 #include "utils/DesktopUtils.h"
 #include "utils/WidgetFileDialogs.h"
 
@@ -28,6 +30,14 @@ void createUtils()
     if (QCoreApplication::instance())
         qAddPostRoutine(destroyUtils);
 }
+
+// The layers below speak to the user through this dialog layer.
+[[maybe_unused]] const bool warningsShown = [] {
+    UserWarning::setPresenter([](const QString &message, const QString &title, bool error) {
+        UtilsFactory::getUtils()->showWarningDialog(message, error, title);
+    });
+    return true;
+}();
 
 } // namespace
 

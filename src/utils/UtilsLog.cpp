@@ -1,7 +1,7 @@
 #include "utils/Utils.h"
 
+#include "base/Clock.h"
 #include "platform/SignerHome.h"
-#include "utils/Clock.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,5 +1,4 @@
 # Dialog layer, logging, signer home and machine identity.
-list(APPEND SIGNER_COMMON_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Clock.cpp)
 list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Utils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsLog.cpp
@@ -9,7 +8,6 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UtilsExpiring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsFactory.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UserWarning.cpp
 )
 list(APPEND SIGNER_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StatusBar.cpp

@@ -5,7 +5,7 @@
 #if !defined(SIGNER_EARLIER_BUILD)
 #include "CloudBrowser.h"
 #include "Config.h"
-#include "GatewayCrypto.h"
+#include "gateway/GatewayCrypto.h"
 #include "signer_build_settings.h"
 #endif
 

@@ -1,10 +1,10 @@
 #include "OzmClient.h"
 
-#include "ConexaoModel.h"
 #include "Config.h"
 #include "LogRedaction.h"
-#include "SlotSocket.h"
 #include "crypto/Totp.h"
+#include "gateway/ConexaoModel.h"
+#include "gateway/SlotSocket.h"
 #include "signer_build_settings.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"

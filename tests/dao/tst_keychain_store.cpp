@@ -5,12 +5,12 @@
 
 #include "CertificadoModel.h"
 #include "Config.h"
+#include "base/Clock.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/KeychainCertificateSource.h"
 #include "dao/SOCertificateDao.h"
 #include "dao/SmartCardCertificateSource.h"
 #include "platform/NssIdentityStore.h"
-#include "utils/Clock.h"
 
 #include <QCryptographicHash>
 #include <QSet>

@@ -12,7 +12,7 @@
 #include "dao/KeychainSigner.h"
 #include "dao/SOCertificateDao.h"
 #include "dao/SmartCardCertificateSource.h"
-#include "webclient/SlotCertificateToken.h"
+#include "gateway/SlotCertificateToken.h"
 
 #include <QFileInfo>
 

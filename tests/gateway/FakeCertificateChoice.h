@@ -3,7 +3,7 @@
 #include "CertFactory.h"
 #include "crypto/CryptoErrors.h"
 #include "crypto/P11Error.h"
-#include "webclient/GatewayCertificateChoice.h"
+#include "gateway/GatewayCertificateChoice.h"
 
 #include <QTimer>
 

@@ -4,10 +4,10 @@
 #include "FakeGateway.h"
 #include "FreshDatabase.h"
 #include "MessageReceiver.h"
-#include "webclient/ConexaoModel.h"
-#include "webclient/GatewayEnvironment.h"
-#include "webclient/GatewayHost.h"
-#include "webclient/SlotSocket.h"
+#include "gateway/ConexaoModel.h"
+#include "gateway/GatewayEnvironment.h"
+#include "gateway/GatewayHost.h"
+#include "gateway/SlotSocket.h"
 
 #include "Config.h"
 

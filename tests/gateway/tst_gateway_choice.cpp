@@ -2,9 +2,9 @@
 #include "LogCapture.h"
 #include "crypto/CryptoErrors.h"
 #include "crypto/X509Manager.h"
+#include "gateway/GatewayCrypto.h"
 #include "signer_flows/A1Manager.h"
 #include "signer_flows/A3Manager.h"
-#include "webclient/GatewayCrypto.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

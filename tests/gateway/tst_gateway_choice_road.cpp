@@ -4,9 +4,9 @@
 #include "Pkcs11Spy.h"
 #include "dao/ConnectionTransaction.h"
 #include "dao/SOCertificateDao.h"
+#include "gateway/GatewayCrypto.h"
+#include "gateway/GatewaySessionRow.h"
 #include "platform/NssIdentityStore.h"
-#include "webclient/GatewayCrypto.h"
-#include "webclient/GatewaySessionRow.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 #include "FreshDatabase.h"
-#include "webclient/AuthorizeDao.h"
-#include "webclient/GatewayCrypto.h"
-#include "webclient/GatewayHost.h"
-#include "webclient/GatewayIdentifiers.h"
-#include "webclient/SlotSocket.h"
+#include "gateway/AuthorizeDao.h"
+#include "gateway/GatewayCrypto.h"
+#include "gateway/GatewayHost.h"
+#include "gateway/GatewayIdentifiers.h"
+#include "gateway/SlotSocket.h"
 
 #include "Config.h"
 

@@ -1,8 +1,8 @@
 #include "GatewayRig.h"
 #include "LogCapture.h"
 #include "dao/ConnectionTransaction.h"
-#include "webclient/GatewayCrypto.h"
-#include "webclient/GatewaySessionRow.h"
+#include "gateway/GatewayCrypto.h"
+#include "gateway/GatewaySessionRow.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "DialRig.h"
 #include "FreshDatabase.h"
 #include "MessageReceiver.h"
-#include "webclient/ConexaoModel.h"
+#include "gateway/ConexaoModel.h"
 
 #include "Config.h"
 

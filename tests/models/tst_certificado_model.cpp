@@ -3,8 +3,8 @@
 #include "ModelsTestSupport.h"
 
 #include "CertificadoModel.h"
+#include "base/Clock.h"
 #include "dao/CertificateTransaction.h"
-#include "utils/Clock.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

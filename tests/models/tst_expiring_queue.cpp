@@ -2,8 +2,8 @@
 #include "ModelsTestSupport.h"
 
 #include "Config.h"
+#include "base/Clock.h"
 #include "dao/CertificateTransaction.h"
-#include "utils/Clock.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 #include "LogCapture.h"
 #include "MessageReceiverEarlier.h"
 #include "SignatureControllerEarlier.h"
-#include "webclient/GatewayHost.h"
+#include "gateway/GatewayHost.h"
 
 #include <QUrlQuery>
 

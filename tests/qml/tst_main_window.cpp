@@ -3,9 +3,9 @@
 #include "FreshDatabase.h"
 #include "HistoricoModel.h"
 #include "app/WindowFonts.h"
+#include "base/Clock.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_build_settings.h"
-#include "utils/Clock.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "Wait.h"
 #include "WindowWalk.h"
 #include "dao/CertificateTransaction.h"
-#include "webclient/SlotCertificateToken.h"
+#include "gateway/SlotCertificateToken.h"
 
 #include <QBuffer>
 #include <QImage>

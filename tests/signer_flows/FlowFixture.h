@@ -6,10 +6,10 @@
 #include "Wait.h"
 
 #include "Config.h"
+#include "base/Clock.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_flows/TokenManager.h"
-#include "utils/Clock.h"
 #include "webclient/OzmClient.h"
 
 #include <QTest>

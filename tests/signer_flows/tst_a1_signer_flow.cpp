@@ -2,10 +2,10 @@
 #include "LogCapture.h"
 #include "ScriptedKeychain.h"
 
+#include "base/Clock.h"
 #include "dao/KeychainSigner.h"
 #include "signer_flows/A1SignerFlow.h"
 #include "signer_flows/ServerErrorText.h"
-#include "utils/Clock.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

@@ -5,12 +5,12 @@
 
 #include "CertificadoModel.h"
 #include "SignatureController.h"
+#include "base/Clock.h"
 #include "crypto/P11Core.h"
 #include "crypto/P11Module.h"
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "signer_flows/A3SignerFlow.h"
-#include "utils/Clock.h"
 #include "webclient/RetrySingleton.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "CertFactory.h"
 #include "FreshDatabase.h"
 
+#include "base/Clock.h"
 #include "crypto/P11Core.h"
 #include "signer_flows/TokenManager.h"
-#include "utils/Clock.h"
 
 #include <QPointer>
 #include <QTest>

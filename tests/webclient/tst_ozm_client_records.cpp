@@ -1,4 +1,4 @@
-#include "webclient/GatewayStatus.h"
+#include "gateway/GatewayStatus.h"
 #include "webclient/LogRedaction.h"
 #include "webclient/OzmClient.h"
 #include "webclient/PendingFileName.h"

@@ -1,7 +1,7 @@
-#include "SlotSocket.h"
+#include "gateway/SlotSocket.h"
 
+#include "gateway/GatewayEnvironment.h"
 #include "utils/UtilsFactory.h"
-#include "webclient/GatewayEnvironment.h"
 
 #include <QJsonObject>
 #include <QTimer>

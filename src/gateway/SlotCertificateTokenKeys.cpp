@@ -1,11 +1,11 @@
-#include "SlotCertificateToken.h"
+#include "gateway/SlotCertificateToken.h"
 
 #include "Config.h"
 #include "crypto/CryptoErrors.h"
 #include "dao/KeychainSigner.h"
+#include "gateway/GatewayCrypto.h"
 #include "signer_flows/A1Manager.h"
 #include "signer_flows/A3Manager.h"
-#include "webclient/GatewayCrypto.h"
 
 #include <openssl/evp.h>
 

@@ -1,4 +1,4 @@
-#include "GatewayCertificateChoice.h"
+#include "gateway/GatewayCertificateChoice.h"
 
 GatewayCertificateChoice::GatewayCertificateChoice(QObject *parent) : QObject(parent) {}
 

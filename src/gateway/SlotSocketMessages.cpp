@@ -1,7 +1,7 @@
-#include "SlotSocket.h"
+#include "gateway/SlotSocket.h"
 
+#include "gateway/GatewayMessage.h"
 #include "utils/UtilsFactory.h"
-#include "webclient/GatewayMessage.h"
 #include "webclient/LogRedaction.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "GatewayIdentifiers.h"
+#include "gateway/GatewayIdentifiers.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "GatewayStatus.h"
+#include "gateway/GatewayStatus.h"
 
 #include <QMetaEnum>
 

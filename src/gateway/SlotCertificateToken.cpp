@@ -1,13 +1,13 @@
-#include "SlotCertificateToken.h"
+#include "gateway/SlotCertificateToken.h"
 
 #include "Config.h"
+#include "base/ControlCharacters.h"
 #include "crypto/P11Error.h"
 #include "crypto/SecretWipe.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_flows/A1Manager.h"
 #include "signer_flows/A3Manager.h"
 #include "signer_flows/TokenManager.h"
-#include "utils/ControlCharacters.h"
 #include "utils/Utils.h"
 #include "utils/UtilsFactory.h"
 

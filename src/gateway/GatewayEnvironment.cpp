@@ -1,6 +1,6 @@
-#include "GatewayEnvironment.h"
+#include "gateway/GatewayEnvironment.h"
 
-#include "utils/Clock.h"
+#include "base/Clock.h"
 #include "webclient/OzmClient.h"
 
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "crypto/RSAEncryption.h"
 #include "dao/CertificateDAO.h"
-#include "webclient/GatewayCertificateChoice.h"
+#include "gateway/GatewayCertificateChoice.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,15 +1,15 @@
-#include "SlotSocket.h"
+#include "gateway/SlotSocket.h"
 
 #include "crypto/CryptoErrors.h"
 #include "crypto/P11Error.h"
 #include "crypto/RSAEncryption.h"
 #include "dao/CertificateDAO.h"
 #include "dao/ConnectionTransaction.h"
+#include "gateway/GatewayCertificateChoice.h"
+#include "gateway/GatewayCrypto.h"
+#include "gateway/GatewayIdentifiers.h"
+#include "gateway/GatewaySigningJob.h"
 #include "utils/UtilsFactory.h"
-#include "webclient/GatewayCertificateChoice.h"
-#include "webclient/GatewayCrypto.h"
-#include "webclient/GatewayIdentifiers.h"
-#include "webclient/GatewaySigningJob.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

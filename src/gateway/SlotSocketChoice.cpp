@@ -1,8 +1,8 @@
-#include "SlotSocket.h"
+#include "gateway/SlotSocket.h"
 
+#include "gateway/GatewayCertificateChoice.h"
+#include "gateway/GatewayEnvironment.h"
 #include "utils/UtilsFactory.h"
-#include "webclient/GatewayCertificateChoice.h"
-#include "webclient/GatewayEnvironment.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "GatewayHost.h"
+#include "gateway/GatewayHost.h"
 
 #include "Config.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "webclient/AuthorizeDao.h"
-#include "webclient/GatewayHost.h"
-#include "webclient/GatewayStatus.h"
+#include "gateway/AuthorizeDao.h"
+#include "gateway/GatewayHost.h"
+#include "gateway/GatewayStatus.h"
 #include "webclient/OzmEnums.h"
 
 #include <QAbstractSocket>

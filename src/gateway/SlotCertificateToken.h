@@ -2,7 +2,7 @@
 
 #include "crypto/OpenSslPtr.h"
 #include "dao/KeychainSigner.h"
-#include "webclient/GatewayCertificateChoice.h"
+#include "gateway/GatewayCertificateChoice.h"
 
 #include <QList>
 #include <QMap>

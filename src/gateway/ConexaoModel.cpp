@@ -1,9 +1,9 @@
-#include "ConexaoModel.h"
+#include "gateway/ConexaoModel.h"
 
 #include "Config.h"
 #include "dao/ConnectionTransaction.h"
-#include "webclient/GatewaySessionRow.h"
-#include "webclient/SlotSocket.h"
+#include "gateway/GatewaySessionRow.h"
+#include "gateway/SlotSocket.h"
 
 ConexaoModel::ConexaoModel(QObject *parent) : QAbstractListModel(parent) {}
 

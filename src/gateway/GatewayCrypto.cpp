@@ -1,4 +1,4 @@
-#include "GatewayCrypto.h"
+#include "gateway/GatewayCrypto.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "utils/Clock.h"
+#include "base/Clock.h"
 
 #include <atomic>
 #include <limits>

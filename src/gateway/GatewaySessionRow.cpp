@@ -1,4 +1,4 @@
-#include "GatewaySessionRow.h"
+#include "gateway/GatewaySessionRow.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

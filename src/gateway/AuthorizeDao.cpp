@@ -1,4 +1,4 @@
-#include "AuthorizeDao.h"
+#include "gateway/AuthorizeDao.h"
 
 #include "Config.h"
 #include "dao/ConnectionExpiryTimer.h"

@@ -1,4 +1,4 @@
-#include "GatewayMessage.h"
+#include "gateway/GatewayMessage.h"
 
 #include <QJsonDocument>
 
