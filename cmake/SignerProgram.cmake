@@ -15,7 +15,7 @@ function(signer_base_settings target)
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Quick Qt6::QuickControls2
     Qt6::Network Qt6::Sql Qt6::Xml
     qt6keychain OpenSSL::Crypto PkgConfig::LIBP11 PkgConfig::PCSC PkgConfig::NSS)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE ${SIGNER_WARNINGS})
 endfunction()
 
 #   signer_platform_library(<target> SOURCES ...)
@@ -31,7 +31,7 @@ function(signer_platform_library target)
   target_include_directories(${target} PRIVATE ${visible})
   target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Network qt6keychain PkgConfig::NSS
     Threads::Threads)
-  target_compile_options(${target} PRIVATE -Wall -Wextra
+  target_compile_options(${target} PRIVATE ${SIGNER_WARNINGS}
     -include ${PROJECT_SOURCE_DIR}/cmake/NoProgramMacro.h)
 endfunction()
 
@@ -67,7 +67,7 @@ function(signer_launcher target)
   add_executable(${target} ${PROJECT_SOURCE_DIR}/src/app/launcher_valmorinde.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/LinuxCoreDumps.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE ${SIGNER_WARNINGS})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME Valmorinde
     RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
 endfunction()

@@ -6,7 +6,7 @@ signer-ozm and with no program macro at all: neither the file nor any header it
 includes, transitively, tests the program. Such a source belongs in
 SIGNER_COMMON_SOURCES of its folder's sources.cmake.
 
-Usage: scripts/common-sources.py <build-dir>
+Usage: scripts/common-sources.py <build-dir>   exits 1 when a source could be common
 The build folder needs CMAKE_EXPORT_COMPILE_COMMANDS=ON and its automoc step run
 (for example: cmake --build <build-dir> --target signer_core_ozm_autogen
 signer_core_valmorinde_autogen). JOBS sets the parallel preprocessors (2)."""
@@ -51,10 +51,18 @@ def main():
                 by_source.setdefault(entry['file'], {})[target] = (command, entry['directory'])
     both = sorted((s, c) for s, c in by_source.items()
                   if len(c) == len(TARGETS) and '_autogen/' not in s)
+    could_be_common = []
     with ThreadPoolExecutor(int(os.environ.get('JOBS', '2'))) as pool:
         for source, once in pool.map(same_for_both, both):
             print(('common  ' if once else 'per program  ') + os.path.relpath(source))
+            if once:
+                could_be_common.append(os.path.relpath(source))
+    if could_be_common:
+        print('Compiled once per program, but the same for both: move to SIGNER_COMMON_SOURCES:')
+        for source in could_be_common:
+            print('  ' + source)
+    return 1 if could_be_common else 0
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(main())

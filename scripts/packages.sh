@@ -24,7 +24,7 @@ RUNTIME_PACKAGES=(
 TEST_PACKAGES=(
   qml6-module-qttest softhsm2 opensc vsmartcard-vpcd libsecret-tools
   xvfb xauth x11-utils python3 iproute2 openbox trayer xdotool wmctrl imagemagick
-  clang-14 libclang-rt-14-dev librsvg2-bin
+  clang-14 libclang-rt-14-dev clang-format clang-tidy librsvg2-bin
 )
 
 mode=${1:-test}

@@ -10,7 +10,7 @@
 namespace {
 
 // Waits, with plain PC/SC calls, until the reader reports a card with an ATR.
-bool readerShowsCard(const QString &reader, int timeoutMs = 5000)
+[[maybe_unused]] bool readerShowsCard(const QString &reader, int timeoutMs = 5000)
 {
     QElapsedTimer timer;
     timer.start();
