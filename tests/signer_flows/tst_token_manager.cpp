@@ -46,7 +46,7 @@ void TokenManagerTest::init()
 
 void TokenManagerTest::cleanup()
 {
-    for (const QString &serial : {"A", "B", "C"})
+    for (const char *serial : {"A", "B", "C"})
         cache()->deleteToken(serial);
     Clock::setTestTime(QDateTime());
     m_db.reset();
