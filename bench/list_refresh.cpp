@@ -93,8 +93,8 @@ int main(int argc, char **argv)
         [&] { readersNs += Bench::timed([&] { complete &= rig.bareReaderLook() == 1; }); },
         [&] { tokenNs += Bench::timed([&] { complete &= rig.bareTokenListing() == 1; }); },
         [&] {
-            keychainNs += Bench::timed(
-                [&] { complete &= Bench::bareKeychainListing(false) >= identities; });
+            keychainNs +=
+                Bench::timed([&] { complete &= Bench::bareKeychainListing(false) >= identities; });
         },
     };
     for (int round = 0; round < rounds; ++round) {

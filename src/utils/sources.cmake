@@ -2,7 +2,6 @@
 list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Utils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsLog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SignerHomeCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SignerHomeWarning.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsPlatform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsExpiring.cpp
@@ -10,6 +9,7 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UtilsFactory.cpp
 )
 list(APPEND SIGNER_COMMON_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SignerHomeCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WidgetFileDialogs.cpp
 )

@@ -111,8 +111,8 @@ private:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         later.setProcessEnvironment(environment);
         later.start(QStringLiteral(VALMORINDE_BINARY), {QString::fromLatin1(linkText)});
-        return later.waitForFinished(scaledWait(20000)) && later.exitStatus() == QProcess::NormalExit
-               && later.exitCode() == 0;
+        return later.waitForFinished(scaledWait(20000))
+               && later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0;
     }
 
 private slots:
