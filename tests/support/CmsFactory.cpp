@@ -27,6 +27,18 @@ const TestIdentity &serverIdentity()
 
 } // namespace
 
+// The DER encoding of a CMS structure; empty when it cannot be encoded.
+static QByteArray derOf(CMS_ContentInfo *cms)
+{
+    unsigned char *der = nullptr;
+    const int length = i2d_CMS_ContentInfo(cms, &der);
+    if (length <= 0)
+        return {};
+    const QByteArray bytes(reinterpret_cast<const char *>(der), length);
+    OPENSSL_free(der);
+    return bytes;
+}
+
 QByteArray CmsFactory::signedData(const QByteArray &content, const QByteArray &policyLocation,
                                   bool detached)
 {
@@ -49,13 +61,7 @@ QByteArray CmsFactory::signedData(const QByteArray &content, const QByteArray &p
         BIO_new_mem_buf(content.constData(), int(content.size())), BIO_free);
     if (!in || CMS_final(cms.get(), in.get(), nullptr, flags & ~CMS_PARTIAL) != 1)
         return {};
-    unsigned char *der = nullptr;
-    const int length = i2d_CMS_ContentInfo(cms.get(), &der);
-    if (length <= 0)
-        return {};
-    const QByteArray bytes(reinterpret_cast<const char *>(der), length);
-    OPENSSL_free(der);
-    return bytes;
+    return derOf(cms.get());
 }
 
 QByteArray CmsFactory::withoutSigner()
@@ -70,13 +76,7 @@ QByteArray CmsFactory::withoutSigner()
         CMS_sign(nullptr, nullptr, certs.get(), nullptr, CMS_PARTIAL), CMS_ContentInfo_free);
     if (!cms || CMS_set_detached(cms.get(), 1) != 1)
         return {};
-    unsigned char *der = nullptr;
-    const int length = i2d_CMS_ContentInfo(cms.get(), &der);
-    if (length <= 0)
-        return {};
-    const QByteArray bytes(reinterpret_cast<const char *>(der), length);
-    OPENSSL_free(der);
-    return bytes;
+    return derOf(cms.get());
 }
 
 QByteArray CmsFactory::content(const QByteArray &der)
