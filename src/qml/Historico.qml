@@ -184,6 +184,16 @@ Page {
         font.pixelSize: page.compactSignButton ? 18 : 16
         iconSource: "qrc:/images/pencil_icon.png"
         text: page.compactSignButton ? qsTr("\ue805") : qsTr("Assinar")
-        onClicked: fileDialog.open()
+        onClicked: openAfterTheClicks.restart()
+        onDoubleClicked: openAfterTheClicks.restart()
+    }
+
+    // The file dialog opens once the clicks end: a double-click's second
+    // click, landing on this window after the dialog showed, would have the
+    // window manager hand the keyboard back to this window.
+    Timer {
+        id: openAfterTheClicks
+        interval: Qt.styleHints.mouseDoubleClickInterval
+        onTriggered: fileDialog.open()
     }
 }

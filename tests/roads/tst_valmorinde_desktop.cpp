@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
+
 using DesktopRig::Probe;
 
 namespace {
@@ -167,7 +169,8 @@ private slots:
     }
 
     // Pop-ups as a desktop's dialogs: Esc closes the import question;
-    // "Assinar" gives the Portuguese file dialog the keyboard;
+    // "Assinar", even double-clicked, gives the Portuguese file dialog the
+    // keyboard;
     // the password window is a dialog of the main window, centred over it,
     // and a pop-up minimised with it comes back with a later launch.
     void desktopDialogs()
@@ -183,9 +186,19 @@ private slots:
                                 &m_lastProperties));
         QVERIFY2(m_lastProperties.contains("= 256, 256"), m_lastProperties.constData());
 
-        QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("signButton")}));
+        // A double-click, as many people open things: one dialog, which
+        // keeps the keyboard (a single click is the signing road's).
+        QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("signButton")}, 0.5,
+                              0.5, 2));
         QVERIFY(m_road.waitFor(kFileDialog));
-        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kFileDialog).value("active").toBool(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kFileDialog).value("focused").toBool(), kWait);
+        const QJsonArray windows = probe().windows();
+        QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                               [](const QJsonValue &window) {
+                                   return window["name"] == kFileDialog
+                                          && window["visible"].toBool();
+                               }),
+                 1);
         QCOMPARE(probe()
                      .property(kFileDialog, {QStringLiteral("lookInLabel")}, QStringLiteral("text"))
                      .toString(),
