@@ -79,7 +79,7 @@ void initAES(const QString &password, const QString &salt, unsigned char *key, u
     secret.fill('\0');
 }
 
-RSAEncryption::RSAEncryption() : m_random(seededGenerator()) {}
+RSAEncryption::RSAEncryption() = default;
 
 RSAEncryption::~RSAEncryption()
 {
@@ -186,9 +186,11 @@ QString RSAEncryption::dencrypt_with_password(const QByteArray &cipherText, cons
 
 QString RSAEncryption::getRandomString(int minLength, int maxLength)
 {
-    const qint64 length = minLength + draw(m_random, qint64(maxLength) - minLength);
+    if (!m_random)
+        m_random.emplace(seededGenerator());
+    const qint64 length = minLength + draw(*m_random, qint64(maxLength) - minLength);
     QString text;
     for (qint64 i = 0; i < length; ++i)
-        text.append(QLatin1Char(kAlphabet[draw(m_random, 62)]));
+        text.append(QLatin1Char(kAlphabet[draw(*m_random, 62)]));
     return text;
 }
