@@ -47,20 +47,7 @@ public:
     static bool insideRig() { return VirtualCard::rigPort() != 0; }
 
     // Runs this program again, with the same arguments, inside the pcsc rig.
-    static int runUnderRig(char **argv)
-    {
-        const QByteArray program =
-            QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toLocal8Bit();
-        std::vector<char *> args{const_cast<char *>(SIGNER_BENCH_RUNNER),
-                                 const_cast<char *>("pcsc"),
-                                 const_cast<char *>(program.constData())};
-        for (char **arg = argv + 1; *arg; ++arg)
-            args.push_back(*arg);
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        std::perror("cannot start the pcsc rig");
-        return 1;
-    }
+    static int runUnderRig(char **argv) { return Bench::runUnderRig(argv, "pcsc"); }
 
     // Empty on success, else what failed.
     QString start(int identities)

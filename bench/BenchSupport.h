@@ -5,13 +5,20 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
@@ -33,6 +40,35 @@ inline void prepareQuietStart()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("SIGNER_BENCH_LOG"))
         qInstallMessageHandler(quietLog);
+}
+
+#if defined(SIGNER_BENCH_RUNNER)
+// Runs this program again, with the same arguments, inside the named rigs of
+// the tests' runner (as root); returns only when that fails.
+inline int runUnderRig(char **argv, const char *rigs)
+{
+    const QByteArray program =
+        QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath().toLocal8Bit();
+    std::vector<char *> args{const_cast<char *>(SIGNER_BENCH_RUNNER), const_cast<char *>(rigs),
+                             const_cast<char *>(program.constData())};
+    for (char **arg = argv + 1; *arg; ++arg)
+        args.push_back(*arg);
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    std::perror("cannot start the rig");
+    return 1;
+}
+#endif
+
+// For a fake's own thread: the lowest real-time priority, so that when an
+// answer is due the fake runs at once instead of waiting behind other
+// processes (its wake-up is not the client's time). Without the right to it
+// (not root) the thread keeps its normal priority.
+inline void wakePromptly()
+{
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)>;
@@ -67,17 +103,28 @@ inline QByteArray bareSign(EVP_PKEY_CTX *ctx, const QByteArray &digest)
     return signature;
 }
 
-// Bare signing of every digest with one context; the last signature, empty on failure.
-inline QByteArray bareSignAll(EVP_PKEY *key, const QList<QByteArray> &digests)
+// Bare signing of every digest with one context; fewer signatures than
+// digests on failure.
+inline QList<QByteArray> bareSignEach(EVP_PKEY *key, const QList<QByteArray> &digests)
 {
     PkeyCtx ctx = signingContext(key);
-    QByteArray last;
+    QList<QByteArray> signatures;
+    signatures.reserve(digests.size());
     for (const QByteArray &digest : digests) {
-        last = ctx ? bareSign(ctx.get(), digest) : QByteArray();
-        if (last.isEmpty())
-            return last;
+        const QByteArray signature = ctx ? bareSign(ctx.get(), digest) : QByteArray();
+        if (signature.isEmpty())
+            break;
+        signatures << signature;
     }
-    return last;
+    return signatures;
+}
+
+// The same; only the last signature, empty on failure.
+inline QByteArray bareSignAll(EVP_PKEY *key, const QList<QByteArray> &digests)
+{
+    const QList<QByteArray> signatures = bareSignEach(key, digests);
+    return signatures.size() == digests.size() && !signatures.isEmpty() ? signatures.last()
+                                                                        : QByteArray();
 }
 
 // Nanoseconds one call of work takes.
@@ -89,9 +136,46 @@ inline qint64 timed(const std::function<void()> &work)
     return timer.nsecsElapsed();
 }
 
+// Round number round of a paired measurement: the two sides take turns at
+// going first, so that load from other processes hits both alike.
+inline void inTurn(int round, const std::function<void()> &one, const std::function<void()> &other)
+{
+    if (round % 2 == 0) {
+        one();
+        other();
+    } else {
+        other();
+        one();
+    }
+}
+
 inline double ms(qint64 ns)
 {
     return double(ns) / 1e6;
+}
+
+inline double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
+// The median of the ratios numerator[i] / denominator[i] of paired runs.
+inline double pairedMedian(const QList<qint64> &numerators, const QList<qint64> &denominators)
+{
+    QList<double> ratios;
+    for (qsizetype i = 0; i < numerators.size() && i < denominators.size(); ++i)
+        ratios << double(numerators.at(i)) / double(qMax<qint64>(denominators.at(i), 1));
+    return median(ratios);
+}
+
+// The median of nanosecond times, in milliseconds.
+inline double medianMs(const QList<qint64> &values)
+{
+    return median(QList<double>(values.cbegin(), values.cend())) / 1e6;
 }
 
 // The last line: what was measured against its baseline, and the ratio.

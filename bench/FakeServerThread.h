@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchSupport.h"
 #include "FakeSignatureServer.h"
 
 #include <QMetaObject>
@@ -10,7 +11,8 @@
 #include <time.h>
 
 // The fake signature server on a thread of its own, so that its parsing and
-// checking never takes time from the client's thread. Everything the bench
+// checking never takes time from the client's thread; the thread wakes
+// promptly (see Bench::wakePromptly). Everything the bench
 // asks of it runs on that thread (call()).
 class FakeServerThread : public QThread
 {
@@ -81,6 +83,7 @@ protected:
     void run() override
     {
         pthread_getcpuclockid(pthread_self(), &m_clock);
+        Bench::wakePromptly();
         FakeSignatureServer server;
         if (server.listen()) {
             m_server = &server;

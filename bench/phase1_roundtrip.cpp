@@ -2,13 +2,15 @@
 // signature server on loopback, the fake on a thread of its own: phase 1
 // hands out the hashes, the flow signs them and sends phase 2, and the fake
 // checks every signature before it answers. The CPU time the fake's thread
-// spends during the trip (making hashes, parsing, checking signatures) is
-// taken off the trip's time: only the client's side is measured. The
-// baseline signs the same 500 digests with bare EVP_PKEY_sign calls on one
-// context. Rounds alternate which side goes first, so load from other
-// processes hits both alike.
-// ratio = round trip time / bare time (at most 1.50 wanted).
-// Usage: phase1_roundtrip [rounds, default 6]
+// spends during the trip (making hashes, parsing, checking signatures,
+// building its answers) is taken off the trip's time, and that thread runs
+// at real-time priority so that it does not wait behind other processes
+// when an answer is due: only the client's side is measured. The baseline
+// signs the same 500 digests with bare EVP_PKEY_sign calls on one context.
+// Rounds alternate which side goes first, so load from other processes hits
+// both alike.
+// ratio = median over rounds of round trip time / bare time (at most 1.50 wanted).
+// Usage: phase1_roundtrip [rounds, default 12]
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -65,7 +67,7 @@ int main(int argc, char **argv)
 {
     Bench::prepareQuietStart();
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? qMax(2, atoi(argv[1])) : 6;
+    const int rounds = argc > 1 ? qMax(2, atoi(argv[1])) : 12;
     OpenSslProviders::load();
     FreshDatabase database;
     FakeServerThread server;
@@ -75,17 +77,18 @@ int main(int argc, char **argv)
     const CertificateDAO cert(identity.cert());
     TokenManager::getInstance()->createToken(cert.serial, identity.key(), 60);
 
-    qint64 tripNs = 0;
-    qint64 bareNs = 0;
+    QList<qint64> tripNs;
+    QList<qint64> bareNs;
     // The fake makes its hashes in phase 1: a bare run before a round's trip
-    // signs the previous round's digests.
+    // signs the previous round's digests (as many, at the same cost). Each
+    // round's trip pairs with its own round's bare run.
     QList<QByteArray> digests;
     for (int round = 0; round < rounds; ++round) {
         const QString code = server.addTransaction(kHashes);
         qint64 trip = -1;
-        const auto runTrip = [&] { tripNs += trip = roundTrip(server, code, cert); };
+        const auto runTrip = [&] { tripNs << (trip = roundTrip(server, code, cert)); };
         const auto runBare = [&] {
-            bareNs += Bench::timed([&] {
+            bareNs << Bench::timed([&] {
                 if (Bench::bareSignAll(identity.key(), digests).isEmpty())
                     std::abort();
             });
@@ -104,12 +107,13 @@ int main(int argc, char **argv)
                                  QStringLiteral("round %1 did not sign all hashes").arg(round));
     }
     TokenManager::getInstance()->deleteToken(cert.serial);
-    return Bench::verdict(kName,
-                          QStringLiteral("round trip %1 x %2 hashes in %3 ms, the fake's work off")
-                              .arg(rounds)
-                              .arg(kHashes)
-                              .arg(Bench::ms(tripNs), 0, 'f', 0),
-                          QStringLiteral("bare EVP_PKEY_sign of the same digests in %1 ms")
-                              .arg(Bench::ms(bareNs), 0, 'f', 0),
-                          double(tripNs) / double(qMax<qint64>(bareNs, 1)), 1.5, false);
+    return Bench::verdict(
+        kName,
+        QStringLiteral("median round trip of %1 hashes %2 ms (%3 rounds), the fake's work off")
+            .arg(kHashes)
+            .arg(Bench::medianMs(tripNs), 0, 'f', 1)
+            .arg(rounds),
+        QStringLiteral("bare EVP_PKEY_sign of the same digests: median %1 ms")
+            .arg(Bench::medianMs(bareNs), 0, 'f', 1),
+        Bench::pairedMedian(tripNs, bareNs), 1.5, false);
 }

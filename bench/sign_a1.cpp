@@ -1,11 +1,14 @@
 // A1 signing as the flows do it: the hashes of each request come from the
-// fake signature server (on its own thread) through phase 1, and the A1 flow
-// signs them and builds its phase 2 exactly as in a real request; only that
-// step is timed. The baseline signs the same digests with bare
-// EVP_PKEY_sign calls on one context. Requests alternate which side goes
-// first, so load from other processes hits both alike; every phase 2 is
-// checked by the fake.
-// ratio = bare time / flow time (at least 0.95 wanted).
+// fake signature server (on its own thread) through phase 1; the A1 flow
+// signs them, sends its phase 2 and reads the answer exactly as in a real
+// request. The baseline does the same work as a bare program: EVP_PKEY_sign
+// of the same digests on one context, then the same phase 2 (compact JSON of
+// the raw signatures) posted to the same fake with a bare
+// QNetworkAccessManager and its answer parsed. Each side is timed from the
+// hashes in hand to the answer read, less the CPU time the fake's thread
+// spent meanwhile. Requests alternate which side goes first, so load from
+// other processes hits both alike; the fake checks every signature of both.
+// ratio = median over requests of bare time / flow time (at least 0.95 wanted).
 // Usage: sign_a1 [requests, default 40] [hashes per request, default 50]
 #include <QApplication>
 
@@ -53,20 +56,21 @@ int main(int argc, char **argv)
     const QString pem = QString::fromLatin1(identity.certPem());
     BenchFlow flow(server.baseUrl(), cert, identity.key());
 
-    qint64 flowNs = 0;
-    qint64 bareNs = 0;
+    QList<qint64> flowNs;
+    QList<qint64> bareNs;
     const auto bare = [&](const QList<QByteArray> &digests) {
-        if (Bench::bareSignAll(identity.key(), digests).isEmpty())
-            std::abort();
+        return Bench::bareSignEach(identity.key(), digests);
     };
-    if (!Bench::timeRequests(server, flow, pem, requests, perRequest, bare, flowNs, bareNs))
+    if (!Bench::timeRequestsWithPhase2(server, flow, pem, requests, perRequest, bare, flowNs,
+                                       bareNs))
         return Bench::failed(kName,
                              QStringLiteral("phase 1 or the fake's check of phase 2 failed"));
-    const int total = requests * perRequest;
-    return Bench::verdict(
-        kName, QStringLiteral("flow %1 in %2 ms").arg(total).arg(Bench::ms(flowNs), 0, 'f', 0),
-        QStringLiteral("bare EVP_PKEY_sign %1 in %2 ms")
-            .arg(total)
-            .arg(Bench::ms(bareNs), 0, 'f', 0),
-        double(bareNs) / double(qMax<qint64>(flowNs, 1)), 0.95, true);
+    return Bench::verdict(kName,
+                          QStringLiteral("flow: median request of %1 hashes %2 ms (%3 requests)")
+                              .arg(perRequest)
+                              .arg(Bench::medianMs(flowNs), 0, 'f', 2)
+                              .arg(requests),
+                          QStringLiteral("bare EVP_PKEY_sign and phase 2: median %1 ms")
+                              .arg(Bench::medianMs(bareNs), 0, 'f', 2),
+                          Bench::pairedMedian(bareNs, flowNs), 0.95, true);
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 // A certificate choice that answers as scripted, with a test identity whose
 // key is loaded in memory.
@@ -37,11 +38,15 @@ public:
 
     bool hasCertificate() const override { return m_loaded; }
 
+    // Read from the identity once, as the program's choice keeps the chosen
+    // row: what a request costs is the session's, not the fake's.
     CertificateDAO certificate() const override
     {
-        CertificateDAO dao(m_identity->cert());
-        dao.privateKey = m_identity->key();
-        return dao;
+        if (!m_certificate) {
+            m_certificate.emplace(m_identity->cert());
+            m_certificate->privateKey = m_identity->key();
+        }
+        return *m_certificate;
     }
 
     EVP_PKEY *loadPkey(CertificateDAO &) override
@@ -95,4 +100,5 @@ private:
     Outcome m_outcome;
     KeyFault m_fault;
     bool m_loaded = false;
+    mutable std::optional<CertificateDAO> m_certificate;
 };

@@ -1,15 +1,13 @@
 #include "CertFactory.h"
 #include "DesktopRoad.h"
 #include "FakeGateway.h"
+#include "GatewayTls.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QProcess>
-#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -54,33 +52,6 @@ private:
 
     DesktopRig::Probe &probe() { return m_road.probe(); }
 
-    // The gateway's name in the test's hosts file and its CA over the system's trusted folder.
-    QString nameAndTrustTheGateway(QSslConfiguration &tls)
-    {
-        QFile hosts(qEnvironmentVariable("SIGNER_TEST_HOSTS"));
-        if (hosts.fileName().isEmpty() || !hosts.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QStringLiteral("needs the netns rig");
-        hosts.write("127.0.0.1 localhost\n127.0.0.2 " + kGatewayHost.toLatin1() + "\n");
-        hosts.close();
-        const QString ca = m_folder + QStringLiteral("/tls");
-        if (QProcess::execute(QStringLiteral(SIGNER_TEST_CA_SCRIPT), {ca, kGatewayHost}) != 0)
-            return QStringLiteral("the test CA could not be made");
-        // The netns rig runs the test in its own mount namespace: this mount ends with it.
-        if (QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("--bind"), ca + QStringLiteral("/certs"),
-                               QStringLiteral("/etc/ssl/certs")})
-            != 0)
-            return QStringLiteral("the trusted folder could not be mounted");
-        QFile certificate(ca + QStringLiteral("/server.pem"));
-        QFile key(ca + QStringLiteral("/server.key"));
-        if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-            return QStringLiteral("the server certificate is missing");
-        tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(QSslCertificate(certificate.readAll()));
-        tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
-        return QString();
-    }
-
     QByteArray link() const
     {
         QUrlQuery query;
@@ -121,7 +92,7 @@ private slots:
         m_folder = qEnvironmentVariable("SIGNER_TEST_TMP");
         QVERIFY2(!m_folder.isEmpty(), "needs the rigs of run-test.sh");
         QSslConfiguration tls;
-        const QString problem = nameAndTrustTheGateway(tls);
+        const QString problem = nameAndTrustTheGateway(kGatewayHost, tls);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         m_gateway = std::make_unique<FakeGateway>(tls);
         QVERIFY2(m_gateway->listen(QHostAddress(QStringLiteral("127.0.0.2")), 443),

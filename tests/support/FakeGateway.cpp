@@ -10,6 +10,10 @@
 #include <QTest>
 #include <QWebSocket>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace {
 
 constexpr auto base64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
@@ -76,7 +80,14 @@ bool FakeGateway::listen(quint16 port)
 
 bool FakeGateway::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server.listen(address, port);
+    if (!m_server.listen(address, port))
+        return false;
+    // Sent frames leave at once, as a real gateway's do: accepted sockets take
+    // the listener's TCP_NODELAY, so no frame waits for the client's delayed ACK.
+    const int noDelay = 1;
+    setsockopt(int(m_server.socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &noDelay,
+               sizeof noDelay);
+    return true;
 }
 
 QUrl FakeGateway::url() const
