@@ -2,13 +2,15 @@
 # Builds the benchmarks and runs each one at the sizes it is measured at;
 # prints every run's last line (measurement, baseline, ratio) and exits
 # non-zero when any misses its goal. bench/README.md says what each measures.
-# The card and keychain benchmarks start a private pcscd: run as root.
+# The card and keychain benchmarks start a private pcscd, the gateway one a
+# private network and trusted folder: run as root.
 # Usage: scripts/bench.sh ["benchmark [arguments]" ...]   (default: all runs below)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-runs=("sign_a1 200 1" "sign_a1 40 10" "sign_a1 20 100" "sign_a1 6 500" sign_a3 hash_document
-      record_signature keychain_signing phase1_roundtrip gateway_signature
+runs=("sign_a1 300 1" "sign_a1 100 10" "sign_a1 30 100" "sign_a1 10 500" sign_a3 hash_document
+      record_signature keychain_signing phase1_roundtrip
+      "gateway_signature 40 1" "gateway_signature 30 10" "gateway_signature 8 500"
       "list_certificates 20 10" "list_certificates 20 200" "list_certificates 3 2000"
       "list_refresh 10 10" "list_refresh 10 200" "list_refresh 3 2000"
       "idle_certificates 60 10" "idle_certificates 60 200" "idle_certificates 60 2000"
