@@ -10,7 +10,7 @@
 // Rounds alternate which side goes first, so load from other processes hits
 // both alike.
 // ratio = median over rounds of round trip time / bare time (at most 1.50 wanted).
-// Usage: phase1_roundtrip [rounds, default 12]
+// Usage: phase1_roundtrip [rounds, default 20]
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -67,7 +67,7 @@ int main(int argc, char **argv)
 {
     Bench::prepareQuietStart();
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? qMax(2, atoi(argv[1])) : 12;
+    const int rounds = argc > 1 ? qMax(2, atoi(argv[1])) : 20;
     OpenSslProviders::load();
     FreshDatabase database;
     FakeServerThread server;

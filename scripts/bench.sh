@@ -8,9 +8,9 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-runs=("sign_a1 300 1" "sign_a1 100 10" "sign_a1 30 100" "sign_a1 10 500" sign_a3 hash_document
+runs=("sign_a1 1000 1" "sign_a1 100 10" "sign_a1 30 100" "sign_a1 20 500" sign_a3 hash_document
       record_signature keychain_signing phase1_roundtrip
-      "gateway_signature 40 1" "gateway_signature 30 10" "gateway_signature 8 500"
+      "gateway_signature 100 1" "gateway_signature 40 10" "gateway_signature 8 500"
       "list_certificates 20 10" "list_certificates 20 200" "list_certificates 3 2000"
       "list_refresh 10 10" "list_refresh 10 200" "list_refresh 3 2000"
       "idle_certificates 60 10" "idle_certificates 60 200" "idle_certificates 60 2000"
