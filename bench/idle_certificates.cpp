@@ -15,7 +15,7 @@
 #include "CertificadoModel.h"
 #include "Config.h"
 #include "HistoricoModel.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -5,22 +5,18 @@ includes another, and every include that goes up a layer.
 Usage: scripts/layers.py        exits 1 when an include goes up a layer
 
 Layers, lowest first; a folder may include its own layer and those below:
-    platform < base < crypto < dao < utils, webclient, gateway, signer_flows < src/ < app
+    platform < base < crypto < dao < dialogs, utils, webclient, gateway, signer_flows
+    < src/ < app
 """
 import os
 import re
 import sys
 from collections import Counter
 
-RANK = {'platform': 0, 'base': 1, 'crypto': 2, 'dao': 3, 'utils': 4, 'webclient': 4,
-        'gateway': 4, 'signer_flows': 4, 'src': 5, 'app': 6}
+RANK = {'platform': 0, 'base': 1, 'crypto': 2, 'dao': 3, 'dialogs': 4, 'utils': 4,
+        'webclient': 4, 'gateway': 4, 'signer_flows': 4, 'src': 5, 'app': 6}
 # Reached from every layer by design: the settings.
 EVERYWHERE = {'Config.h'}
-# Sources of the dialog layer that sit at the top: the dialog interface takes
-# the certificate list model and the import flow by type, and these sources
-# fill that model or hand those objects to the screens.
-AT_TOP = {'utils/DesktopUtils.cpp', 'utils/DesktopUtilsPopups.cpp',
-          'utils/UtilsExpiring.cpp'}
 INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
 
 
@@ -46,15 +42,13 @@ def main():
                 source_folder, target_folder = folder(path), folder(target)
                 if source_folder != target_folder:
                     edges[source_folder, target_folder] += 1
-                if (RANK[source_folder] < RANK[target_folder] and target not in EVERYWHERE
-                        and path not in AT_TOP):
+                if RANK[source_folder] < RANK[target_folder] and target not in EVERYWHERE:
                     upward.append(f'{path} -> {target}')
     print('Includes between folders (from -> to: count):')
     for (source, target), count in sorted(edges.items(), key=lambda e: (RANK[e[0][0]], e[0])):
         mark = '  UP' if RANK[source] < RANK[target] else ''
         print(f'  {source:13} -> {target:13} {count:3}{mark}')
-    print('Dialog layer sources at the top: ' + ', '.join(sorted(AT_TOP)))
-    print('Upward includes (besides the settings and the dialog layer sources above):')
+    print('Upward includes (besides the settings):')
     for line in sorted(upward):
         print('  ' + line)
     if not upward:

@@ -1,8 +1,8 @@
 #include "CertificadoModel.h"
 
 #include "SignatureControllerEarlier.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 
 void CertificadoModel::chooseCert(SignatureController *controller)
 {

@@ -2,7 +2,7 @@
 
 #include "ConfigTexts.h"
 #include "DatabaseSchema.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QDebug>
 

@@ -1,8 +1,8 @@
 #include "Config.h"
 
 #include "ConfigKeys.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/ControlCharacters.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/UtilsFactory.h"
 #include "webclient/ReplyBodyLimit.h"
 
 #include <QDate>

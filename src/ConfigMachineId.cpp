@@ -1,6 +1,6 @@
 #include "Config.h"
 
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
 #include "Config.h"
 
+#include "dialogs/UtilsFactory.h"
 #include "signer_build_settings.h"
-#include "utils/UtilsFactory.h"
 
 #include <QCoreApplication>
 #include <QDebug>

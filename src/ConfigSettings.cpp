@@ -1,7 +1,7 @@
 #include "Config.h"
 
 #include "ConfigTexts.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/UtilsFactory.h"
 
 #include <QDebug>
 #include <QStandardPaths>

@@ -7,8 +7,8 @@
 #include "crypto/CryptoErrors.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "webclient/OzmClient.h"
 
 #if defined(SIGNER_EARLIER_BUILD)

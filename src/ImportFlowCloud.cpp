@@ -4,9 +4,9 @@
 #include "crypto/Certificate.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/SOCertificateDao.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "signer_flows/ServerErrorText.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
 #include "webclient/OzmClient.h"
 
 #include <QDebug>

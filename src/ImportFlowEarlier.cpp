@@ -11,8 +11,8 @@
 #include "crypto/SmartCardReader.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "webclient/OzmClient.h"
 
 #include <QDebug>

@@ -2,8 +2,8 @@
 
 #include "Config.h"
 #include "dao/CertificateTransaction.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "webclient/LogRedaction.h"
 #include "webclient/OzmClient.h"
 

@@ -2,8 +2,8 @@
 
 #include "Config.h"
 #include "ImportFlow.h"
+#include "dialogs/UtilsFactory.h"
 #include "gateway/ConexaoModel.h"
-#include "utils/UtilsFactory.h"
 #include "webclient/OzmClient.h"
 
 #include "signer_build_settings.h"

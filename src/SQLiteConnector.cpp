@@ -1,7 +1,7 @@
 #include "SQLiteConnector.h"
 
 #include "DatabaseSchema.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QDebug>
 #include <QDir>

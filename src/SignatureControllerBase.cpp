@@ -1,7 +1,7 @@
 #include "SignatureControllerBase.h"
 
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "webclient/OzmClient.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "Updater.h"
 
 #include "Config.h"
+#include "dialogs/UtilsFactory.h"
 #include "platform/MaintenanceTool.h"
-#include "utils/UtilsFactory.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -17,10 +17,12 @@ list(APPEND SIGNER_VALMORINDE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConfigOtp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigConnectionTimer.cpp
 )
-# List models: certificates and signature history.
+# List models: certificates and signature history; the dialog interface's
+# operations on the certificate list (expiring warnings, master-password reset).
 list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CertificadoModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoricoModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UtilsExpiring.cpp
 )
 list(APPEND SIGNER_COMMON_SOURCES ${CMAKE_CURRENT_LIST_DIR}/StorageModel.cpp)
 list(APPEND SIGNER_VALMORINDE_SOURCES

@@ -12,11 +12,11 @@
 #include "app/StartupSteps.h"
 #include "crypto/OpenSslProviders.h"
 #include "dao/CertificateTransaction.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "platform/SingleInstance.h"
 #include "signer_flows/TokenManager.h"
 #include "utils/SignerHomeCheck.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
 
 #include <QApplication>
 #include <QFile>

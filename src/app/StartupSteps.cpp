@@ -1,9 +1,9 @@
 #include "app/StartupSteps.h"
 
 #include "StartupArguments.h"
+#include "dialogs/Utils.h"
 #include "platform/SingleInstance.h"
 #include "utils/SignerHomeCheck.h"
-#include "utils/Utils.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -16,6 +16,8 @@
 #include "dao/KeychainSigner.h"
 #include "dao/SOCertificateDao.h"
 #include "dao/SmartCardDiscovery.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "gateway/ConexaoModel.h"
 #include "gateway/GatewayEnvironment.h"
 #include "gateway/SlotCertificateToken.h"
@@ -24,8 +26,6 @@
 #include "signer_flows/TokenManager.h"
 #include "signer_flows/tokenizarBiometric.h"
 #include "utils/SignerHomeCheck.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
 #include "webclient/RetrySingleton.h"
 
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "app/StartupSteps.h"
 #include "app/WindowFonts.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QDebug>
 #include <QQmlApplicationEngine>

@@ -5,11 +5,11 @@
 #include "crypto/P11Error.h"
 #include "crypto/SecretWipe.h"
 #include "dao/CertificateTransaction.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "signer_flows/A1Manager.h"
 #include "signer_flows/A3Manager.h"
 #include "signer_flows/TokenManager.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
 
 #include <QDebug>
 

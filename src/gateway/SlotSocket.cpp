@@ -2,12 +2,12 @@
 
 #include "Config.h"
 #include "dao/ConnectionTransaction.h"
+#include "dialogs/UtilsFactory.h"
 #include "gateway/GatewayCertificateChoice.h"
 #include "gateway/GatewayCrypto.h"
 #include "gateway/GatewayEnvironment.h"
 #include "gateway/GatewaySessionRow.h"
 #include "gateway/GatewaySigningJob.h"
-#include "utils/UtilsFactory.h"
 #include "webclient/LogRedaction.h"
 
 #include "signer_build_settings.h"

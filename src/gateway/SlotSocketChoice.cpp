@@ -1,8 +1,8 @@
 #include "gateway/SlotSocket.h"
 
+#include "dialogs/UtilsFactory.h"
 #include "gateway/GatewayCertificateChoice.h"
 #include "gateway/GatewayEnvironment.h"
-#include "utils/UtilsFactory.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "gateway/SlotSocket.h"
 
+#include "dialogs/UtilsFactory.h"
 #include "gateway/GatewayMessage.h"
-#include "utils/UtilsFactory.h"
 #include "webclient/LogRedaction.h"
 
 #include <QJsonDocument>

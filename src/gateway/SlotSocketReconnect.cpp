@@ -1,7 +1,7 @@
 #include "gateway/SlotSocket.h"
 
+#include "dialogs/UtilsFactory.h"
 #include "gateway/GatewayEnvironment.h"
-#include "utils/UtilsFactory.h"
 
 #include <QJsonObject>
 #include <QTimer>

@@ -5,11 +5,11 @@
 #include "crypto/RSAEncryption.h"
 #include "dao/CertificateDAO.h"
 #include "dao/ConnectionTransaction.h"
+#include "dialogs/UtilsFactory.h"
 #include "gateway/GatewayCertificateChoice.h"
 #include "gateway/GatewayCrypto.h"
 #include "gateway/GatewayIdentifiers.h"
 #include "gateway/GatewaySigningJob.h"
-#include "utils/UtilsFactory.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

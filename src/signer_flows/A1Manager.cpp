@@ -2,8 +2,8 @@
 
 #include "crypto/CryptoErrors.h"
 #include "crypto/X509Manager.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 
 #include <QDebug>
 

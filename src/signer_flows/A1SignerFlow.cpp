@@ -2,8 +2,8 @@
 
 #include "Config.h"
 #include "TokenManager.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 
 #include <QDebug>
 

@@ -3,9 +3,9 @@
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/KeychainSigner.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "platform/IdentityStore.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
 
 #include <QDebug>
 

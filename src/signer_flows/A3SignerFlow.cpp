@@ -10,8 +10,8 @@
 #include "crypto/SecretWipe.h"
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 
 #include <QDebug>
 

@@ -5,8 +5,8 @@
 #include "base/Clock.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/TokenTransaction.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "webclient/OzmClient.h"
 
 #include <QDateTime>

@@ -4,8 +4,8 @@
 #include "base/Clock.h"
 #include "crypto/SecretWipe.h"
 #include "dao/TokenTransaction.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "webclient/OzmClient.h"
 
 #include <QDateTime>

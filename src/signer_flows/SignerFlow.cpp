@@ -2,8 +2,8 @@
 
 #include "Config.h"
 #include "ServerErrorText.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "webclient/OzmClient.h"
 
 #include <QDebug>

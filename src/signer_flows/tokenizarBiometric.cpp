@@ -1,9 +1,9 @@
 #include "tokenizarBiometric.h"
 
 #include "Config.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "platform/Keychain.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

@@ -2,7 +2,7 @@
 // check itself: only the program, not its start-up shell, has the dialogs.
 #include "utils/SignerHomeCheck.h"
 
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <atomic>
 

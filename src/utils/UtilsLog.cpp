@@ -1,4 +1,4 @@
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include "base/Clock.h"
 #include "platform/SignerHome.h"

@@ -1,6 +1,6 @@
 #include "Config.h"
 #include "crypto/RSAEncryption.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

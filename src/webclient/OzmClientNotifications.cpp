@@ -4,9 +4,9 @@
 #include "RetrySingleton.h"
 
 #include "Config.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "signer_build_settings.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
 
 #include <QDebug>
 #include <QJsonDocument>

@@ -3,11 +3,11 @@
 #include "Config.h"
 #include "LogRedaction.h"
 #include "crypto/Totp.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "gateway/ConexaoModel.h"
 #include "gateway/SlotSocket.h"
 #include "signer_build_settings.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

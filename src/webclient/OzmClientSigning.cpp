@@ -7,8 +7,8 @@
 #include "crypto/SignedContent.h"
 
 #if !defined(SIGNER_EARLIER_BUILD)
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #endif
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #include "crypto/SCBinder.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include "CertFactory.h"
 #include "TestHome.h"

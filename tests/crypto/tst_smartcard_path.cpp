@@ -5,7 +5,7 @@
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "crypto/X509Manager.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include "CertFactory.h"
 #include "LogCapture.h"

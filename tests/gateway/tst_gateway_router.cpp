@@ -1,7 +1,7 @@
 #include "FakeSignatureServer.h"
 #include "GatewayRig.h"
 #include "LogCapture.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QDate>
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "Config.h"
 #include "ImportFlow.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/UtilsFactory.h"
 #include "webclient/OzmClient.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "crypto/RSAEncryption.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/SOCertificateDao.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>

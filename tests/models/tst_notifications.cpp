@@ -6,7 +6,7 @@
 #include "Config.h"
 #include "NotificationTimer.h"
 #include "SignatureController.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 #include "webclient/OzmClient.h"
 #include "webclient/RetrySingleton.h"
 

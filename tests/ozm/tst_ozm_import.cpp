@@ -8,8 +8,8 @@
 #include "ImportFlow.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
+#include "dialogs/Utils.h"
 #include "signer_build_settings.h"
-#include "utils/Utils.h"
 #include "webclient/OzmClient.h"
 
 #include <QJsonArray>

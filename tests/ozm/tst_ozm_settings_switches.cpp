@@ -3,8 +3,8 @@
 
 #include "Config.h"
 #include "Updater.h"
+#include "dialogs/Utils.h"
 #include "platform/LinuxMaintenanceTool.h"
-#include "utils/Utils.h"
 
 #include <QFile>
 #include <QSignalSpy>

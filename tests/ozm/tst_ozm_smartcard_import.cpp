@@ -13,7 +13,7 @@
 #include "SignatureControllerEarlier.h"
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QProcess>
 #include <QSignalSpy>

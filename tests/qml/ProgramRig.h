@@ -14,11 +14,11 @@
 #include "dao/SOCertificateDao.h"
 #include "dao/SmartCardCertificateSource.h"
 #include "dao/SmartCardDiscovery.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 #include "gateway/ConexaoModel.h"
 #include "signer_flows/TokenManager.h"
 #include "signer_flows/tokenizarBiometric.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
 
 #include <QGuiApplication>
 #include <QPointer>

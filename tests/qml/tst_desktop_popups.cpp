@@ -3,8 +3,8 @@
 #include "FreshDatabase.h"
 #include "LogCapture.h"
 #include "PopupFinder.h"
-#include "utils/DesktopUtils.h"
-#include "utils/QuickView.h"
+#include "dialogs/DesktopUtils.h"
+#include "dialogs/QuickView.h"
 
 #include <QPointer>
 #include <QScreen>

@@ -2,7 +2,7 @@
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
 #include "ShownTexts.h"
-#include "utils/DesktopUtils.h"
+#include "dialogs/DesktopUtils.h"
 
 #include <QDir>
 #include <QFile>

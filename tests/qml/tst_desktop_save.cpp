@@ -1,7 +1,7 @@
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
-#include "utils/DesktopUtils.h"
+#include "dialogs/DesktopUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,10 +10,10 @@
 #include "HistoricoModel.h"
 #include "ImportFlow.h"
 #include "crypto/RSAEncryption.h"
+#include "dialogs/Utils.h"
 #include "gateway/ConexaoModel.h"
 #include "signer_flows/OtpPageGate.h"
 #include "signer_flows/tokenizarBiometric.h"
-#include "utils/Utils.h"
 #include "webclient/OzmClient.h"
 
 #include <QCryptographicHash>

@@ -7,8 +7,8 @@
 #include "ProgramWindowTest.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/PscCertificate.h"
+#include "dialogs/UtilsFactory.h"
 #include "signer_build_settings.h"
-#include "utils/UtilsFactory.h"
 
 #include <QDesktopServices>
 #include <QDir>

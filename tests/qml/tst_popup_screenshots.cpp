@@ -2,7 +2,7 @@
 #include "CertificadoModel.h"
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
-#include "utils/DesktopUtils.h"
+#include "dialogs/DesktopUtils.h"
 
 #include <QDir>
 #include <QImage>

@@ -6,7 +6,7 @@
 #include "ProgramRig.h"
 #include "Wait.h"
 #include "dao/CertificateTransaction.h"
-#include "utils/StatusBar.h"
+#include "dialogs/StatusBar.h"
 #include "webclient/CloudBrowser.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 #include "FreshDatabase.h"
 #include "LogCapture.h"
 #include "Updater.h"
+#include "dialogs/Utils.h"
 #include "platform/LinuxMaintenanceTool.h"
-#include "utils/Utils.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "FakeUtils.h"
 
-#include "utils/UtilsFactory.h"
+#include "dialogs/UtilsFactory.h"
 
 #include <QMetaMethod>
 #include <QUrl>
@@ -201,7 +201,7 @@ void FakeUtils::endSave(const QString &path)
 }
 
 void FakeUtils::showCertificadosDialog(QObject *receiver, const char *slot, QString title,
-                                       CertificadoModel *model)
+                                       QAbstractItemModel *model)
 {
     record(QStringLiteral("showCertificadosDialog"),
            {objectArg(receiver), slotText(slot), title,
@@ -291,13 +291,13 @@ void FakeUtils::hideMainWindow()
     record(QStringLiteral("hideMainWindow"), {});
 }
 
-void FakeUtils::OpenChooseCertType(ImportFlow *importFlow)
+void FakeUtils::OpenChooseCertType(QObject *importFlow)
 {
     record(QStringLiteral("OpenChooseCertType"),
            {QVariant::fromValue(static_cast<void *>(importFlow))});
 }
 
-void FakeUtils::OpenChooseHSM(ImportFlow *importFlow)
+void FakeUtils::OpenChooseHSM(QObject *importFlow)
 {
     record(QStringLiteral("OpenChooseHSM"), {QVariant::fromValue(static_cast<void *>(importFlow))});
 }

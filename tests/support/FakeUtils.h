@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QList>
 #include <QQueue>
@@ -96,7 +96,7 @@ public:
     void loadingDialogUpdateText(QString text) override;
     void closeLoadingDialog() override;
     void showCertificadosDialog(QObject *receiver, const char *slot, QString title,
-                                CertificadoModel *model) override;
+                                QAbstractItemModel *model) override;
     void saveFile(QByteArray content, QString originalDocumentName) override;
     void writeFile(QUrl fileUrl, QString sufix) override;
     void showExpiringWarningDialog(QString message, QString serial) override;
@@ -119,10 +119,10 @@ public:
     void loadingDialogUpdateText(QString text) override;
     void closeLoadingDialog() override;
     void hideMainWindow() override;
-    void OpenChooseCertType(ImportFlow *importFlow) override;
-    void OpenChooseHSM(ImportFlow *importFlow) override;
+    void OpenChooseCertType(QObject *importFlow) override;
+    void OpenChooseHSM(QObject *importFlow) override;
     void showCertificadosDialog(QObject *receiver, const char *slot, QString title,
-                                CertificadoModel *model) override;
+                                QAbstractItemModel *model) override;
     void resetMasterPassword() override;
     void saveFile(QByteArray content, QString originalDocumentName, QString alias) override;
     void savePDF(QByteArray content, QString originalDocumentName, QString alias) override;

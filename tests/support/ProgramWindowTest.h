@@ -4,8 +4,8 @@
 #include "StartupArguments.h"
 #include "WindowWalk.h"
 #include "app/ProgramStartup.h"
+#include "dialogs/Utils.h"
 #include "platform/SingleInstance.h"
-#include "utils/Utils.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>

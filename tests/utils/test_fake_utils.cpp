@@ -1,7 +1,7 @@
 #include "AnswerReceiver.h"
 #include "FakeUtils.h"
 #include "LogCapture.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/UtilsFactory.h"
 
 #include <QtTest>
 

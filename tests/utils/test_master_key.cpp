@@ -3,7 +3,7 @@
 #include "LogCapture.h"
 #include "crypto/OpenSslProviders.h"
 #include "crypto/RSAEncryption.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QCryptographicHash>
 #include <QTest>

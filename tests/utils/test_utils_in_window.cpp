@@ -1,8 +1,8 @@
 #include "AnswerReceiver.h"
 #include "LogCapture.h"
-#include "utils/DesktopUtils.h"
-#include "utils/Utils.h"
-#include "utils/UtilsFactory.h"
+#include "dialogs/DesktopUtils.h"
+#include "dialogs/Utils.h"
+#include "dialogs/UtilsFactory.h"
 
 #include <QQmlApplicationEngine>
 #include <QtTest>

@@ -1,5 +1,5 @@
 #include "LogCapture.h"
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
-#include "utils/StatusBar.h"
+#include "dialogs/StatusBar.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -206,7 +206,7 @@ void Utils::closeLoadingDialog()
 }
 
 void Utils::showCertificadosDialog(QObject *receiver, const char *slot, QString title,
-                                   CertificadoModel *model)
+                                   QAbstractItemModel *model)
 {
     Q_UNUSED(model)
     QObject *dialog = findWindowObject("CertificadoDialog");
@@ -243,12 +243,12 @@ void Utils::hideMainWindow()
         invoke(window, "hide");
 }
 
-void Utils::OpenChooseCertType(ImportFlow *importFlow)
+void Utils::OpenChooseCertType(QObject *importFlow)
 {
     Q_UNUSED(importFlow)
 }
 
-void Utils::OpenChooseHSM(ImportFlow *importFlow)
+void Utils::OpenChooseHSM(QObject *importFlow)
 {
     Q_UNUSED(importFlow)
 }

@@ -9,11 +9,9 @@
 #include <QUrl>
 #include <QVector>
 
+class QAbstractItemModel;
 class QQmlApplicationEngine;
 class CertificadoModel;
-#if !defined(SIGNER_EARLIER_BUILD)
-class ImportFlow;
-#endif
 
 // The dialog and platform interface. Every part of the client talks to the
 // user outside its own screens through this class, obtained from
@@ -22,8 +20,10 @@ class ImportFlow;
 // receiver means no answer is wanted.
 //
 // This class is the in-window implementation: it drives the main window's
-// dialog objects, found by object name. It also carries the static services of
-// the signer home, the log files and the machine identity.
+// dialog objects, found by object name. The screens' objects a dialog shows
+// (a certificate list, the import flow) come in as Qt objects: this layer sits
+// below the classes that make them. It also carries the static services of
+// the signer home, the log files and the machine identity (defined in utils/).
 // GUI thread only, except logOutput, which runs on whichever thread logs.
 class Utils : public QObject
 {
@@ -47,7 +47,7 @@ public:
     virtual void loadingDialogUpdateText(QString text);
     virtual void closeLoadingDialog();
     virtual void showCertificadosDialog(QObject *receiver, const char *slot, QString title,
-                                        CertificadoModel *model);
+                                        QAbstractItemModel *model);
     Q_INVOKABLE virtual void saveFile(QByteArray content, QString originalDocumentName);
 
 public slots:
@@ -78,10 +78,10 @@ public:
     virtual void loadingDialogUpdateText(QString text);
     virtual void closeLoadingDialog();
     virtual void hideMainWindow();
-    virtual void OpenChooseCertType(ImportFlow *importFlow);
-    virtual void OpenChooseHSM(ImportFlow *importFlow);
+    virtual void OpenChooseCertType(QObject *importFlow);
+    virtual void OpenChooseHSM(QObject *importFlow);
     virtual void showCertificadosDialog(QObject *receiver, const char *slot, QString title,
-                                        CertificadoModel *model);
+                                        QAbstractItemModel *model);
     virtual void resetMasterPassword();
     Q_INVOKABLE virtual void saveFile(QByteArray content, QString originalDocumentName,
                                       QString alias);

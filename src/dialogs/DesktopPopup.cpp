@@ -1,6 +1,6 @@
-#include "utils/DesktopPopup.h"
+#include "dialogs/DesktopPopup.h"
 
-#include "utils/QuickView.h"
+#include "dialogs/QuickView.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>

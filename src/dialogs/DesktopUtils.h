@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/Utils.h"
+#include "dialogs/Utils.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -36,7 +36,7 @@ public:
     void loadingDialogUpdateText(QString text) override;
     void closeLoadingDialog() override;
     void showCertificadosDialog(QObject *receiver, const char *slot, QString title,
-                                CertificadoModel *model) override;
+                                QAbstractItemModel *model) override;
     // Asks for the file in a save pop-up; the answer reaches writeFile.
     Q_INVOKABLE void saveFile(QByteArray content, QString originalDocumentName) override;
     void showExpiringWarningDialog(QString message, QString serial) override;
@@ -73,10 +73,10 @@ public:
     void showLoadingDialog(QString title, QString text) override;
     void loadingDialogUpdateText(QString text) override;
     void closeLoadingDialog() override;
-    void OpenChooseCertType(ImportFlow *importFlow) override;
-    void OpenChooseHSM(ImportFlow *importFlow) override;
+    void OpenChooseCertType(QObject *importFlow) override;
+    void OpenChooseHSM(QObject *importFlow) override;
     void showCertificadosDialog(QObject *receiver, const char *slot, QString title,
-                                CertificadoModel *model) override;
+                                QAbstractItemModel *model) override;
     Q_INVOKABLE void saveFile(QByteArray content, QString originalDocumentName,
                               QString alias) override;
     Q_INVOKABLE void savePDF(QByteArray content, QString originalDocumentName,

@@ -1,4 +1,4 @@
-#include "utils/StatusBar.h"
+#include "dialogs/StatusBar.h"
 
 #include <QQmlEngine>
 

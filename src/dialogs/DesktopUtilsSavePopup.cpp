@@ -1,8 +1,8 @@
-#include "utils/DesktopUtils.h"
+#include "dialogs/DesktopUtils.h"
 
 #if defined(SIGNER_EARLIER_BUILD)
-#include "utils/DesktopPopup.h"
-#include "utils/DesktopPopupWindows.h"
+#include "dialogs/DesktopPopup.h"
+#include "dialogs/DesktopPopupWindows.h"
 
 #include <QDebug>
 #include <QQuickItem>

@@ -1,4 +1,4 @@
-#include "utils/DesktopPopupWindows.h"
+#include "dialogs/DesktopPopupWindows.h"
 
 #include <QQuickItem>
 #include <QQuickView>

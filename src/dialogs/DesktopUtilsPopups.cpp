@@ -1,10 +1,9 @@
-#include "utils/DesktopUtils.h"
+#include "dialogs/DesktopUtils.h"
 
 #if !defined(SIGNER_EARLIER_BUILD)
 #include "Config.h"
-#include "ImportFlow.h"
-#include "utils/DesktopPopup.h"
-#include "utils/DesktopPopupWindows.h"
+#include "dialogs/DesktopPopup.h"
+#include "dialogs/DesktopPopupWindows.h"
 
 #include <QQuickItem>
 #include <QQuickView>
@@ -15,11 +14,6 @@ using Kind = DesktopPopupWindows::Kind;
 using Window = DesktopPopup::Window;
 
 const char *const oauthDoneSlot = "1receiveOauthUri(QString)";
-
-QObject *objectOf(ImportFlow *importFlow)
-{
-    return static_cast<QObject *>(importFlow);
-}
 
 } // namespace
 
@@ -109,16 +103,15 @@ void DesktopUtils::openImportChoice(const QString &scene, int height, QObject *i
     DesktopPopup::show(view);
 }
 
-void DesktopUtils::OpenChooseCertType(ImportFlow *importFlow)
+void DesktopUtils::OpenChooseCertType(QObject *importFlow)
 {
-    openImportChoice(QStringLiteral("ChooseCertTypeDesktop.qml"), 230, objectOf(importFlow),
+    openImportChoice(QStringLiteral("ChooseCertTypeDesktop.qml"), 230, importFlow,
                      Kind::CertificateType);
 }
 
-void DesktopUtils::OpenChooseHSM(ImportFlow *importFlow)
+void DesktopUtils::OpenChooseHSM(QObject *importFlow)
 {
-    openImportChoice(QStringLiteral("ChooseHSMDesktop.qml"), 200, objectOf(importFlow),
-                     Kind::CloudProvider);
+    openImportChoice(QStringLiteral("ChooseHSMDesktop.qml"), 200, importFlow, Kind::CloudProvider);
 }
 
 void DesktopUtils::webViewAuthorize(QString url, QObject *receiver, const char *doneSlot,

@@ -1,4 +1,4 @@
-#include "utils/QuickView.h"
+#include "dialogs/QuickView.h"
 
 #include <QEvent>
 

@@ -1,10 +1,10 @@
-#include "utils/DesktopUtils.h"
+#include "dialogs/DesktopUtils.h"
 
-#include "CertificadoModel.h"
 #include "Config.h"
-#include "utils/DesktopPopup.h"
-#include "utils/DesktopPopupWindows.h"
+#include "dialogs/DesktopPopup.h"
+#include "dialogs/DesktopPopupWindows.h"
 
+#include <QAbstractItemModel>
 #include <QQuickItem>
 #include <QQuickView>
 
@@ -111,7 +111,7 @@ void DesktopUtils::closeLoadingDialog()
 }
 
 void DesktopUtils::showCertificadosDialog(QObject *receiver, const char *slot, QString title,
-                                          CertificadoModel *model)
+                                          QAbstractItemModel *model)
 {
     DesktopPopup::Setup setup = fixed("ChooseCert.qml", 400, 280, choiceWindow);
     setup.contextProperties.insert(QStringLiteral("certificadoFilteredModel"),

@@ -1,4 +1,4 @@
-#include "utils/WidgetFileDialogs.h"
+#include "dialogs/WidgetFileDialogs.h"
 
 #include <QApplication>
 #include <QEvent>

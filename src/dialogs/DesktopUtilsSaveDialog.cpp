@@ -1,4 +1,4 @@
-#include "utils/DesktopUtils.h"
+#include "dialogs/DesktopUtils.h"
 
 #if !defined(SIGNER_EARLIER_BUILD)
 #include <QFileDialog>

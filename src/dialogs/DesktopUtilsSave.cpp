@@ -1,4 +1,4 @@
-#include "utils/DesktopUtils.h"
+#include "dialogs/DesktopUtils.h"
 
 #include "Config.h"
 

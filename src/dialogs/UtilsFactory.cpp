@@ -1,9 +1,9 @@
-#include "utils/UtilsFactory.h"
+#include "dialogs/UtilsFactory.h"
 
 #include "base/UserWarning.h"
 
-#include "utils/DesktopUtils.h"
-#include "utils/WidgetFileDialogs.h"
+#include "dialogs/DesktopUtils.h"
+#include "dialogs/WidgetFileDialogs.h"
 
 #include <QCoreApplication>
 

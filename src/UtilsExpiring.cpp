@@ -1,4 +1,7 @@
-#include "utils/Utils.h"
+// The dialog interface's operations on the certificate list: the queue of
+// expiring-certificate warnings and the master-password reset. They sit at
+// the top of src/, beside the list model they read, above the dialog layer.
+#include "dialogs/Utils.h"
 
 #include "base/Clock.h"
 
