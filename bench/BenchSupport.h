@@ -71,6 +71,28 @@ inline void wakePromptly()
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
+// Before any thread starts: this process's threads (the client's, each
+// network manager's, the fake's) all run on the same two cores, so that load
+// from other processes hits both sides alike instead of whichever core a
+// side's own thread landed on (unpinned, runs of 1000 paired requests
+// differed by up to 0.37 in their median ratio, pinned by 0.09).
+inline void shareTwoCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    sched_setaffinity(0, sizeof two, &two);
+}
+
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)>;
 
 // One signing context as a bare program keeps it: PKCS#1 v1.5 over SHA-256.

@@ -252,6 +252,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("SIGNER_TEST_HOSTS"))
         return Bench::runUnderRig(argv, "netns");
+    Bench::shareTwoCores();
     Bench::prepareQuietStart();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(2, atoi(argv[1])) : 20;

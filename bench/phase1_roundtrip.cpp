@@ -65,6 +65,7 @@ QList<QByteArray> digestsOf(FakeServerThread &server, const QString &code)
 
 int main(int argc, char **argv)
 {
+    Bench::shareTwoCores();
     Bench::prepareQuietStart();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(2, atoi(argv[1])) : 20;

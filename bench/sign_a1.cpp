@@ -42,6 +42,7 @@ public:
 
 int main(int argc, char **argv)
 {
+    Bench::shareTwoCores();
     Bench::prepareQuietStart();
     QApplication app(argc, argv);
     const int requests = argc > 1 ? qMax(2, atoi(argv[1])) : 40;
