@@ -19,6 +19,8 @@ const QString kProxy = QStringLiteral(
 const QString kServerError = QStringLiteral("O servidor não pôde atender ao pedido (erro %1).");
 const QString kUnexpected = QStringLiteral("Resposta inesperada do servidor.");
 const QString kTooLarge = QStringLiteral("A resposta do servidor passa do tamanho aceito.");
+const QString kIncomplete =
+    QStringLiteral("A resposta do servidor chegou incompleta. Tente novamente.");
 
 bool isProxyError(QNetworkReply::NetworkError error)
 {
@@ -33,6 +35,10 @@ QString NetworkErrorText::forUser(QNetworkReply *reply)
     if (ReplyBodyLimit::exceeded(reply))
         return kTooLarge;
     const QNetworkReply::NetworkError error = reply->error();
+    const bool timedOut =
+        error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError;
+    if (!timedOut && cutShort(reply))
+        return kIncomplete;
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
@@ -53,6 +59,13 @@ QString NetworkErrorText::forUser(QNetworkReply *reply)
         return kProxy;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return status >= 400 ? kServerError.arg(status) : kUnexpected;
+}
+
+bool NetworkErrorText::cutShort(const QNetworkReply *reply)
+{
+    // Qt turns only statuses of 400 and above into errors of their own.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return reply->error() != QNetworkReply::NoError && status >= 200 && status <= 299;
 }
 
 QString NetworkErrorText::forLog(QNetworkReply *reply)

@@ -161,9 +161,13 @@ QByteArray OzmClient::formBody(const QList<QPair<QString, QString>> &items)
 OzmClient::ServerReply OzmClient::readReply(QNetworkReply *reply)
 {
     ServerReply read;
-    if (ReplyBodyLimit::exceeded(reply)) {
-        // Nothing of a body above its bound is taken: the call fails as a
-        // broken transfer does.
+    const bool cutShort = NetworkErrorText::cutShort(reply);
+    if (ReplyBodyLimit::exceeded(reply) || cutShort) {
+        // Nothing of a body above its bound or cut short after a success
+        // head is taken: the call fails as a transfer broken before any
+        // answer does, with status 0.
+        if (cutShort)
+            qInfo().noquote() << NetworkErrorText::forLog(reply);
         read.errorText = NetworkErrorText::forUser(reply);
         read.reason = read.errorText;
         return read;

@@ -50,3 +50,10 @@ HttpFakeReply HttpFakeReply::delayed(int ms) const
     copy.delayMs = ms;
     return copy;
 }
+
+HttpFakeReply HttpFakeReply::cutShort(qint64 announcedBytes) const
+{
+    HttpFakeReply copy = *this;
+    copy.announcedBytes = announcedBytes;
+    return copy;
+}

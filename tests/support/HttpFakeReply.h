@@ -22,6 +22,7 @@ struct HttpFakeReply
     int delayMs = 0;
     qint64 streamBytes = 0;
     bool announceLength = true; // false: no Content-Length, the close ends the body
+    qint64 announcedBytes = -1; // above the body's size: the connection closes mid-body
 
     static HttpFakeReply json(int status, const QJsonObject &object);
     static HttpFakeReply raw(int status, const QByteArray &body,
@@ -32,6 +33,9 @@ struct HttpFakeReply
                                 const QByteArray &contentType = "application/json");
 
     HttpFakeReply delayed(int ms) const;
+    // The same answer cut short: its head announces this many body bytes,
+    // then the connection closes after the body it has.
+    HttpFakeReply cutShort(qint64 announcedBytes) const;
 };
 
 Q_DECLARE_METATYPE(HttpFakeReply)

@@ -207,7 +207,8 @@ QByteArray HttpFakeServer::head(const HttpFakeReply &reply, qint64 bodyBytes)
 
 void HttpFakeServer::write(QTcpSocket *socket, const HttpFakeReply &reply)
 {
-    socket->write(head(reply, reply.body.size()) + reply.body);
+    const qint64 announced = qMax(reply.announcedBytes, qint64(reply.body.size()));
+    socket->write(head(reply, announced) + reply.body);
     socket->disconnectFromHost();
 }
 

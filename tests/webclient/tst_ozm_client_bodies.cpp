@@ -74,6 +74,53 @@ private slots:
                  qPrintable(logs.lines().join('\n')));
     }
 
+    // A connection lost in the middle of a body that a 200 head announced
+    // is a broken transfer: the call fails and nothing of the part is used,
+    // even when the part alone reads as a whole answer.
+    void bodiesCutShortAreErrors_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("errorTextShown");
+        QTest::newRow("phase 1 hashes") << "phase1" << QByteArray(R"({"hashes":[]})") << false;
+        QTest::newRow("signed document")
+            << "document" << QByteArray("%PDF-1.7\n1 0 obj\n<<>>\nendobj\n") << true;
+        QTest::newRow("client token")
+            << "client_token_app" << QByteArray(R"({"access_token":"token-1"})") << true;
+    }
+    void bodiesCutShortAreErrors()
+    {
+        QFETCH(QString, call);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, errorTextShown);
+        const QByteArray method = call == "client_token_app" ? "POST" : "GET";
+        f->http().script(
+            method, "/ozm/signer/" + call,
+            HttpFakeReply::raw(200, body, "application/octet-stream").cutShort(body.size() + 4096));
+
+        OzmClient *client = f->client.get();
+        QSignalSpy errors(client, &OzmClient::error);
+        QSignalSpy hashes(client, qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
+        QSignalSpy documents(client, qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
+        QSignalSpy tokens(client, qOverload<QString>(&OzmClient::getClientTokenFinished));
+        if (call == "phase1")
+            client->phase1("code-1", "abcd");
+        else if (call == "document")
+            client->downloadSignature("code-1", "ZG9j");
+        else
+            client->getClientToken("BIRDID");
+
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
+        QCOMPARE(errors.first().at(0).toInt(), 0);
+        if (errorTextShown) {
+            QCOMPARE(errors.first().at(1).value<Status>().detail,
+                     QStringLiteral("A resposta do servidor chegou incompleta. Tente novamente."));
+        }
+        QCOMPARE(hashes.size() + documents.size() + tokens.size(), 0);
+        QCOMPARE(f->utils().count("savePDF"), 0);
+        QVERIFY(!client->downloadUnderWay());
+    }
+
 private:
     std::unique_ptr<ClientFixture> f;
 };
