@@ -2,15 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import "dialogs"
 
+// The certificate choice of a connection as a pop-up of the main window.
 Popup {
     id: dialog
 
-    property string _title: "Importação"
-    property string infoText: "Escolha o PSC do seu certificado"
-    property string buttonAcceptText: "Avançar"
-    property string buttonRejectText: "Cancelar"
-    property string shownTitle: _title
-    property string shownInfo: infoText
+    property alias _title: choice._title
+    property alias infoText: choice.infoText
+    property alias buttonAcceptText: choice.buttonAcceptText
+    property alias buttonRejectText: choice.buttonRejectText
+    property alias shownTitle: choice.shownTitle
+    property alias shownInfo: choice.shownInfo
 
     signal send(int value)
     signal reject()
@@ -24,111 +25,26 @@ Popup {
     background: DialogBackground {}
 
     function openChoice() {
-        shownTitle = _title
-        shownInfo = infoText
+        choice.takeTexts()
         open()
     }
 
     function readValues(anArray) {
-        names.clear()
-        for (let i = 0; i < anArray.length; ++i) {
-            console.log("Array item name cert: " + anArray[i])
-            names.append({ "name": String(anArray[i]) })
-        }
-        certificates.currentIndex = -1
+        choice.readValues(anArray)
     }
 
     function advance() {
-        if (certificates.currentIndex < 0)
-            reject()
-        else
-            send(certificates.currentIndex)
-        close()
+        choice.advance()
     }
 
-    ListModel {
-        id: names
-    }
-
-    Text {
-        id: titleText
-        anchors.top: parent.top
-        anchors.topMargin: 12
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.margins: 10
-        horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 14
-        font.bold: true
-        elide: Text.ElideRight
-        textFormat: Text.PlainText
-        text: dialog.shownTitle
-    }
-
-    Rectangle {
-        id: line
-        anchors.top: titleText.bottom
-        anchors.topMargin: 8
-        width: parent.width
-        height: 1
-        color: "#cccccc"
-    }
-
-    Text {
-        id: info
-        anchors.top: line.bottom
-        anchors.topMargin: 8
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.margins: 10
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        font.pixelSize: 13
-        textFormat: Text.PlainText
-        text: dialog.shownInfo
-    }
-
-    ComboBox {
-        id: certificates
-        objectName: "certificates"
-        anchors.top: info.bottom
-        anchors.topMargin: 12
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: 300
-        model: names
-        textRole: "name"
-        currentIndex: -1
-        displayText: currentIndex < 0 ? "Escolha um certificado para prosseguir" : currentText
-        delegate: PlainChoiceDelegate { box: certificates }
-    }
-
-    Row {
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12
-        anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 10
-
-        DialogButton {
-            id: rejectButton
-            objectName: "rejectButton"
-            text: dialog.buttonRejectText
-            onClicked: {
-                dialog.reject()
-                dialog.close()
-            }
-        }
-        DialogButton {
-            id: acceptButton
-            objectName: "acceptButton"
-            primary: true
-            text: dialog.buttonAcceptText
-            onClicked: dialog.advance()
-        }
-    }
-
-    DialogKeys {
-        cancelButton: rejectButton
-        defaultButton: acceptButton
-        active: dialog.opened
+    ChooseCertAuthorizeBase {
+        id: choice
+        anchors.fill: parent
+        listTopMargin: 12
+        keysActive: dialog.opened
+        closesFirst: false
+        onSend: function (value) { dialog.send(value) }
+        onReject: dialog.reject()
+        onClose: dialog.close()
     }
 }

@@ -67,7 +67,7 @@ private slots:
         const QStringList missing = missingMembers(screen);
         // Known: the settings page keeps signer-ozm's biometric calls on a row
         // that stays hidden here.
-        if (screen.endsWith(QLatin1String("/Configuracoes.qml")))
+        if (screen.endsWith(QLatin1String("/ConfiguracoesBase.qml")))
             QEXPECT_FAIL("", "configModel.setUseBiometric is signer-ozm's", Continue);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
     }
