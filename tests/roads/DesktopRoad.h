@@ -100,8 +100,16 @@ public:
     // would take the next click.
     bool chooseFile(const QString &path)
     {
-        if (!waitFor(fileDialog) || !DesktopRig::type(path)
-            || !DesktopRig::key(QStringLiteral("Return")) || !waitGone(fileDialog))
+        if (!waitFor(fileDialog))
+            return false;
+        if (!waitUntil([this] { return probe().window(fileDialog).value("focused").toBool(); },
+                       wait)) {
+            qWarning().noquote() << "the file dialog never had the keyboard:"
+                                 << QJsonDocument(probe().windows()).toJson(QJsonDocument::Compact);
+            return false;
+        }
+        if (!DesktopRig::type(path) || !DesktopRig::key(QStringLiteral("Return"))
+            || !waitGone(fileDialog))
             return false;
         if (waitUntil([this] { return probe().showing(QStringLiteral("QListView")); }, 500)) {
             qWarning() << "the file dialog's completion list stays on screen";

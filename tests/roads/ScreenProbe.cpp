@@ -1,6 +1,7 @@
 #include "ScreenProbe.h"
 
 #include <QApplication>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -157,6 +158,9 @@ QJsonValue valueOf(const QVariant &value)
     }
     if (auto *object = value.value<QObject *>())
         return object->objectName();
+    // A script object such as a text's fontInfo, as its JSON form.
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return QJsonValue::fromVariant(value.value<QJSValue>().toVariant());
     return QJsonValue::fromVariant(value);
 }
 

@@ -404,6 +404,13 @@ private slots:
                      .toString(),
                  QStringLiteral("Selecione o certificado para tokenizar"));
         QVERIFY(m_road.shot(QStringLiteral("17-tokenizar-lista")));
+        // The header's icon is drawn with its own font, not a fallback.
+        QCOMPARE(probe()
+                     .property(kMain, {QStringLiteral("headerIcon")}, QStringLiteral("fontInfo"))
+                     .toObject()
+                     .value("family")
+                     .toString(),
+                 QStringLiteral("certificate"));
         QCOMPARE(probe().page(), QStringLiteral("TokenizarPage"));
         QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
     }
