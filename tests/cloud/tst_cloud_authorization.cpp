@@ -1,5 +1,6 @@
 #include "CloudFixture.h"
 #include "LogCapture.h"
+#include "Wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -43,30 +44,30 @@ private slots:
         QFETCH(int, psc);
         QFETCH(int, scope);
         QFETCH(QString, sentScope);
-        CloudFixture f;
-        QVERIFY(f.start());
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
         OzmClient client;
         client.oauthAuthorize(PscEnum(psc), QString(), 300, ScopeEnum(scope));
-        QCOMPARE(f.opened.size(), 1);
-        QCOMPARE(f.opened.last().path(), "/ozm/signer/authorize_app");
-        QCOMPARE(f.query("scope"), sentScope);
-        QCOMPARE(f.query("lifetime"), "14400");
-        QCOMPARE(f.query("code_challenge_method"), "S256");
-        QCOMPARE(f.query("psc"), OzmClient::pscName(PscEnum(psc)));
-        QCOMPARE(f.query("signerVersion"), "1.9.16");
-        QCOMPARE(f.query("redirect_uri"), "ozm://signer.valmorinde.com.br/psc_cloud_import");
-        QCOMPARE(f.query("state").size(), 43);
+        QCOMPARE(cloud.opened.size(), 1);
+        QCOMPARE(cloud.opened.last().path(), "/ozm/signer/authorize_app");
+        QCOMPARE(cloud.query("scope"), sentScope);
+        QCOMPARE(cloud.query("lifetime"), "14400");
+        QCOMPARE(cloud.query("code_challenge_method"), "S256");
+        QCOMPARE(cloud.query("psc"), OzmClient::pscName(PscEnum(psc)));
+        QCOMPARE(cloud.query("signerVersion"), "1.9.16");
+        QCOMPARE(cloud.query("redirect_uri"), "ozm://signer.valmorinde.com.br/psc_cloud_import");
+        QCOMPARE(cloud.query("state").size(), 43);
         QCOMPARE(Config::redirectClient, &client);
-        QCOMPARE(f.server->http().requestCount(), 0);
+        QCOMPARE(cloud.server->http().requestCount(), 0);
     }
 
     void signerPage()
     {
-        CloudFixture f;
-        QVERIFY(f.start());
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
         OzmClient client;
         client.signerAuthorize("prep-1", VIDAAS, "529.982.247-25&x=1", 0, MULTI_SIGNATURE);
-        QCOMPARE(f.opened.last().path(), "/ozm/signer/authorize");
+        QCOMPARE(cloud.opened.last().path(), "/ozm/signer/authorize");
         const QStringList names{"response_type",
                                 "prepare_code",
                                 "code_challenge",
@@ -79,48 +80,48 @@ private slots:
                                 "redirect_uri",
                                 "state"};
         QStringList sent;
-        for (const auto &item : QUrlQuery(f.opened.last()).queryItems())
+        for (const auto &item : QUrlQuery(cloud.opened.last()).queryItems())
             sent.append(item.first);
         QCOMPARE(sent, names);
-        QCOMPARE(f.query("lifetime"), "0");
-        QCOMPARE(f.query("login_hint"), "529.982.247-25&x=1");
-        QCOMPARE(f.query("redirect_uri"), "ozm://signer.valmorinde.com.br/psc_cloud_signer");
+        QCOMPARE(cloud.query("lifetime"), "0");
+        QCOMPARE(cloud.query("login_hint"), "529.982.247-25&x=1");
+        QCOMPARE(cloud.query("redirect_uri"), "ozm://signer.valmorinde.com.br/psc_cloud_signer");
     }
 
     void importGrantEndToEnd()
     {
         LogCapture logs;
-        CloudFixture f;
-        QVERIFY(f.start());
-        f.server->cloud().setCertificates(QJsonArray{QJsonObject{{"alias", "a1"},
-                                                                 {"serial_number", "0A1B"},
-                                                                 {"subject_dn", "CN=Fulano"},
-                                                                 {"status", "ACTIVE"}}});
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
+        cloud.server->cloud().setCertificates(QJsonArray{QJsonObject{{"alias", "a1"},
+                                                                     {"serial_number", "0A1B"},
+                                                                     {"subject_dn", "CN=Fulano"},
+                                                                     {"status", "ACTIVE"}}});
         OzmClient client;
         QSignalSpy tokens(&client, qOverload<TokenResponse>(&OzmClient::oauthTokenFinished));
         QSignalSpy errors(&client, &OzmClient::error);
         client.oauthAuthorize(BIRDID, QString(), 300, MULTI_SIGNATURE);
-        const QString link = f.followLastPage();
+        const QString link = cloud.followLastPage();
         QVERIFY2(link.startsWith("ozm://signer.valmorinde.com.br/psc_cloud_import?code="),
                  qPrintable(link));
-        f.secondLaunch(link);
-        QTRY_VERIFY_WITH_TIMEOUT(!tokens.isEmpty(), 5000);
+        cloud.secondLaunch(link);
+        QTRY_VERIFY_WITH_TIMEOUT(!tokens.isEmpty(), scaledWait(5000));
         const TokenResponse token = tokens.first().first().value<TokenResponse>();
-        QCOMPARE(token.access_token, f.server->cloud().accessTokens().value(0));
+        QCOMPARE(token.access_token, cloud.server->cloud().accessTokens().value(0));
         QCOMPARE(token.authorized_identification, "52998224725");
         QCOMPARE(errors.size(), 0);
 
         QSignalSpy found(
             &client, qOverload<QList<PSCCertificate>>(&OzmClient::certificateDiscoveryFinished));
         client.certificateDiscovery(token.access_token);
-        QTRY_VERIFY_WITH_TIMEOUT(!found.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!found.isEmpty(), scaledWait(5000));
         const auto certificates = found.first().first().value<QList<PSCCertificate>>();
         QCOMPARE(certificates.size(), 1);
         QCOMPARE(certificates.first().serial_number, "0A1B");
         QCOMPARE(certificates.first().subject_dn, "CN=Fulano");
 
         const QString code = OzmClient::parseCodefromUri(link);
-        const QString challenge = f.server->cloud().grants().first().challenge;
+        const QString challenge = cloud.server->cloud().grants().first().challenge;
         for (const QString &line : logs.messages()) {
             QVERIFY2(!line.contains(code) && !line.contains(token.access_token)
                          && !line.contains(challenge),
@@ -140,46 +141,51 @@ private slots:
     void forgedRedirectsRefused()
     {
         QFETCH(QString, rewrite);
-        CloudFixture f;
-        QVERIFY(f.start());
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
         OzmClient client;
         QSignalSpy tokens(&client, qOverload<TokenResponse>(&OzmClient::oauthTokenFinished));
         QSignalSpy errors(&client, &OzmClient::error);
         client.signerAuthorize("prep", BIRDID, "52998224725", 1800, SIGNATURE_SESSION);
-        const QString link = f.followLastPage();
+        const QString link = cloud.followLastPage();
         QString forged = link;
-        forged.replace("state=" + f.query("state"), rewrite);
-        f.secondLaunch(forged);
-        QTest::qWait(200);
+        forged.replace("state=" + cloud.query("state"), rewrite);
+        cloud.secondLaunch(forged);
+        QVERIFY(nothingHappensWithin(200, [&] {
+            return !tokens.isEmpty() || !errors.isEmpty()
+                   || cloud.server->http().requestsTo("/ozm/signer/token").size() > 0;
+        }));
         QCOMPARE(tokens.size(), 0);
         QCOMPARE(errors.size(), 0);
-        QCOMPARE(f.server->http().requestsTo("/ozm/signer/token").size(), 0);
-        f.secondLaunch(link);
-        QTRY_VERIFY_WITH_TIMEOUT(!tokens.isEmpty(), 5000);
+        QCOMPARE(cloud.server->http().requestsTo("/ozm/signer/token").size(), 0);
+        cloud.secondLaunch(link);
+        QTRY_VERIFY_WITH_TIMEOUT(!tokens.isEmpty(), scaledWait(5000));
         // The link is good once only.
-        f.secondLaunch(link);
-        QTest::qWait(200);
-        QCOMPARE(f.server->http().requestsTo("/ozm/signer/token").size(), 1);
+        cloud.secondLaunch(link);
+        QVERIFY(nothingHappensWithin(200, [&cloud] {
+            return cloud.server->http().requestsTo("/ozm/signer/token").size() > 1;
+        }));
+        QCOMPARE(cloud.server->http().requestsTo("/ozm/signer/token").size(), 1);
     }
 
     void verifierCheckedByProvider()
     {
-        CloudFixture f;
-        QVERIFY(f.start());
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
         OzmClient first;
         first.signerAuthorize("prep", BIRDID, "52998224725", 60, SIGNATURE_SESSION);
-        const QString code = OzmClient::parseCodefromUri(f.followLastPage());
+        const QString code = OzmClient::parseCodefromUri(cloud.followLastPage());
         OzmClient other;
         QSignalSpy errors(&other, &OzmClient::error);
         other.oauthToken("/ozm/signer/token", code, OzmClient::generateOauthChallenge().verifier,
                          BIRDID);
-        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), scaledWait(5000));
         QCOMPARE(errors.first().at(0).toInt(), 400);
         const Status status = errors.first().at(1).value<Status>();
         QCOMPARE(status.name, "invalid_grant");
         QCOMPARE(status.detail, "code_verifier não confere - PSC: BIRDID");
-        QCOMPARE(f.server->cloud().refusals(), QStringList{"code_verifier não confere"});
-        QCOMPARE(f.server->cloud().accessTokens().size(), 0);
+        QCOMPARE(cloud.server->cloud().refusals(), QStringList{"code_verifier não confere"});
+        QCOMPARE(cloud.server->cloud().accessTokens().size(), 0);
     }
 
     void denial_data()
@@ -193,25 +199,25 @@ private slots:
     {
         QFETCH(bool, import);
         QFETCH(int, httpCode);
-        CloudFixture f;
-        QVERIFY(f.start());
-        f.server->cloud().setDenied(true);
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
+        cloud.server->cloud().setDenied(true);
         OzmClient client;
         QSignalSpy errors(&client, &OzmClient::error);
         if (import)
             client.oauthAuthorize(SAFEID, QString(), 300, MULTI_SIGNATURE);
         else
             client.signerAuthorize("prep", SAFEID, "52998224725", 60, SIGNATURE_SESSION);
-        const QString link = f.followLastPage();
+        const QString link = cloud.followLastPage();
         QVERIFY2(link.contains("error=user_denied"), qPrintable(link));
-        f.secondLaunch(link);
+        cloud.secondLaunch(link);
         QTRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors.first().at(0).toInt(), httpCode);
         const Status status = errors.first().at(1).value<Status>();
         QCOMPARE(status.code, 1001);
         QCOMPARE(status.name, "Erro durante o processo de Autorização");
         QCOMPARE(status.detail, "Autorização negada pelo PSC");
-        QCOMPARE(f.server->http().requestCount(), 1);
+        QCOMPARE(cloud.server->http().requestCount(), 1);
     }
 
     void tokenReplies_data()
@@ -232,15 +238,15 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, code);
         QFETCH(QString, detail);
-        CloudFixture f;
-        QVERIFY(f.start());
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
         HttpFakeReply reply = HttpFakeReply::raw(httpStatus, body, "application/json");
-        f.server->http().scriptOnce("POST", "/ozm/signer/token", reply);
+        cloud.server->http().scriptOnce("POST", "/ozm/signer/token", reply);
         OzmClient client;
         QSignalSpy tokens(&client, qOverload<TokenResponse>(&OzmClient::oauthTokenFinished));
         QSignalSpy errors(&client, &OzmClient::error);
         client.oauthToken("/ozm/signer/token", "c", "v", NEOID);
-        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), scaledWait(5000));
         QCOMPARE(tokens.size(), 0);
         QCOMPARE(errors.first().at(1).value<Status>().code, code);
         QCOMPARE(errors.first().at(1).value<Status>().detail, detail);
@@ -248,37 +254,37 @@ private slots:
 
     void discoveryReplies()
     {
-        CloudFixture f;
-        QVERIFY(f.start());
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
         OzmClient client;
         QSignalSpy errors(&client, &OzmClient::error);
         client.certificateDiscovery("not-issued");
-        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), scaledWait(5000));
         QCOMPARE(errors.first().at(0).toInt(), 401);
         QCOMPARE(errors.first().at(1).value<Status>().name, "UNAUTHORIZED");
-        QCOMPARE(f.server->http().lastRequest().header("authorization"), "Bearer not-issued");
+        QCOMPARE(cloud.server->http().lastRequest().header("authorization"), "Bearer not-issued");
 
-        f.server->http().scriptOnce("GET", "/ozm/restful/application/certificate-discovery",
-                                    HttpFakeReply::json(200, QJsonObject()));
+        cloud.server->http().scriptOnce("GET", "/ozm/restful/application/certificate-discovery",
+                                        HttpFakeReply::json(200, QJsonObject()));
         QSignalSpy found(
             &client, qOverload<QList<PSCCertificate>>(&OzmClient::certificateDiscoveryFinished));
         client.certificateDiscovery("any");
-        QTRY_VERIFY_WITH_TIMEOUT(!found.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!found.isEmpty(), scaledWait(5000));
         QVERIFY(found.first().first().value<QList<PSCCertificate>>().isEmpty());
     }
 
     void redirectWithoutClient()
     {
         LogCapture logs;
-        CloudFixture f;
-        QVERIFY(f.start());
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
         {
             OzmClient gone;
             gone.signerAuthorize("prep", BIRDID, "52998224725", 60, SIGNATURE_SESSION);
             QCOMPARE(Config::redirectClient, &gone);
         }
         QCOMPARE(Config::redirectClient, nullptr);
-        f.secondLaunch("ozm://signer.valmorinde.com.br/psc_cloud_signer?code=SECRET9&state=x");
+        cloud.secondLaunch("ozm://signer.valmorinde.com.br/psc_cloud_signer?code=SECRET9&state=x");
         QVERIFY(logs.contains("Redirecionamento de nuvem sem cliente registrado"));
         for (const QString &line : logs.messages())
             QVERIFY2(!line.contains("SECRET9"), qPrintable(line));
@@ -286,7 +292,7 @@ private slots:
 
     void windowClosed()
     {
-        CloudFixture f;
+        CloudFixture cloud;
         OzmClient client;
         QSignalSpy errors(&client, &OzmClient::error);
         client.windowClosed();

@@ -1,6 +1,7 @@
 #include "CertFactory.h"
 #include "CloudFixture.h"
 #include "LogCapture.h"
+#include "Wait.h"
 
 #include "CertificadoModel.h"
 #include "ConfigKeys.h"
@@ -81,35 +82,35 @@ private slots:
         QFETCH(QString, lifetime);
         QFETCH(bool, stored);
         LogCapture logs;
-        CloudFixture f;
-        QVERIFY(f.start());
-        f.server->cloud().setSignTokensChecked(true);
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
+        cloud.server->cloud().setSignTokensChecked(true);
         Config::setConfigValue(ConfigKeys::SAVE_PASSWORD, QString::number(minutes));
-        const QString code = f.server->addTransaction("CADES", "aGFzaA==");
+        const QString code = cloud.server->addTransaction("CADES", "aGFzaA==");
         const CertificateDAO cert = cloudCertificate("serproid");
 
-        HSMSignerFlow flow(code, f.server->baseUrl(), company, false);
+        HSMSignerFlow flow(code, cloud.server->baseUrl(), company, false);
         QSignalSpy signedSpy(&flow, &SignerFlow::successfullySigned);
         QSignalSpy failed(&flow, &SignerFlow::erroSigning);
         flow.startFlow(cert, false);
-        QCOMPARE(f.opened.size(), 1);
-        QCOMPARE(f.query("psc"), "NEOID");
-        QCOMPARE(f.query("scope"), scope);
-        QCOMPARE(f.query("lifetime"), lifetime);
-        QCOMPARE(f.query("login_hint"), identifier);
-        QCOMPARE(f.query("prepare_code"), code);
-        QCOMPARE(f.utils().last("showLoadingDialog").arguments,
+        QCOMPARE(cloud.opened.size(), 1);
+        QCOMPARE(cloud.query("psc"), "NEOID");
+        QCOMPARE(cloud.query("scope"), scope);
+        QCOMPARE(cloud.query("lifetime"), lifetime);
+        QCOMPARE(cloud.query("login_hint"), identifier);
+        QCOMPARE(cloud.query("prepare_code"), code);
+        QCOMPARE(cloud.utils().last("showLoadingDialog").arguments,
                  (QVariantList{company, "Assinando..."}));
 
-        const QString link = f.followLastPage();
-        f.secondLaunch(link);
-        QTRY_VERIFY_WITH_TIMEOUT(!signedSpy.isEmpty(), 5000);
+        const QString link = cloud.followLastPage();
+        cloud.secondLaunch(link);
+        QTRY_VERIFY_WITH_TIMEOUT(!signedSpy.isEmpty(), scaledWait(5000));
         QCOMPARE(failed.size(), 0);
-        const QString token = f.server->cloud().accessTokens().value(0);
+        const QString token = cloud.server->cloud().accessTokens().value(0);
         QVERIFY(!token.isEmpty());
-        QVERIFY(f.server->transaction(code).signedOk);
-        QCOMPARE(f.server->cloudSignToken(code), token);
-        QCOMPARE(f.server->http().requestsTo("/ozm/signer/sign").size(), 1);
+        QVERIFY(cloud.server->transaction(code).signedOk);
+        QCOMPARE(cloud.server->cloudSignToken(code), token);
+        QCOMPARE(cloud.server->http().requestsTo("/ozm/signer/sign").size(), 1);
 
         QCOMPARE(TokenTransaction::getValidToken(cert.serial), stored ? token : QString());
         const Keychain::Entry entry =
@@ -120,7 +121,7 @@ private slots:
         for (const QString &text : tokenTableTexts())
             QVERIFY2(!text.contains(token), qPrintable(text));
 
-        const FakeCloudProvider::Grant grant = f.server->cloud().grants().first();
+        const FakeCloudProvider::Grant grant = cloud.server->cloud().grants().first();
         const QStringList secrets{token, grant.code, grant.challenge, grant.state, code};
         for (const QString &line : logs.messages()) {
             for (const QString &secret : secrets)
@@ -130,39 +131,39 @@ private slots:
 
     void storedTokenSkipsBrowser()
     {
-        CloudFixture f;
-        QVERIFY(f.start());
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
         const CertificateDAO cert = cloudCertificate("BIRDID");
         QVERIFY(TokenTransaction::insertToken(
             TokenDAO(cert.serial, "kept-token", QDateTime::currentDateTimeUtc().addSecs(600))));
-        const QString code = f.server->addTransaction("CADES", "aGFzaA==");
-        HSMSignerFlow flow(code, f.server->baseUrl(), company, true);
+        const QString code = cloud.server->addTransaction("CADES", "aGFzaA==");
+        HSMSignerFlow flow(code, cloud.server->baseUrl(), company, true);
         QSignalSpy signedSpy(&flow, &SignerFlow::successfullySigned);
         flow.startFlow(cert, false);
-        QTRY_VERIFY_WITH_TIMEOUT(!signedSpy.isEmpty(), 5000);
-        QVERIFY(f.opened.isEmpty());
-        QCOMPARE(f.server->cloudSignToken(code), "kept-token");
-        QCOMPARE(f.server->http().requestsTo("/ozm/signer/syncSign").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!signedSpy.isEmpty(), scaledWait(5000));
+        QVERIFY(cloud.opened.isEmpty());
+        QCOMPARE(cloud.server->cloudSignToken(code), "kept-token");
+        QCOMPARE(cloud.server->http().requestsTo("/ozm/signer/syncSign").size(), 1);
         TokenTransaction::invalidateAllTokens();
     }
 
     void connectedCertificateToken()
     {
-        CloudFixture f;
-        QVERIFY(f.start());
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
         CertificateDAO cert = cloudCertificate("VIDAAS");
         cert.connection = true;
         TokenResponse connected;
         connected.access_token = "connection-token";
         CertificateTransaction::setConnectionCertificateToken(connected);
-        const QString code = f.server->addTransaction("CADES", "aGFzaA==");
-        HSMSignerFlow flow(code, f.server->baseUrl(), "Assinando documento", false);
+        const QString code = cloud.server->addTransaction("CADES", "aGFzaA==");
+        HSMSignerFlow flow(code, cloud.server->baseUrl(), "Assinando documento", false);
         QSignalSpy signedSpy(&flow, &SignerFlow::successfullySigned);
         flow.startFlow(cert, true);
-        QTRY_VERIFY_WITH_TIMEOUT(!signedSpy.isEmpty(), 5000);
-        QVERIFY(f.opened.isEmpty());
-        QCOMPARE(f.server->cloudSignToken(code), "connection-token");
-        QCOMPARE(f.utils().last("showLoadingDialog").arguments,
+        QTRY_VERIFY_WITH_TIMEOUT(!signedSpy.isEmpty(), scaledWait(5000));
+        QVERIFY(cloud.opened.isEmpty());
+        QCOMPARE(cloud.server->cloudSignToken(code), "connection-token");
+        QCOMPARE(cloud.utils().last("showLoadingDialog").arguments,
                  (QVariantList{"Assinando documento", ""}));
         CertificateTransaction::cleanConnectionCertificate();
     }
@@ -181,20 +182,20 @@ private slots:
     {
         QFETCH(QString, psc);
         QFETCH(bool, supported);
-        CloudFixture f;
-        QVERIFY(f.start());
-        HSMSignerFlow flow("code", f.server->baseUrl(), company, false);
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
+        HSMSignerFlow flow("code", cloud.server->baseUrl(), company, false);
         QCOMPARE(flow.isPscSuported(cloudCertificate(psc)), supported);
         if (supported)
             return;
         QSignalSpy failed(&flow, &SignerFlow::erroSigning);
         flow.startFlow(cloudCertificate(psc), false);
         QCOMPARE(failed.size(), 1);
-        QCOMPARE(warnings(f.utils()),
+        QCOMPARE(warnings(cloud.utils()),
                  QStringList{prefix + "O Valmorinde não dá suporte ao certificado do psc " + psc
                              + "\n"});
-        QVERIFY(f.opened.isEmpty());
-        QCOMPARE(f.server->http().requestCount(), 0);
+        QVERIFY(cloud.opened.isEmpty());
+        QCOMPARE(cloud.server->http().requestCount(), 0);
     }
 
     void errorTable_data()
@@ -234,14 +235,14 @@ private slots:
         QFETCH(QString, detail);
         QFETCH(QString, message);
         LogCapture logs;
-        CloudFixture f;
-        QVERIFY(f.start());
-        HSMSignerFlow flow("code", f.server->baseUrl(), company, false);
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
+        HSMSignerFlow flow("code", cloud.server->baseUrl(), company, false);
         QSignalSpy failed(&flow, &SignerFlow::erroSigning);
         flow.error(0, {code, "NAME", detail});
         QCOMPARE(failed.size(), 1);
-        QCOMPARE(warnings(f.utils()), QStringList{message});
-        const FakeUtils::Call warning = f.utils().last("showWarningDialog");
+        QCOMPARE(warnings(cloud.utils()), QStringList{message});
+        const FakeUtils::Call warning = cloud.utils().last("showWarningDialog");
         QCOMPARE(warning.arguments.value(1).toBool(), true);
         QCOMPARE(warning.arguments.value(2).toString(), company);
         bool unknownLogged = false;
@@ -252,51 +253,52 @@ private slots:
 
     void serverOutageNamesProvider()
     {
-        CloudFixture f;
-        QVERIFY(f.start());
-        f.server->http().scriptOnce(
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
+        cloud.server->http().scriptOnce(
             "POST", "/ozm/signer/sign",
             HttpFakeReply::json(401, {{"code", 401},
                                       {"name", "PSC_DOWN"},
                                       {"detail", "Serviço indisponível - PSC: VIDAAS"}}));
-        HSMSignerFlow flow("code", f.server->baseUrl(), company, false);
+        HSMSignerFlow flow("code", cloud.server->baseUrl(), company, false);
         QSignalSpy failed(&flow, &SignerFlow::erroSigning);
         flow.sign("any-token");
-        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 5000);
-        QCOMPARE(warnings(f.utils()), QStringList{prefix
-                                                  + "A assinatura no serviço VIDAAS está fora do "
-                                                    "ar. Entre em contato com o fornecedor.\n"});
-        QVERIFY(!f.utils().loadingVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), scaledWait(5000));
+        QCOMPARE(warnings(cloud.utils()),
+                 QStringList{prefix
+                             + "A assinatura no serviço VIDAAS está fora do "
+                               "ar. Entre em contato com o fornecedor.\n"});
+        QVERIFY(!cloud.utils().loadingVisible());
     }
 
     void deniedAuthorization()
     {
-        CloudFixture f;
-        QVERIFY(f.start());
-        f.server->cloud().setDenied(true);
-        HSMSignerFlow flow(f.server->addTransaction("CADES", "aGFzaA=="), f.server->baseUrl(),
-                           company, false);
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
+        cloud.server->cloud().setDenied(true);
+        HSMSignerFlow flow(cloud.server->addTransaction("CADES", "aGFzaA=="),
+                           cloud.server->baseUrl(), company, false);
         QSignalSpy failed(&flow, &SignerFlow::erroSigning);
         flow.startFlow(cloudCertificate("BIRDID"), false);
-        f.secondLaunch(f.followLastPage());
+        cloud.secondLaunch(cloud.followLastPage());
         QTRY_COMPARE(failed.size(), 1);
         QCOMPARE(
-            warnings(f.utils()),
+            warnings(cloud.utils()),
             QStringList{"Erro durante o processo de Autorização: \n\nAutorização negada pelo PSC"});
-        QCOMPARE(f.server->http().requestsTo("/ozm/signer/sign").size(), 0);
+        QCOMPARE(cloud.server->http().requestsTo("/ozm/signer/sign").size(), 0);
     }
 
     void noCreditsAsksForCredit()
     {
-        CloudFixture f;
-        QVERIFY(f.start());
-        auto *flow = new HSMSignerFlow("code", f.server->baseUrl(), company, false);
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
+        auto *flow = new HSMSignerFlow("code", cloud.server->baseUrl(), company, false);
         flow->startFlow(cloudCertificate("BIRDID"), true);
         QSignalSpy failed(flow, &SignerFlow::erroSigning);
         QPointer<OzmClient> client = flow->serverClient();
         flow->error(402, {217, "NO_CREDITS", ""});
         QCOMPARE(failed.size(), 1);
-        QVERIFY(warnings(f.utils()).filter(prefix).isEmpty());
+        QVERIFY(warnings(cloud.utils()).filter(prefix).isEmpty());
         delete flow;
         // The client outlives the flow for the credit dialog.
         QVERIFY(client);
@@ -306,26 +308,27 @@ private slots:
 
     void controllerSignsWithCloudCertificate()
     {
-        CloudFixture f;
-        QVERIFY(f.start());
+        CloudFixture cloud;
+        QVERIFY(cloud.start());
         Config::setConfigValue(ConfigKeys::SAVE_PASSWORD, "0");
         QVERIFY(CertificateTransaction::insertCertificate(cloudCertificate("BIRDID")));
         CertificadoModel model;
         SignatureController controller(&model);
         RetrySingleton::getInstance()->setController(&controller);
-        const QString code = f.server->addTransaction("CADES", "aGFzaA==");
+        const QString code = cloud.server->addTransaction("CADES", "aGFzaA==");
         QUrlQuery query;
         query.addQueryItem("code", code);
         query.addQueryItem("identifier", identifier);
-        query.addQueryItem("url", f.server->baseUrl());
+        query.addQueryItem("url", cloud.server->baseUrl());
         query.addQueryItem("company", company);
         controller.urlSelected("ozm://signer.valmorinde.com.br/sign?"
                                + query.toString(QUrl::FullyEncoded));
-        QTRY_COMPARE_WITH_TIMEOUT(f.opened.size(), 1, 5000);
-        f.secondLaunch(f.followLastPage());
-        QTRY_VERIFY_WITH_TIMEOUT(f.server->transaction(code).signedOk, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(warnings(f.utils()).contains("Assinaturas realizadas com sucesso"),
-                                 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(cloud.opened.size(), 1, scaledWait(5000));
+        cloud.secondLaunch(cloud.followLastPage());
+        QTRY_VERIFY_WITH_TIMEOUT(cloud.server->transaction(code).signedOk, scaledWait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            warnings(cloud.utils()).contains("Assinaturas realizadas com sucesso"),
+            scaledWait(5000));
         RetrySingleton::getInstance()->setController(nullptr);
     }
 };

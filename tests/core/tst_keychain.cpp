@@ -1,6 +1,7 @@
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "LogCapture.h"
+#include "Wait.h"
 #include "platform/SecretServiceKeychain.h"
 
 #include <QNetworkProxy>
@@ -139,7 +140,10 @@ void TestKeychain::proxyCredentialsAreInEffectAfterARestart()
     restarted->whenProxyReady(
         this, [&] { passwordsWhenReady << QNetworkProxy::applicationProxy().password(); });
     if (waitForWindow) {
-        QTest::qWait(300);
+        QVERIFY(nothingHappensWithin(300, [&] {
+            return !QNetworkProxy::applicationProxy().password().isEmpty()
+                   || !passwordsWhenReady.isEmpty();
+        }));
         QVERIFY(QNetworkProxy::applicationProxy().password().isEmpty());
         QVERIFY(passwordsWhenReady.isEmpty());
         restarted->startKeychainWork();
@@ -184,7 +188,7 @@ void TestKeychain::totpSeedStaysOutOfTable()
     restarted->setTOTPInfos({}, {}, {}, {}, {});
     QTRY_COMPARE(Keychain::system().read("totp_seed").status, Keychain::Status::Absent);
     Config *again = db.startConfig();
-    QTest::qWait(200);
+    QVERIFY(nothingHappensWithin(200, [again] { return !again->totpSeed().isEmpty(); }));
     QVERIFY(again->totpSeed().isEmpty());
     for (const QString &line : log.lines())
         QVERIFY2(!line.contains(seed), qPrintable(line));

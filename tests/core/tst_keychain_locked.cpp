@@ -1,6 +1,7 @@
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "LogCapture.h"
+#include "Wait.h"
 #include "platform/SecretServiceKeychain.h"
 
 #include <QNetworkProxy>
@@ -59,10 +60,10 @@ private slots:
         QCOMPARE(QNetworkProxy::applicationProxy().password(), secret);
 
         LoopTurns turns;
-        QTRY_VERIFY_WITH_TIMEOUT(turns.ticks() >= 25, 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(turns.ticks() >= 25, scaledWait(2500));
         QCOMPARE(db.utils().count("showWarningDialog"), 0);
 
-        QTRY_COMPARE_WITH_TIMEOUT(db.utils().count("showWarningDialog"), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(db.utils().count("showWarningDialog"), 1, scaledWait(15000));
         const QString message = db.utils().last("showWarningDialog").arguments.value(0).toString();
         QVERIFY2(message.contains("senha do proxy") && message.contains("bloqueado"),
                  qPrintable(message));
@@ -88,7 +89,7 @@ private slots:
         QVERIFY2(!laterTimerFired, "the start waited for the keychain");
 
         LoopTurns turns;
-        QTRY_VERIFY_WITH_TIMEOUT(turns.ticks() >= 25, 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(turns.ticks() >= 25, scaledWait(2500));
         QVERIFY(config->totpSeed().isEmpty());
         expectOneLockedWarning(db, "OTP");
     }
@@ -122,7 +123,7 @@ private slots:
         QCOMPARE(QNetworkProxy::applicationProxy().user(), QString("ana"));
 
         LoopTurns turns;
-        QTRY_VERIFY_WITH_TIMEOUT(turns.ticks() >= 25, 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(turns.ticks() >= 25, scaledWait(2500));
         QVERIFY(config->proxyPassword().isEmpty());
         expectOneLockedWarning(db, "senha do proxy");
     }
@@ -131,7 +132,7 @@ private:
     // Once the keychain has not answered in time, one warning says it is locked.
     static void expectOneLockedWarning(FreshDatabase &db, const QString &what)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(db.utils().count("showWarningDialog"), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(db.utils().count("showWarningDialog"), 1, scaledWait(15000));
         const QString message = db.utils().last("showWarningDialog").arguments.value(0).toString();
         QVERIFY2(message.contains(what) && message.contains("bloqueado"), qPrintable(message));
     }

@@ -1,6 +1,7 @@
 #include "DaoTestSupport.h"
 #include "FreshDatabase.h"
 #include "LogCapture.h"
+#include "Wait.h"
 
 #include "Config.h"
 #include "dao/CertificateTransaction.h"
@@ -138,7 +139,11 @@ void ConnectionTimerTest::expiryForgetsConnectedCertificateOnce()
     QVERIFY(!timer->isActive());
     QCOMPARE(CertificateTransaction::getConnectionCertificatePassword(), QString());
     QVERIFY(CertificateTransaction::getConnectionCertificateToken().access_token.isEmpty());
-    QTest::qWait(30);
+    QVERIFY(nothingHappensWithin(30, [&capture] {
+        return capture.count(
+                   QStringLiteral("Acabou o tempo de conexao, removendo certificado conectado"))
+               > 1;
+    }));
     QCOMPARE(
         capture.count(QStringLiteral("Acabou o tempo de conexao, removendo certificado conectado")),
         1);

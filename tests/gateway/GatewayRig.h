@@ -4,6 +4,7 @@
 #include "FakeGateway.h"
 #include "FreshDatabase.h"
 #include "MessageReceiver.h"
+#include "Wait.h"
 #include "gateway/ConexaoModel.h"
 #include "gateway/GatewayEnvironment.h"
 #include "gateway/GatewayHost.h"
@@ -104,8 +105,8 @@ public:
     {
         if (!handOver(linkText))
             return nullptr;
-        QTRY_LOOP_IMPL(model.rowCount() == 1, 5000, 10);
-        return model.rowCount() == 1 ? model.sockets().first() : nullptr;
+        return waitUntil([this] { return model.rowCount() == 1; }, 5000) ? model.sockets().first()
+                                                                         : nullptr;
     }
 
     SlotSocket *authorize(const QByteArray &linkText)

@@ -104,30 +104,32 @@ private slots:
 
     void automaticChoiceOfOneAsksAtOnce()
     {
-        Fixture f;
-        const CertificateDAO stored = f.stored.storeA1();
-        f.utils().addPassword(StoredCertificates::master);
-        f.start(false);
-        QTRY_COMPARE(f.loaded.size(), 1);
-        QCOMPARE(f.utils().count("showChooseCertAuth"), 0);
-        QVERIFY(f.choice.hasCertificate());
-        QCOMPARE(f.choice.certificate().serial, stored.serial);
-        QCOMPARE(f.outcomes(), 1);
+        Fixture choosing;
+        const CertificateDAO stored = choosing.stored.storeA1();
+        choosing.utils().addPassword(StoredCertificates::master);
+        choosing.start(false);
+        QTRY_COMPARE(choosing.loaded.size(), 1);
+        QCOMPARE(choosing.utils().count("showChooseCertAuth"), 0);
+        QVERIFY(choosing.choice.hasCertificate());
+        QCOMPARE(choosing.choice.certificate().serial, stored.serial);
+        QCOMPARE(choosing.outcomes(), 1);
     }
 
     void linkSessionConfirmsEvenOne()
     {
-        Fixture f;
-        f.stored.storeA1();
-        f.start(true);
-        QTest::qWait(20);
-        const FakeUtils::Call shown = f.utils().last("showChooseCertAuth");
+        Fixture choosing;
+        choosing.stored.storeA1();
+        choosing.start(true);
+        QTRY_VERIFY(choosing.utils().count("showChooseCertAuth") > 0);
+        QVERIFY(nothingHappensWithin(
+            20, [&choosing] { return choosing.utils().count("askPasswordDialog") > 0; }));
+        const FakeUtils::Call shown = choosing.utils().last("showChooseCertAuth");
         QCOMPARE(shown.arguments.value(0).toStringList().size(), 1);
         const QString question = shown.arguments.value(2).toString();
         QVERIFY(question.startsWith(QStringLiteral("ACME bLtda/b (assinador.valmorinde.com.br)")));
-        QCOMPARE(f.utils().count("askPasswordDialog"), 0);
-        QVERIFY(!f.choice.hasCertificate());
-        QCOMPARE(f.outcomes(), 0);
+        QCOMPARE(choosing.utils().count("askPasswordDialog"), 0);
+        QVERIFY(!choosing.choice.hasCertificate());
+        QCOMPARE(choosing.outcomes(), 0);
     }
 
     void pendingOtpSerial_data()
@@ -139,48 +141,48 @@ private slots:
     void pendingOtpSerial()
     {
         QFETCH(bool, matchSecond);
-        Fixture f;
+        Fixture choosing;
         const CertificateDAO first =
-            f.stored.storeA1(QByteArray::fromHex("01"), "PRIMEIRO:52998224725");
+            choosing.stored.storeA1(QByteArray::fromHex("01"), "PRIMEIRO:52998224725");
         const CertificateDAO second =
-            f.stored.storeA1(QByteArray::fromHex("02"), "SEGUNDO:52998224725");
+            choosing.stored.storeA1(QByteArray::fromHex("02"), "SEGUNDO:52998224725");
         Config::pendingOtpSerial = matchSecond ? second.serial : QStringLiteral("FFFF");
-        f.utils().addPassword(StoredCertificates::master);
-        f.start(false);
-        QTRY_COMPARE(f.loaded.size(), 1);
-        QCOMPARE(f.utils().count("showChooseCertAuth"), 0);
+        choosing.utils().addPassword(StoredCertificates::master);
+        choosing.start(false);
+        QTRY_COMPARE(choosing.loaded.size(), 1);
+        QCOMPARE(choosing.utils().count("showChooseCertAuth"), 0);
         QVERIFY(Config::pendingOtpSerial.isEmpty());
-        QCOMPARE(f.choice.certificate().serial, matchSecond ? second.serial : first.serial);
+        QCOMPARE(choosing.choice.certificate().serial, matchSecond ? second.serial : first.serial);
     }
 
     void a3OnlyNamesTokensAndFailingTokenReturnsToChoice()
     {
         LogCapture logs;
-        Fixture f;
-        f.stored.storeA1(QByteArray::fromHex("01"), "PRIMEIRO:52998224725");
-        f.stored.storeA1(QByteArray::fromHex("02"), "SEGUNDO:52998224725");
+        Fixture choosing;
+        choosing.stored.storeA1(QByteArray::fromHex("01"), "PRIMEIRO:52998224725");
+        choosing.stored.storeA1(QByteArray::fromHex("02"), "SEGUNDO:52998224725");
         const CertificateDAO third =
-            f.stored.a3Record(QByteArray::fromHex("03"), "T3", "no-such-driver");
+            choosing.stored.a3Record(QByteArray::fromHex("03"), "T3", "no-such-driver");
         const CertificateDAO fourth =
-            f.stored.a3Record(QByteArray::fromHex("04"), "T4", "no-such-driver");
-        f.cards.cards = {third, fourth};
-        f.utils().addCertificateChoice(1);
-        f.utils().addWarningAnswer(Answer::Accept);
-        f.utils().addCertificateChoice(-1);
-        f.start(false, true);
-        QTRY_COMPARE(f.cancel.size(), 1);
-        QCOMPARE(f.utils().count("showChooseCertAuth"), 2);
-        QCOMPARE(f.utils().last("showChooseCertAuth").arguments.value(0).toStringList(),
+            choosing.stored.a3Record(QByteArray::fromHex("04"), "T4", "no-such-driver");
+        choosing.cards.cards = {third, fourth};
+        choosing.utils().addCertificateChoice(1);
+        choosing.utils().addWarningAnswer(Answer::Accept);
+        choosing.utils().addCertificateChoice(-1);
+        choosing.start(false, true);
+        QTRY_COMPARE(choosing.cancel.size(), 1);
+        QCOMPARE(choosing.utils().count("showChooseCertAuth"), 2);
+        QCOMPARE(choosing.utils().last("showChooseCertAuth").arguments.value(0).toStringList(),
                  (QStringList{third.common_name + " - A3", fourth.common_name + " - A3"}));
         QVERIFY(logs.contains("Certificado escolhido: " + fourth.common_name + " - A3 - "
                               + fourth.serial));
-        QVERIFY(f.utils()
+        QVERIFY(choosing.utils()
                     .last("showWarningDialog")
                     .arguments.value(0)
                     .toString()
                     .endsWith(QStringLiteral("Escolha o certificado novamente.")));
-        QCOMPARE(f.loaded.size(), 0);
-        QVERIFY(!f.choice.hasCertificate());
+        QCOMPARE(choosing.loaded.size(), 0);
+        QVERIFY(!choosing.choice.hasCertificate());
     }
 
     void emptyOrExcluded_data()
@@ -196,13 +198,13 @@ private slots:
         QFETCH(bool, withA1);
         QFETCH(bool, a3Only);
         QFETCH(QString, outcome);
-        Fixture f;
+        Fixture choosing;
         if (withA1)
-            f.stored.storeA1();
-        f.start(true, a3Only);
-        QCOMPARE(f.noA1A3.size(), outcome == "noA1A3" ? 1 : 0);
-        QCOMPARE(f.onlyA1.size(), outcome == "onlyA1" ? 1 : 0);
-        QCOMPARE(f.utils().count("showChooseCertAuth"), 0);
+            choosing.stored.storeA1();
+        choosing.start(true, a3Only);
+        QCOMPARE(choosing.noA1A3.size(), outcome == "noA1A3" ? 1 : 0);
+        QCOMPARE(choosing.onlyA1.size(), outcome == "onlyA1" ? 1 : 0);
+        QCOMPARE(choosing.utils().count("showChooseCertAuth"), 0);
     }
 
     void cancelAnswers_data()
@@ -214,30 +216,33 @@ private slots:
     void cancelAnswers()
     {
         QFETCH(bool, rejectChoice);
-        Fixture f;
-        f.stored.storeA1();
-        f.utils().addCertificateChoice(rejectChoice ? -1 : 0);
-        f.utils().addPassword(CertificateManager::rejected);
-        f.start(true);
-        QTRY_COMPARE(f.cancel.size(), 1);
-        QTest::qWait(20);
-        QCOMPARE(f.outcomes(), 1);
-        QCOMPARE(f.utils().count("askPasswordDialog"), rejectChoice ? 0 : 1);
+        Fixture choosing;
+        choosing.stored.storeA1();
+        choosing.utils().addCertificateChoice(rejectChoice ? -1 : 0);
+        choosing.utils().addPassword(CertificateManager::rejected);
+        choosing.start(true);
+        QTRY_COMPARE(choosing.cancel.size(), 1);
+        QVERIFY(nothingHappensWithin(20, [&] {
+            return choosing.outcomes() > 1
+                   || choosing.utils().count("askPasswordDialog") > (rejectChoice ? 0 : 1);
+        }));
+        QCOMPARE(choosing.outcomes(), 1);
+        QCOMPARE(choosing.utils().count("askPasswordDialog"), rejectChoice ? 0 : 1);
     }
 
     void wrongMasterPasswordThenTryAgain()
     {
         LogCapture logs;
-        Fixture f;
-        f.stored.storeA1();
-        f.utils().addCertificateChoice(0);
-        f.utils().addPassword(QStringLiteral("errada-123"));
-        f.utils().addWarningAnswer(Answer::TryAgain);
-        f.utils().addPassword(StoredCertificates::master);
-        f.start(true);
-        QTRY_COMPARE(f.loaded.size(), 1);
-        QCOMPARE(f.utils().count("askPasswordDialog"), 2);
-        const FakeUtils::Call wrong = f.utils().last("showWrongPasswordDialog");
+        Fixture choosing;
+        choosing.stored.storeA1();
+        choosing.utils().addCertificateChoice(0);
+        choosing.utils().addPassword(QStringLiteral("errada-123"));
+        choosing.utils().addWarningAnswer(Answer::TryAgain);
+        choosing.utils().addPassword(StoredCertificates::master);
+        choosing.start(true);
+        QTRY_COMPARE(choosing.loaded.size(), 1);
+        QCOMPARE(choosing.utils().count("askPasswordDialog"), 2);
+        const FakeUtils::Call wrong = choosing.utils().last("showWrongPasswordDialog");
         QCOMPARE(wrong.arguments.value(0).toString(), QStringLiteral("Senha inválida"));
         QCOMPARE(wrong.arguments.value(2).toString(), QStringLiteral("Conexão"));
         for (const QString &line : logs.messages()) {
@@ -248,17 +253,17 @@ private slots:
 
     void keyOfTheChosenA1()
     {
-        Fixture f;
-        f.stored.storeA1();
-        f.utils().addCertificateChoice(0);
-        f.utils().addPassword(StoredCertificates::master);
-        f.start(true);
-        QTRY_COMPARE(f.loaded.size(), 1);
-        CertificateDAO chosen = f.choice.certificate();
-        EVP_PKEY *key = f.choice.loadPkey(chosen);
+        Fixture choosing;
+        choosing.stored.storeA1();
+        choosing.utils().addCertificateChoice(0);
+        choosing.utils().addPassword(StoredCertificates::master);
+        choosing.start(true);
+        QTRY_COMPARE(choosing.loaded.size(), 1);
+        CertificateDAO chosen = choosing.choice.certificate();
+        EVP_PKEY *key = choosing.choice.loadPkey(chosen);
         QVERIFY(key);
-        QCOMPARE(EVP_PKEY_eq(key, f.stored.identities.front()->key()), 1);
-        f.choice.releaseKey();
+        QCOMPARE(EVP_PKEY_eq(key, choosing.stored.identities.front()->key()), 1);
+        choosing.choice.releaseKey();
     }
 
     void connectedCertificateNeedsNoPrompt()
@@ -272,22 +277,22 @@ private slots:
         spec.serial = QByteArray::fromHex("C0C0");
         TestIdentity identity(spec);
         {
-            Fixture f;
+            Fixture choosing;
             CertificateDAO connected(identity.cert());
             connected.pkey = X509Manager::getInstace()->pkey(identity.key(), typed);
             connected.connection = true;
             CertificateTransaction::setConnectionCertificate(connected);
             CertificateTransaction::setConnectionCertificatePassword(typed);
             typed.clear();
-            f.utils().addCertificateChoice(0);
-            f.start(true);
-            QTRY_COMPARE(f.loaded.size(), 1);
-            QCOMPARE(f.utils().count("askPasswordDialog"), 0);
-            CertificateDAO chosen = f.choice.certificate();
-            EVP_PKEY *key = f.choice.loadPkey(chosen);
+            choosing.utils().addCertificateChoice(0);
+            choosing.start(true);
+            QTRY_COMPARE(choosing.loaded.size(), 1);
+            QCOMPARE(choosing.utils().count("askPasswordDialog"), 0);
+            CertificateDAO chosen = choosing.choice.certificate();
+            EVP_PKEY *key = choosing.choice.loadPkey(chosen);
             QVERIFY(key);
             QCOMPARE(EVP_PKEY_eq(key, identity.key()), 1);
-            f.choice.releaseKey();
+            choosing.choice.releaseKey();
         } // the session ends and wipes what it kept
         QCOMPARE(CertificateTransaction::getConnectionCertificatePassword(), expected);
         CertificateTransaction::cleanConnectionCertificate();
@@ -295,52 +300,52 @@ private slots:
 
     void aliasPrefersTokenEntry()
     {
-        Fixture f;
+        Fixture choosing;
         // The error is thrown by pointer: whoever catches it deletes it.
         std::unique_ptr<CertificateError> error;
         try {
-            f.choice.getCertificate(QString());
+            choosing.choice.getCertificate(QString());
         } catch (CertificateError *thrown) {
             error.reset(thrown);
         }
         QVERIFY(error);
         QCOMPARE(error->getErrorMessage(), QStringLiteral("There aren't available certificate"));
         const CertificateDAO other =
-            f.stored.storeA1(QByteArray::fromHex("01"), "OUTRO:52998224725");
+            choosing.stored.storeA1(QByteArray::fromHex("01"), "OUTRO:52998224725");
         CertificateDAO a1(m_tokenIdentity->cert());
         a1.pkey =
             X509Manager::getInstace()->pkey(m_tokenIdentity->key(), StoredCertificates::master);
         QVERIFY(CertificateTransaction::insertCertificate(a1));
-        f.cards.cards = {m_tokenRecord};
-        f.utils().addCertificateChoice(-1);
-        f.start(true);
+        choosing.cards.cards = {m_tokenRecord};
+        choosing.utils().addCertificateChoice(-1);
+        choosing.start(true);
         const QString alias = GatewayCrypto::certificateAlias(m_tokenRecord.certificate);
         QCOMPARE(GatewayCrypto::certificateAlias(a1.certificate), alias);
-        QCOMPARE(f.choice.getCertificate(alias).type, QStringLiteral("A3"));
-        QCOMPARE(f.choice.getCertificate(QStringLiteral("nada")).serial, other.serial);
-        QCOMPARE(f.choice.getCertificate(QString()).serial, other.serial);
+        QCOMPARE(choosing.choice.getCertificate(alias).type, QStringLiteral("A3"));
+        QCOMPARE(choosing.choice.getCertificate(QStringLiteral("nada")).serial, other.serial);
+        QCOMPARE(choosing.choice.getCertificate(QString()).serial, other.serial);
     }
 
     void wrongPinWarnsAndAsksAgain()
     {
         LogCapture logs;
-        Fixture f;
-        f.cards.cards = {m_tokenRecord};
-        f.utils().addCertificateChoice(0);
-        f.utils().addPassword(QStringLiteral("000000"));
-        f.utils().addWarningAnswer(Answer::Accept);
-        f.utils().addPassword(pin);
-        f.start(true);
-        QTRY_COMPARE(f.loaded.size(), 1);
-        QCOMPARE(f.utils().count("askPasswordDialog"), 2);
-        const FakeUtils::Call warning = f.utils().last("showWarningDialog");
+        Fixture choosing;
+        choosing.cards.cards = {m_tokenRecord};
+        choosing.utils().addCertificateChoice(0);
+        choosing.utils().addPassword(QStringLiteral("000000"));
+        choosing.utils().addWarningAnswer(Answer::Accept);
+        choosing.utils().addPassword(pin);
+        choosing.start(true);
+        QTRY_COMPARE(choosing.loaded.size(), 1);
+        QCOMPARE(choosing.utils().count("askPasswordDialog"), 2);
+        const FakeUtils::Call warning = choosing.utils().last("showWarningDialog");
         QCOMPARE(warning.arguments.value(0).toString(),
                  QStringLiteral("A senha informada está incorreta."));
         QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Senha Incorreta"));
-        CertificateDAO chosen = f.choice.certificate();
-        EVP_PKEY *key = f.choice.loadPkey(chosen);
+        CertificateDAO chosen = choosing.choice.certificate();
+        EVP_PKEY *key = choosing.choice.loadPkey(chosen);
         QVERIFY(key);
-        f.choice.releaseKey();
+        choosing.choice.releaseKey();
         for (const QString &line : logs.messages())
             QVERIFY2(!line.contains(pin), qPrintable(line));
     }
@@ -349,12 +354,12 @@ private slots:
     // says so and ends nothing (no wrong-PIN warning, no outcome).
     void tokenPulledWhileItsPinIsAsked()
     {
-        Fixture f;
-        f.cards.cards = {m_pulledRecord};
-        f.utils().addCertificateChoice(0);
-        f.start(true);
-        QTRY_COMPARE(f.utils().count("askPasswordDialog"), 1);
-        const FakeUtils::Call asked = f.utils().last("askPasswordDialog");
+        Fixture choosing;
+        choosing.cards.cards = {m_pulledRecord};
+        choosing.utils().addCertificateChoice(0);
+        choosing.start(true);
+        QTRY_COMPARE(choosing.utils().count("askPasswordDialog"), 1);
+        const FakeUtils::Call asked = choosing.utils().last("askPasswordDialog");
         QObject *manager = asked.arguments.value(0).value<QObject *>();
         QVERIFY(manager);
         QCOMPARE(m_token->deleteToken(m_pulledRecord.token_serial), QString());
@@ -362,15 +367,15 @@ private slots:
                                       {pin}, Qt::DirectConnection));
         QCoreApplication::processEvents();
         QCOMPARE(
-            f.utils().warningMessages(),
+            choosing.utils().warningMessages(),
             QStringList{QStringLiteral("Não foi possível recuperar o certificado, verifique "
                                        "se a leitora/smartcard está conectado ao dispositivo.")});
-        const FakeUtils::Call warning = f.utils().last("showWarningDialog");
+        const FakeUtils::Call warning = choosing.utils().last("showWarningDialog");
         QCOMPARE(warning.arguments.value(1).toBool(), true);
         QCOMPARE(warning.arguments.value(2).toString(),
                  QStringLiteral("Erro ao recuperar certificado"));
-        QCOMPARE(f.outcomes(), 0);
-        QVERIFY(!f.choice.hasCertificate());
+        QCOMPARE(choosing.outcomes(), 0);
+        QVERIFY(!choosing.choice.hasCertificate());
     }
 
     void keptPinAsksNothing_data()

@@ -1,5 +1,6 @@
 #include "GatewayRig.h"
 #include "LogCapture.h"
+#include "Wait.h"
 #include "dao/ConnectionTransaction.h"
 
 #include <QJsonDocument>
@@ -223,7 +224,8 @@ private slots:
         if (code == 911 || code == 912 || code == 913 || code == 914 || code == 923)
             QCOMPARE(FakeCertificateChoice::keyLoads, fault == int(Fault::None) ? 0 : 1);
         // No failure ends the session.
-        QTest::qWait(20);
+        QVERIFY(nothingHappensWithin(
+            20, [&] { return rig.model.rowCount() != 1 || session->isClosed(); }));
         QCOMPARE(rig.model.rowCount(), 1);
         QVERIFY(!session->isClosed());
     }
@@ -267,7 +269,7 @@ private slots:
             rig.gateway.sendRequest("/signature", {{"hashes", manyHashes(hashLimit)}}, tokenTop);
         const QString discoverId =
             rig.gateway.sendRequest("/certificate-discovery", QJsonObject(), tokenTop);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.gateway.frames().size() >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.gateway.frames().size() >= 2, scaledWait(30000));
         ticker.stop();
         const QJsonObject first = rig.gateway.frames().at(0);
         const QJsonObject second = rig.gateway.frames().at(1);
@@ -297,9 +299,12 @@ private slots:
         QStringList ids;
         for (int i = 0; i < waiting; ++i)
             ids << rig.gateway.sendRequest("/certificate-discovery", QJsonObject(), tokenTop);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            rig.gateway.frames().size() >= 1 + SlotSocket::maximumWaitingMessages, 30000);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.gateway.frames().size()
+                                     >= 1 + SlotSocket::maximumWaitingMessages,
+                                 scaledWait(30000));
+        QVERIFY(nothingHappensWithin(100, [&rig] {
+            return rig.gateway.frames().size() > 1 + SlotSocket::maximumWaitingMessages;
+        }));
         const QList<QJsonObject> frames = rig.gateway.frames();
         QCOMPARE(frames.size(), 1 + SlotSocket::maximumWaitingMessages);
         for (int i = 0; i < SlotSocket::maximumWaitingMessages; ++i)
@@ -331,7 +336,7 @@ private slots:
         QTRY_VERIFY(ended);
         QTRY_COMPARE(FakeCertificateChoice::keyReleases, 1);
         QCOMPARE(FakeCertificateChoice::keyLoads, 1);
-        QTest::qWait(50);
+        QVERIFY(nothingHappensWithin(50, [] { return FakeCertificateChoice::keyReleases > 1; }));
         QCOMPARE(FakeCertificateChoice::keyReleases, 1);
         for (const QJsonObject &frame : rig.gateway.frames())
             QVERIFY(!frame.contains("payload"));
@@ -372,7 +377,8 @@ private slots:
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(rig.gateway.closeCodes(),
-                                  QList<int>{QWebSocketProtocol::CloseCodeTooMuchData}, 10000);
+                                  QList<int>{QWebSocketProtocol::CloseCodeTooMuchData},
+                                  scaledWait(10000));
         QCOMPARE(GatewayRig::statusOf(rig.gateway.waitForReply(id, 500)), -1);
         QVERIFY(!logs.contains("acima do limite"));
     }
@@ -484,7 +490,10 @@ private slots:
         if (!warning.isEmpty())
             QCOMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
                      warning);
-        QTest::qWait(30);
+        const int disconnects = code == 910 ? 0 : 1;
+        QTRY_COMPARE(int(rig.gateway.requestsNamed("/disconnect").size()), disconnects);
+        QVERIFY(nothingHappensWithin(
+            30, [&] { return rig.gateway.requestsNamed("/disconnect").size() > disconnects; }));
         QCOMPARE(rig.gateway.requestsNamed("/disconnect").size(), code == 910 ? 0 : 1);
     }
 

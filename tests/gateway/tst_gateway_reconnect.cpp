@@ -29,7 +29,8 @@ private slots:
         // The base step is 1 ms here; the program's is 5000 ms (10 s to 160 s).
         QCOMPARE(intervals, (QList<int>{2, 4, 8, 16, 32, 64}));
         QVERIFY(!session->isReconnecting());
-        QTest::qWait(150);
+        QVERIFY(nothingHappensWithin(
+            150, [&] { return steps.size() > 6 || rig.gateway.connectionCount() > 6; }));
         QCOMPARE(steps.size(), 6);
         QCOMPARE(rig.gateway.connectionCount(), 6);
         QCOMPARE(rig.gateway.requestsNamed("/reconnect").size(), 5);
@@ -88,7 +89,10 @@ private slots:
         QVERIFY(!session->isReconnecting());
         QTRY_COMPARE(rig.gateway.requestsNamed("/identification").size(), identifications);
         QTRY_COMPARE(rig.gateway.requestsNamed("/authorize").size(), authorizations);
-        QTest::qWait(30);
+        QVERIFY(nothingHappensWithin(30, [&] {
+            return rig.gateway.requestsNamed("/identification").size() > identifications
+                   || rig.gateway.requestsNamed("/authorize").size() > authorizations;
+        }));
         QCOMPARE(rig.gateway.requestsNamed("/identification").size(), identifications);
         QCOMPARE(rig.gateway.requestsNamed("/authorize").size(), authorizations);
         QVERIFY(rig.database.utils().count("showLoadingDialog") >= 1);
@@ -111,7 +115,10 @@ private slots:
         rig.receiver.receivedMessage(1, "/usr/bin/Valmorinde " + rig.link());
         QTRY_VERIFY(log.contains(QStringLiteral(" - Error: ")));
         // Base step 1 ms: the back-off's first steps would all have run by now.
-        QTest::qWait(150);
+        QVERIFY(nothingHappensWithin(150, [&] {
+            return log.count(QStringLiteral("trying to reconnect")) > 0
+                   || rig.gateway.connectionCount() > 0;
+        }));
         QCOMPARE(log.count(QStringLiteral("trying to reconnect")), 0);
         for (const FakeUtils::Call &call : rig.database.utils().calls())
             QVERIFY(!call.arguments.value(1).toString().startsWith(

@@ -189,7 +189,9 @@ private slots:
             QTRY_COMPARE(rig.model.rowCount(), 0);
         }
         QTRY_COMPARE(rig.gateway.requestsNamed("/disconnect").size(), disconnects.size());
-        QTest::qWait(50);
+        QVERIFY(nothingHappensWithin(50, [&] {
+            return rig.gateway.requestsNamed("/disconnect").size() > disconnects.size();
+        }));
         QCOMPARE(disconnectErrors(rig.gateway), disconnects);
         const QJsonObject last = rig.gateway.requestsNamed("/disconnect").last();
         QCOMPARE(last.value("code").toString(), code);
@@ -265,7 +267,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(GatewayRig::statusOf(rig.sign(token, {{"h", GatewayRig::hashOf("doc")}})),
                      910);
-            QTest::qWait(100);
+            QVERIFY(nothingHappensWithin(100, [&rig] { return rig.model.rowCount() != 1; }));
             QCOMPARE(rig.model.rowCount(), 1);
         }
         QVERIFY(rig.gateway.requestsNamed("/disconnect").isEmpty());
@@ -333,7 +335,8 @@ private slots:
         QString link = QString::fromLatin1(rig.link());
         link.replace(QStringLiteral("ozm://"), QStringLiteral("https://"));
         QVERIFY(!rig.model.createSocket(link));
-        QTest::qWait(100);
+        QVERIFY(nothingHappensWithin(
+            100, [&rig] { return rig.model.rowCount() > 0 || rig.gateway.connectionCount() > 0; }));
         QCOMPARE(rig.model.rowCount(), 0);
         QCOMPARE(rig.gateway.connectionCount(), 0);
     }
@@ -343,7 +346,9 @@ private slots:
         GatewayRig rig;
         rig.receiver.receivedMessage(1,
                                      rig.link("multi_signature", 600, "https://evil.example.net"));
-        QTest::qWait(100);
+        QTRY_VERIFY(rig.database.utils().count("showWarningDialog") > 0);
+        QVERIFY(nothingHappensWithin(
+            100, [&rig] { return rig.model.rowCount() > 0 || rig.gateway.connectionCount() > 0; }));
         QCOMPARE(rig.gateway.connectionCount(), 0);
         QCOMPARE(rig.model.rowCount(), 0);
         const FakeUtils::Call warning = rig.database.utils().last("showWarningDialog");
@@ -395,7 +400,7 @@ private slots:
             QTRY_COMPARE(rig.model.rowCount(), 0);
             QTRY_COMPARE(disconnectErrors(rig.gateway), QStringList{"user_denied"});
         } else {
-            QTest::qWait(50);
+            QVERIFY(nothingHappensWithin(50, [&rig] { return rig.model.rowCount() != 1; }));
             QCOMPARE(rig.model.rowCount(), 1);
         }
         if (!warning.isEmpty())

@@ -144,7 +144,11 @@ private slots:
         LogCapture logs;
         GatewayRig rig;
         rig.receiver.receivedMessage(3, message.replace("LINK", rig.link()));
-        QTest::qWait(150);
+        QTRY_COMPARE(rig.gateway.connectionCount(), sessions);
+        QTRY_COMPARE(rig.model.rowCount(), sessions);
+        QVERIFY(nothingHappensWithin(150, [&] {
+            return rig.gateway.connectionCount() > sessions || rig.model.rowCount() > sessions;
+        }));
         QCOMPARE(rig.gateway.connectionCount(), sessions);
         QCOMPARE(rig.model.rowCount(), sessions);
         const FakeUtils::Call warning = rig.database.utils().last("showWarningDialog");
@@ -237,7 +241,10 @@ private slots:
             1, "ozm://signer.valmorinde.com.br?token=T%0D%0AX-Injected:%20yes&lastDays=3");
         Config::getInstance()->sendLogs(Utils::getSignerHome() + "/logs", 3,
                                         "T\r\nX-Injected: yes");
-        QTest::qWait(200);
+        QVERIFY(nothingHappensWithin(200, [&] {
+            return rig.database.utils().count("showWarningDialog") > 0
+                   || server.http().requestCount() > 0;
+        }));
         QCOMPARE(rig.database.utils().count("showWarningDialog"), 0);
         QCOMPARE(server.http().requestCount(), 0);
     }
@@ -270,7 +277,9 @@ private slots:
         QCOMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
                  QStringLiteral("Enviar os logs dos últimos 2 dias para o suporte?"));
         rig.receiver.rejectLogUpload();
-        QTest::qWait(100);
+        QVERIFY(nothingHappensWithin(100, [&server] {
+            return server.http().requestsTo("/ozm/maintenance/upload_log").size() > 1;
+        }));
         QCOMPARE(server.http().requestsTo("/ozm/maintenance/upload_log").size(), 1);
     }
 
@@ -302,7 +311,10 @@ private slots:
         writeLog(logName(0), "lines");
         rig.database.utils().addWarningAnswer(FakeUtils::Answer(answer));
         rig.receiver.receivedMessage(1, "ozm://signer.valmorinde.com.br?" + query);
-        QTest::qWait(150);
+        QVERIFY(nothingHappensWithin(150, [&] {
+            return rig.database.utils().count("showWarningDialog") > (asked ? 1 : 0)
+                   || server.http().requestCount() > 0;
+        }));
         QCOMPARE(rig.database.utils().count("showWarningDialog"), asked ? 1 : 0);
         QCOMPARE(server.http().requestCount(), 0);
     }

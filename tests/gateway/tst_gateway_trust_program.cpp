@@ -1,4 +1,5 @@
 #include "DialRig.h"
+#include "Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +52,7 @@ private slots:
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start();
         QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("Starting app..."), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("Starting app..."), scaledWait(60000));
 
         const QStringList hostile{
             "https://attacker.example:pw@assinador.valmorinde.com.br",
@@ -64,13 +65,14 @@ private slots:
         };
         for (const QString &server : hostile)
             QVERIFY2(handOver(DialRig::link(server)), qPrintable(server));
-        QTRY_COMPARE_WITH_TIMEOUT(logText().count("Servidor recusado"), hostile.size(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(logText().count("Servidor recusado"), hostile.size(),
+                                  scaledWait(20000));
         // The configured server, by name and by fallback: both reach its gateway.
         QVERIFY(handOver(DialRig::link(DialRig::server)));
-        QTRY_COMPARE_WITH_TIMEOUT(listener.dialled.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.dialled.size(), 1, scaledWait(20000));
         QVERIFY(handOver(DialRig::link(QString())));
-        QTRY_COMPARE_WITH_TIMEOUT(listener.dialled.size(), 2, 20000);
-        QTest::qWait(500);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.dialled.size(), 2, scaledWait(20000));
+        QVERIFY(nothingHappensWithin(500, [&listener] { return listener.dialled.size() > 2; }));
 
         program.terminate();
         if (!program.waitForFinished(10000))

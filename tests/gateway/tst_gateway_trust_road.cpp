@@ -1,6 +1,7 @@
 #include "DialRig.h"
 #include "FreshDatabase.h"
 #include "MessageReceiver.h"
+#include "Wait.h"
 #include "gateway/ConexaoModel.h"
 
 #include "Config.h"
@@ -54,8 +55,9 @@ private slots:
 
         receiver.receivedMessage(1, "/usr/bin/Valmorinde " + DialRig::link(serverUrl));
         receiver.receivedMessage(2, "/usr/bin/Valmorinde " + DialRig::link(DialRig::server));
-        QTRY_VERIFY_WITH_TIMEOUT(!listener.dialled.isEmpty(), 10000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.dialled.isEmpty(), scaledWait(10000));
+        QVERIFY(nothingHappensWithin(
+            300, [&] { return listener.dialled.size() > 1 || model.rowCount() > 0; }));
         QCOMPARE(listener.dialled, (QList<QHostAddress>{DialRig::controlGateway}));
         QCOMPARE(model.rowCount(), 0);
     }

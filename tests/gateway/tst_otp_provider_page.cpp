@@ -1,6 +1,7 @@
 #include "../import/OtpTestSupport.h"
 #include "FakeSignatureServer.h"
 #include "GatewayRig.h"
+#include "Wait.h"
 #include "WindowWalk.h"
 
 #include "Config.h"
@@ -75,7 +76,8 @@ void OtpProviderPageTest::pageEndingInAGatewayLink()
     QVERIFY(!cert.serial.isEmpty());
     ImportFlow flow(nullptr, nullptr);
     flow.createOTP(cert.serial);
-    QTRY_VERIFY_WITH_TIMEOUT(!server.http().requestsTo("/psc/authorize").isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!server.http().requestsTo("/psc/authorize").isEmpty(),
+                             scaledWait(20000));
 
     if (trusted) {
         QVERIFY(rig.gateway.waitForRequest("/identification"));
@@ -86,7 +88,7 @@ void OtpProviderPageTest::pageEndingInAGatewayLink()
         QTRY_VERIFY(!WindowWalk::shownPopups().contains(QStringLiteral("WebViewAuthorize.qml")));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(WindowWalk::shownPopups().contains(QStringLiteral("Warning.qml")),
-                                 20000);
+                                 scaledWait(20000));
         QCOMPARE(rig.model.rowCount(), 0);
         QVERIFY(config->getTOTPCode().isEmpty());
         QVERIFY(!rig.gateway.waitForRequest("/identification", 1, 300));
@@ -97,7 +99,7 @@ void OtpProviderPageTest::pageEndingInAGatewayLink()
     // "Cancelar OTP" ends the session before the gateway goes away.
     flow.invalidateOTP();
     QTRY_COMPARE(rig.model.rowCount(), 0);
-    QTest::qWait(50);
+    QTRY_VERIFY(!rig.gateway.isConnected());
 }
 
 int main(int argc, char **argv)

@@ -130,7 +130,7 @@ void OtpRoadTest::a1TokenizedSignsAndEnds()
     QCOMPARE(authorize.query("scope"), QStringLiteral("signature_session"));
     QVERIFY(QMetaObject::invokeMethod(page, "receiveOauthUriOTP",
                                       Q_ARG(QString, server.otp().finalUrl())));
-    QTRY_VERIFY_WITH_TIMEOUT(utils.count("showWarningDialog") > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(utils.count("showWarningDialog") > 0, scaledWait(5000));
     QCOMPARE(utils.last("showWarningDialog").arguments.value(0).toString(),
              QStringLiteral("Tokenização realizada com sucesso!"));
     QVERIFY(server.otp().refusals().isEmpty());
@@ -180,7 +180,7 @@ void OtpRoadTest::a1TokenizedSignsAndEnds()
     QTRY_COMPARE(rig.model.rowCount(), 0);
     QVERIFY(rig.gateway.waitForRequest("/disconnect"));
     QTRY_VERIFY_WITH_TIMEOUT(!server.http().requestsTo("/ozm/signer/invalidate_otp_app").isEmpty(),
-                             5000);
+                             scaledWait(5000));
     const HttpFakeRequest invalidated =
         server.http().requestsTo("/ozm/signer/invalidate_otp_app").first();
     QCOMPARE(invalidated.form("certificate"), pemCode);

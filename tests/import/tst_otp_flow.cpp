@@ -150,7 +150,8 @@ void OtpFlowTest::providerTyping()
     start(cert.serial);
     QCOMPARE(Config::pendingOtpSerial, cert.serial);
     HttpFakeServer &http = m_fixture->server->http();
-    QTRY_VERIFY_WITH_TIMEOUT(!http.requestsTo("/ozm/signer/authorize_otp_app").isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!http.requestsTo("/ozm/signer/authorize_otp_app").isEmpty(),
+                             scaledWait(5000));
     const HttpFakeRequest authorize = http.requestsTo("/ozm/signer/authorize_otp_app").first();
     const QString pemCode =
         QString::fromLatin1(cert.certificate.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
@@ -201,7 +202,7 @@ void OtpFlowTest::seedAtOnceStoresWithoutDialog()
     const CertificateDAO cert = storeCertificate("A1", QString(), "0F7A02");
     m_fixture->server->otp().setAuthorization(FakeOtpService::Authorization::Seed);
     start(cert.serial);
-    QTRY_VERIFY_WITH_TIMEOUT(!Config::getInstance()->totpSeed().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Config::getInstance()->totpSeed().isEmpty(), scaledWait(5000));
     QCOMPARE(Config::getInstance()->totpSeed(), m_fixture->server->otp().seed());
     QCOMPARE(m_fixture->utils().count("webViewAuthorize"), 0);
     QCOMPARE(m_fixture->utils().count("showWarningDialog"), 0);
@@ -304,7 +305,8 @@ void OtpFlowTest::unknownSerialStartsNothing()
              QStringList{QStringLiteral("Certificado não encontrado")});
     QVERIFY(!Config::getInstance()->isOtpPageLoading());
     QVERIFY(Config::pendingOtpSerial.isEmpty());
-    QTest::qWait(100);
+    QVERIFY(
+        nothingHappensWithin(100, [this] { return m_fixture->server->http().requestCount() > 0; }));
     QCOMPARE(m_fixture->server->http().requestCount(), 0);
 }
 
@@ -313,7 +315,8 @@ void OtpFlowTest::invalidateWithoutOtpStillPosts()
 {
     m_flow->invalidateOTP();
     HttpFakeServer &http = m_fixture->server->http();
-    QTRY_VERIFY_WITH_TIMEOUT(!http.requestsTo("/ozm/signer/invalidate_otp_app").isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!http.requestsTo("/ozm/signer/invalidate_otp_app").isEmpty(),
+                             scaledWait(5000));
     const HttpFakeRequest posted = http.requestsTo("/ozm/signer/invalidate_otp_app").first();
     QCOMPARE(posted.formItems.size(), 2);
     QCOMPARE(posted.formItems.at(0).first, QStringLiteral("certificate"));

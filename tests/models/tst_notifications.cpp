@@ -1,6 +1,7 @@
 #include "FakeSignatureServer.h"
 #include "FreshDatabase.h"
 #include "LogCapture.h"
+#include "Wait.h"
 
 #include "CertificadoModel.h"
 #include "Config.h"
@@ -125,7 +126,8 @@ void NotificationsTest::notificationsAreShownOneAfterAnother()
     QCOMPARE(first.arguments.at(5).toString(), QStringLiteral("1nextNotification()"));
     QCOMPARE(first.arguments.at(6).toBool(), false);
 
-    QTest::qWait(20);
+    QVERIFY(nothingHappensWithin(
+        20, [this] { return m_utils.count(QStringLiteral("showWarningDialog")) > 1; }));
     QCOMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 1);
     client.nextNotification();
     client.nextNotification();
@@ -189,7 +191,8 @@ void NotificationsTest::fetchDuringAnOpenDialogWaitsForItsAnswer()
     m_server.setNotifications(notificationList("N", 2));
     client.getNotification();
     QTRY_COMPARE(m_server.http().requestCount(), 2);
-    QTest::qWait(50);
+    QVERIFY(nothingHappensWithin(
+        50, [this] { return m_utils.count(QStringLiteral("showWarningDialog")) > 1; }));
     QCOMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 1);
 
     client.nextNotification();
@@ -231,7 +234,7 @@ void NotificationsTest::declinedCreditSendsNothing()
     QVERIFY(
         log.contains(QStringLiteral("Entering em askReleaseCredit for identifier :52998224725")));
     QCOMPARE(finished.count(), 1);
-    QTest::qWait(20);
+    QVERIFY(nothingHappensWithin(20, [this] { return m_server.http().requestCount() > 0; }));
     QCOMPARE(m_server.http().requestCount(), 0);
 }
 

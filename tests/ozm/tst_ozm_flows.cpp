@@ -1,4 +1,5 @@
 #include "OzmSigningFixture.h"
+#include "Wait.h"
 
 #include "CertificadoModel.h"
 #include "LogCapture.h"
@@ -68,7 +69,7 @@ private:
     QJsonObject lastGrantBody() const;
 
     QByteArray document = "%PDF-1.4 documento de teste\n";
-    std::unique_ptr<OzmSigningFixture> f;
+    std::unique_ptr<OzmSigningFixture> m_signingRig;
     std::unique_ptr<CertificadoModel> model;
     std::unique_ptr<SignatureController> controller;
     std::unique_ptr<QSignalSpy> history;
@@ -77,8 +78,8 @@ private:
 
 void OzmFlowsTest::init()
 {
-    f = std::make_unique<OzmSigningFixture>();
-    QVERIFY(f->start());
+    m_signingRig = std::make_unique<OzmSigningFixture>();
+    QVERIFY(m_signingRig->start());
     dir = std::make_unique<QTemporaryDir>();
     model = std::make_unique<CertificadoModel>();
     controller = std::make_unique<SignatureController>(model.get());
@@ -92,7 +93,7 @@ void OzmFlowsTest::cleanup()
     controller.reset();
     model.reset();
     dir.reset();
-    f.reset();
+    m_signingRig.reset();
 }
 
 QUrl OzmFlowsTest::writeDocument(const QString &name)
@@ -106,36 +107,42 @@ QUrl OzmFlowsTest::writeDocument(const QString &name)
 
 bool OzmFlowsTest::waitForSave(int count)
 {
-    return waitUntil([this, count] { return f->utils().count("saveFile") >= count; }, 10000);
+    return waitUntil([this, count] { return m_signingRig->utils().count("saveFile") >= count; },
+                     10000);
 }
 
 QJsonObject OzmFlowsTest::lastGrantBody() const
 {
-    const QList<HttpFakeRequest> grants = f->http().requestsTo("/ozm/signer/pwd_authorize");
+    const QList<HttpFakeRequest> grants =
+        m_signingRig->http().requestsTo("/ozm/signer/pwd_authorize");
     return grants.isEmpty() ? QJsonObject() : grants.last().json();
 }
 
 void OzmFlowsTest::unsignableHashStopsTheRequest()
 {
-    f->storeA1();
-    f->utils().addPassword(OzmSigningFixture::master);
+    m_signingRig->storeA1();
+    m_signingRig->utils().addPassword(OzmSigningFixture::master);
     const QByteArray good = QCryptographicHash::hash("a", QCryptographicHash::Sha256).toBase64();
     const QJsonArray hashes{
         QJsonObject{{"id", "1"}, {"hash", QString::fromLatin1(good)}, {"transaction_id", "1"}},
         QJsonObject{{"id", "2"}, {"hash", "c2hvcnQ="}, {"transaction_id", "2"}}};
-    f->http().script(
+    m_signingRig->http().script(
         "GET", "/ozm/signer/phase1",
         HttpFakeReply::json(200, {{"status", QJsonObject{{"code", 0}}}, {"hashes", hashes}}));
     controller->signLocalDoc(writeDocument("a.pdf"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        controller->currentFlow() == nullptr && f->utils().count("showWarningDialog") == 1, 10000);
-    QTest::qWait(100);
-    QVERIFY(f->http().requestsTo("/ozm/signer/syncphase2").isEmpty());
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr
+                                 && m_signingRig->utils().count("showWarningDialog") == 1,
+                             scaledWait(10000));
+    QVERIFY(nothingHappensWithin(100, [this] {
+        return !m_signingRig->http().requestsTo("/ozm/signer/syncphase2").isEmpty()
+               || m_signingRig->utils().count("saveFile") > 0;
+    }));
+    QVERIFY(m_signingRig->http().requestsTo("/ozm/signer/syncphase2").isEmpty());
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QVERIFY(warning.arguments.value(0).toString().startsWith(signingPrefix));
     QCOMPARE(warning.arguments.value(2).toString(), localTitle);
-    QVERIFY(!f->utils().loadingVisible());
-    QCOMPARE(f->utils().count("saveFile"), 0);
+    QVERIFY(!m_signingRig->utils().loadingVisible());
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 0);
     QCOMPARE(history->size(), 0);
 }
 
@@ -169,24 +176,25 @@ void OzmFlowsTest::errorTable()
     const HttpFakeReply reply =
         code == -1 ? HttpFakeReply::drop() : HttpFakeReply::json(400, {{"status", status}});
     if (type == "A1") {
-        f->storeA1();
-        f->utils().addPassword(OzmSigningFixture::master);
-        f->http().script("GET", "/ozm/signer/phase1", reply);
+        m_signingRig->storeA1();
+        m_signingRig->utils().addPassword(OzmSigningFixture::master);
+        m_signingRig->http().script("GET", "/ozm/signer/phase1", reply);
     } else {
         QVERIFY(!storeCloud("BIRDID").serial.isEmpty());
-        f->utils().addPassword(otp);
-        f->http().script("POST", "/ozm/signer/syncSign", reply);
+        m_signingRig->utils().addPassword(otp);
+        m_signingRig->http().script("POST", "/ozm/signer/syncSign", reply);
     }
     controller->signLocalDoc(writeDocument("a.pdf"));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog") == 1,
+                             scaledWait(10000));
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(), signingPrefix + text);
     QCOMPARE(warning.arguments.value(1).toBool(), true);
     QCOMPARE(warning.arguments.value(2).toString(), localTitle);
-    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 10000);
-    QVERIFY(f->http().requestsTo("/ozm/signer/request_credit").isEmpty());
-    QCOMPARE(f->utils().count("saveFile"), 0);
-    QCOMPARE(f->utils().openLoadingDialogs(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, scaledWait(10000));
+    QVERIFY(m_signingRig->http().requestsTo("/ozm/signer/request_credit").isEmpty());
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 0);
+    QCOMPARE(m_signingRig->utils().openLoadingDialogs(), 0);
 }
 
 void OzmFlowsTest::historyOnlyAfterTheFileIsSaved_data()
@@ -203,12 +211,14 @@ void OzmFlowsTest::historyOnlyAfterTheFileIsSaved()
 {
     QFETCH(int, outcome);
     QFETCH(QStringList, warnings);
-    const CertificateDAO cert = f->storeA1();
-    f->utils().addPassword(OzmSigningFixture::master);
-    f->utils().setSaveOutcome(FakeUtils::SaveOutcome(outcome));
+    const CertificateDAO cert = m_signingRig->storeA1();
+    m_signingRig->utils().addPassword(OzmSigningFixture::master);
+    m_signingRig->utils().setSaveOutcome(FakeUtils::SaveOutcome(outcome));
     controller->signLocalDoc(writeDocument("contrato.pdf"));
     QVERIFY(waitForSave());
-    QTest::qWait(50);
+    const int entries = outcome == int(FakeUtils::SaveOutcome::Saved) ? 1 : 0;
+    QTRY_COMPARE_WITH_TIMEOUT(int(history->size()), entries, scaledWait(5000));
+    QVERIFY(nothingHappensWithin(50, [&] { return history->size() > entries; }));
     const bool saved = outcome == int(FakeUtils::SaveOutcome::Saved);
     QCOMPARE(history->size(), saved ? 1 : 0);
     if (saved) {
@@ -216,35 +226,37 @@ void OzmFlowsTest::historyOnlyAfterTheFileIsSaved()
         QCOMPARE(history->first().at(1).toString(), cert.common_name);
     }
     // Esc in the save pop-up is told; a failed write the dialog layer tells.
-    QCOMPARE(f->utils().warningMessages(), warnings);
-    QCOMPARE(f->utils().openLoadingDialogs(), 0);
+    QCOMPARE(m_signingRig->utils().warningMessages(), warnings);
+    QCOMPARE(m_signingRig->utils().openLoadingDialogs(), 0);
 }
 
 void OzmFlowsTest::cloudSignsWithTheOneTimeCode()
 {
     LogCapture log;
     QVERIFY(!storeCloud("birdid").serial.isEmpty());
-    f->utils().addPassword(otp);
+    m_signingRig->utils().addPassword(otp);
     controller->signLocalDoc(writeDocument("contrato.pdf"));
     QVERIFY(waitForSave());
-    const FakeUtils::Call ask = f->utils().last("askPasswordDialog");
+    const FakeUtils::Call ask = m_signingRig->utils().last("askPasswordDialog");
     QCOMPARE(ask.arguments.value(1).toString(), QString("1getAccessToken(QString)"));
     QCOMPARE(ask.arguments.value(2).toString(), QString("Digite o OTP"));
     QCOMPARE(ask.arguments.value(3).toString(), localTitle);
 
-    const QList<HttpFakeRequest> grants = f->http().requestsTo("/ozm/signer/pwd_authorize");
+    const QList<HttpFakeRequest> grants =
+        m_signingRig->http().requestsTo("/ozm/signer/pwd_authorize");
     QCOMPARE(grants.size(), 1);
-    QCOMPARE(QString::fromUtf8(grants.first().header("code")), f->server->lastCode());
+    QCOMPARE(QString::fromUtf8(grants.first().header("code")), m_signingRig->server->lastCode());
     const QJsonObject body = grants.first().json();
     QCOMPARE(body.value("password").toString(), otp);
     QCOMPARE(body.value("psc").toString(), QString("BIRDID"));
     QCOMPARE(body.value("lifetime").toInt(), 300);
     QCOMPARE(body.value("scope").toString(), QString("signature_session"));
-    const QString token = f->server->cloud().passwordGrants().first().accessToken;
+    const QString token = m_signingRig->server->cloud().passwordGrants().first().accessToken;
     QVERIFY(!token.isEmpty());
-    QCOMPARE(f->server->cloudSignToken(f->server->lastCode()), token);
-    QVERIFY(f->server->transaction(f->server->lastCode()).signedOk);
-    QCOMPARE(f->utils().last("saveFile").arguments.value(1).toString(), QString("contrato"));
+    QCOMPARE(m_signingRig->server->cloudSignToken(m_signingRig->server->lastCode()), token);
+    QVERIFY(m_signingRig->server->transaction(m_signingRig->server->lastCode()).signedOk);
+    QCOMPARE(m_signingRig->utils().last("saveFile").arguments.value(1).toString(),
+             QString("contrato"));
     QCOMPARE(history->size(), 1);
     // Nothing kept with the setting at 0.
     QVERIFY(TokenTransaction::getValidToken("0C1D2E3F").isEmpty());
@@ -256,34 +268,36 @@ void OzmFlowsTest::cloudSignsWithTheOneTimeCode()
 void OzmFlowsTest::cloudTokenIsKeptForTheConfiguredMinutes()
 {
     Config::setConfigValue(Config::SAVE_PASSWORD, "5");
-    f->server->cloud().setExpiresIn(120);
+    m_signingRig->server->cloud().setExpiresIn(120);
     QVERIFY(!storeCloud("QUARTOX").serial.isEmpty());
-    f->utils().addPassword(otp);
+    m_signingRig->utils().addPassword(otp);
     controller->signLocalDoc(writeDocument("a.pdf"));
     QVERIFY(waitForSave());
     QCOMPARE(lastGrantBody().value("lifetime").toInt(), 300);
     QCOMPARE(lastGrantBody().value("psc").toString(), QString("QUARTOX"));
-    const QString token = f->server->cloud().passwordGrants().first().accessToken;
+    const QString token = m_signingRig->server->cloud().passwordGrants().first().accessToken;
     QCOMPARE(TokenTransaction::getValidToken("0C1D2E3F"), token);
 
     controller->signLocalDoc(writeDocument("b.pdf"));
     QVERIFY(waitForSave(2));
-    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
-    QCOMPARE(f->http().requestsTo("/ozm/signer/pwd_authorize").size(), 1);
-    QCOMPARE(f->server->cloudSignToken(f->server->lastCode()), token);
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(m_signingRig->http().requestsTo("/ozm/signer/pwd_authorize").size(), 1);
+    QCOMPARE(m_signingRig->server->cloudSignToken(m_signingRig->server->lastCode()), token);
 }
 
 void OzmFlowsTest::cloudRefusedCodeEndsTheRequest()
 {
     QVERIFY(!storeCloud("BIRDID").serial.isEmpty());
-    f->utils().addPassword("000000");
+    m_signingRig->utils().addPassword("000000");
     controller->signLocalDoc(writeDocument("a.pdf"));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
-    QCOMPARE(f->utils().warningMessages(), QStringList{signingPrefix + unknownText(401)});
-    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 10000);
-    QVERIFY(!f->utils().loadingVisible());
-    QVERIFY(f->http().requestsTo("/ozm/signer/syncSign").isEmpty());
-    QCOMPARE(f->utils().count("saveFile"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog") == 1,
+                             scaledWait(10000));
+    QCOMPARE(m_signingRig->utils().warningMessages(),
+             QStringList{signingPrefix + unknownText(401)});
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, scaledWait(10000));
+    QVERIFY(!m_signingRig->utils().loadingVisible());
+    QVERIFY(m_signingRig->http().requestsTo("/ozm/signer/syncSign").isEmpty());
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 0);
     QCOMPARE(history->size(), 0);
 }
 
@@ -304,28 +318,37 @@ void OzmFlowsTest::cloudSigningLeavesNoWaitOpen()
     QFETCH(bool, refused);
     const CertificateDAO cert = storeCloud("BIRDID");
     QVERIFY(!cert.serial.isEmpty());
-    f->utils().addPassword(otp);
+    m_signingRig->utils().addPassword(otp);
     const QString signPath = byLink ? "/ozm/signer/sign" : "/ozm/signer/syncSign";
     if (refused)
-        f->http().script("POST", signPath,
-                         HttpFakeReply::json(400, {{"status", QJsonObject{{"code", 600}}}}));
+        m_signingRig->http().script(
+            "POST", signPath, HttpFakeReply::json(400, {{"status", QJsonObject{{"code", 600}}}}));
     if (byLink) {
-        const QString code = f->server->addTransaction("CADES", "aGFzaC1kby1kb2N1bWVudG8=");
+        const QString code =
+            m_signingRig->server->addTransaction("CADES", "aGFzaC1kby1kb2N1bWVudG8=");
         const QString link = "ozm://signer.example/sign?code=" + code
-                             + "&identifier=" + cert.identifier + "&url=" + f->server->baseUrl()
-                             + "&company=Empresa";
+                             + "&identifier=" + cert.identifier
+                             + "&url=" + m_signingRig->server->baseUrl() + "&company=Empresa";
         controller->urlSelected(link, false, QString());
     } else {
         controller->signLocalDoc(writeDocument("a.pdf"));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(f->http().requestsTo(signPath).size() == 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 10000);
-    QTest::qWait(50);
-    QCOMPARE(f->http().requestsTo("/ozm/signer/pwd_authorize").size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->http().requestsTo(signPath).size() == 1,
+                             scaledWait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, scaledWait(10000));
+    const int warnings = (refused || byLink) ? 1 : 0;
+    QTRY_COMPARE_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog"), warnings,
+                              scaledWait(5000));
+    QVERIFY(nothingHappensWithin(50, [&] {
+        return m_signingRig->http().requestsTo("/ozm/signer/pwd_authorize").size() > 1
+               || m_signingRig->utils().count("showWarningDialog") > warnings
+               || m_signingRig->utils().count("saveFile") > 1;
+    }));
+    QCOMPARE(m_signingRig->http().requestsTo("/ozm/signer/pwd_authorize").size(), 1);
     if (!byLink && !refused)
-        QCOMPARE(f->utils().count("saveFile"), 1);
-    QCOMPARE(f->utils().count("showWarningDialog"), (refused || byLink) ? 1 : 0);
-    QCOMPARE(f->utils().openLoadingDialogs(), 0);
+        QCOMPARE(m_signingRig->utils().count("saveFile"), 1);
+    QCOMPARE(m_signingRig->utils().count("showWarningDialog"), (refused || byLink) ? 1 : 0);
+    QCOMPARE(m_signingRig->utils().openLoadingDialogs(), 0);
 }
 
 QTEST_MAIN(OzmFlowsTest)

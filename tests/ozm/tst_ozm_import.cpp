@@ -67,7 +67,7 @@ private:
     QString writeP12(const QByteArray &serial);
     bool waitForWarning(int count = 1);
 
-    std::unique_ptr<ServerFixture> f;
+    std::unique_ptr<ServerFixture> m_serverRig;
     std::unique_ptr<CertificadoModel> model;
     std::unique_ptr<CertificadoModel> choices;
     std::unique_ptr<ImportFlow> flow;
@@ -76,9 +76,9 @@ private:
 
 void OzmImportTest::init()
 {
-    f = std::make_unique<ServerFixture>();
-    QVERIFY(f->start());
-    f->utils().setDirectAnswers(true);
+    m_serverRig = std::make_unique<ServerFixture>();
+    QVERIFY(m_serverRig->start());
+    m_serverRig->utils().setDirectAnswers(true);
     model = std::make_unique<CertificadoModel>();
     choices = std::make_unique<CertificadoModel>();
     flow = std::make_unique<ImportFlow>(choices.get(), model.get());
@@ -89,7 +89,7 @@ void OzmImportTest::cleanup()
     flow.reset();
     choices.reset();
     model.reset();
-    f.reset();
+    m_serverRig.reset();
     identities.clear();
 }
 
@@ -99,29 +99,29 @@ QString OzmImportTest::writeP12(const QByteArray &serial)
     spec.serial = serial;
     spec.freshKey = true;
     identities.emplace_back(spec);
-    return identities.back().writeP12(f->database->homePath(),
+    return identities.back().writeP12(m_serverRig->database->homePath(),
                                       QString::fromLatin1(serial.toHex()) + ".p12", p12Password);
 }
 
 bool OzmImportTest::waitForWarning(int count)
 {
-    return waitUntil([this, count] { return f->utils().count("showWarningDialog") >= count; },
-                     5000);
+    return waitUntil(
+        [this, count] { return m_serverRig->utils().count("showWarningDialog") >= count; }, 5000);
 }
 
 void OzmImportTest::a1FirstImportRegistersTheMasterKey()
 {
     LogCapture log;
     const QString path = writeP12(QByteArray::fromHex("0A0101"));
-    f->utils().addPassword(p12Password);
-    f->utils().addPassword(masterKey);
+    m_serverRig->utils().addPassword(p12Password);
+    m_serverRig->utils().addPassword(masterKey);
     flow->importA1Certificate(QUrl::fromLocalFile(path));
 
-    const FakeUtils::Call create = f->utils().last("createPasswordDialog");
+    const FakeUtils::Call create = m_serverRig->utils().last("createPasswordDialog");
     QCOMPARE(create.arguments.value(2).toString(),
              QString("Como esta é sua primeira importação, será necessário cadastrar uma nova "
                      "chave mestra"));
-    QCOMPARE(warnings(f->utils()), QStringList{importedText + " | Importação"});
+    QCOMPARE(warnings(m_serverRig->utils()), QStringList{importedText + " | Importação"});
     const CertificateDAO stored = CertificateTransaction::getCertBySerial("0A0101");
     QCOMPARE(stored.type, QString("A1"));
     QVERIFY(!stored.pkey.isEmpty());
@@ -129,7 +129,7 @@ void OzmImportTest::a1FirstImportRegistersTheMasterKey()
     QVERIFY(key);
     EVP_PKEY_free(key);
     QCOMPARE(model->getLength(), 1);
-    QVERIFY(f->utils().validMasterKey(masterKey));
+    QVERIFY(m_serverRig->utils().validMasterKey(masterKey));
     const QString all = log.lines().join('\n');
     QVERIFY(!all.contains(masterKey));
     QVERIFY(!all.contains(p12Password));
@@ -139,13 +139,13 @@ void OzmImportTest::a1LaterImportAsksForTheMasterKey()
 {
     Utils::writeMasterKeyChecker(masterKey);
     const QString path = writeP12(QByteArray::fromHex("0A0102"));
-    f->utils().addPassword(p12Password);
-    f->utils().addPassword(masterKey);
+    m_serverRig->utils().addPassword(p12Password);
+    m_serverRig->utils().addPassword(masterKey);
     flow->importA1Certificate(path);
-    const FakeUtils::Call ask = f->utils().last("askPasswordDialog");
+    const FakeUtils::Call ask = m_serverRig->utils().last("askPasswordDialog");
     QCOMPARE(ask.arguments.value(1).toString(), QString("1checkKey(QString)"));
     QCOMPARE(ask.arguments.value(2).toString(), QString("Informe a chave mestra do Valmorinde."));
-    QCOMPARE(warnings(f->utils()), QStringList{importedText + " | Importação"});
+    QCOMPARE(warnings(m_serverRig->utils()), QStringList{importedText + " | Importação"});
     QCOMPARE(CertificateTransaction::getCertBySerial("0A0102").type, QString("A1"));
 }
 
@@ -153,10 +153,10 @@ void OzmImportTest::a1WrongMasterKeyWarns()
 {
     Utils::writeMasterKeyChecker(masterKey);
     const QString path = writeP12(QByteArray::fromHex("0A0103"));
-    f->utils().addPassword(p12Password);
-    f->utils().addPassword("outra-chave");
+    m_serverRig->utils().addPassword(p12Password);
+    m_serverRig->utils().addPassword("outra-chave");
     flow->importA1Certificate(path);
-    QCOMPARE(warnings(f->utils()), QStringList{"Chave mestra inválida | Aviso"});
+    QCOMPARE(warnings(m_serverRig->utils()), QStringList{"Chave mestra inválida | Aviso"});
     QVERIFY(CertificateTransaction::getCertBySerial("0A0103").serial.isEmpty());
 }
 
@@ -190,19 +190,20 @@ void OzmImportTest::cloudImportSendsTheGrant()
     QFETCH(QString, sent);
     QFETCH(QString, psc);
     QFETCH(QString, pscSent);
-    f->server->cloud().setCertificates(
+    m_serverRig->server->cloud().setCertificates(
         QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
     flow->importHsmCertificate(psc, typed, "246810");
     QVERIFY(waitForWarning());
-    QCOMPARE(warnings(f->utils()), QStringList{importedText + " | Importação"});
-    QCOMPARE(f->utils().count("chooseCertToImport"), 0);
-    const FakeUtils::Call loading = f->utils().last("showLoadingDialog");
+    QCOMPARE(warnings(m_serverRig->utils()), QStringList{importedText + " | Importação"});
+    QCOMPARE(m_serverRig->utils().count("chooseCertToImport"), 0);
+    const FakeUtils::Call loading = m_serverRig->utils().last("showLoadingDialog");
     QCOMPARE(loading.arguments.value(0).toString(), QString("Importação"));
     QCOMPARE(loading.arguments.value(1).toString(),
              QString("Realizando comunicação com PSC para importação de certificado..."));
-    QVERIFY(!f->utils().loadingVisible());
+    QVERIFY(!m_serverRig->utils().loadingVisible());
 
-    const QList<FakeCloudProvider::PasswordGrant> grants = f->server->cloud().passwordGrants();
+    const QList<FakeCloudProvider::PasswordGrant> grants =
+        m_serverRig->server->cloud().passwordGrants();
     QCOMPARE(grants.size(), 1);
     QVERIFY(grants.first().import);
     QCOMPARE(grants.first().username, sent);
@@ -212,7 +213,7 @@ void OzmImportTest::cloudImportSendsTheGrant()
     QCOMPARE(grants.first().lifetime, 300);
     QCOMPARE(grants.first().clientId, QString(SIGNER_OZM_CLIENT_ID));
     QCOMPARE(grants.first().clientSecret, QString(SIGNER_OZM_CLIENT_SECRET));
-    const HttpFakeRequest request = f->http().requestsTo(pwdGrantPath).first();
+    const HttpFakeRequest request = m_serverRig->http().requestsTo(pwdGrantPath).first();
     QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
 
     const CertificateDAO stored = CertificateTransaction::getCertBySerial("5B01");
@@ -236,24 +237,28 @@ void OzmImportTest::cloudImportRefusesBadIdentifiers()
 {
     QFETCH(QString, typed);
     flow->importHsmCertificate("Quartox", typed, "246810");
-    QTest::qWait(50);
-    QCOMPARE(warnings(f->utils()),
+    QVERIFY(nothingHappensWithin(50, [this] {
+        return !m_serverRig->http().requests().isEmpty()
+               || warnings(m_serverRig->utils()).size() > 1;
+    }));
+    QCOMPARE(warnings(m_serverRig->utils()),
              QStringList{"CPF ou CNPJ inválido. Informe os 11 dígitos do CPF ou os 14 dígitos do "
                          "CNPJ. | Importação"});
-    QVERIFY(f->http().requests().isEmpty());
-    QVERIFY(!f->utils().loadingVisible());
+    QVERIFY(m_serverRig->http().requests().isEmpty());
+    QVERIFY(!m_serverRig->utils().loadingVisible());
 }
 
 void OzmImportTest::cloudImportWithSeveralCertificatesAsks()
 {
-    f->server->cloud().setCertificates(QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300),
-                                                  FakeCloudProvider::certificateEntry("5B02", -1),
-                                                  FakeCloudProvider::certificateEntry("5B03", 30)});
+    m_serverRig->server->cloud().setCertificates(
+        QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300),
+                   FakeCloudProvider::certificateEntry("5B02", -1),
+                   FakeCloudProvider::certificateEntry("5B03", 30)});
     flow->importHsmCertificate("BirdID", "52998224725", "246810");
-    QTRY_VERIFY_WITH_TIMEOUT(choices->getLength() == 2, 5000);
-    QCOMPARE(f->utils().count("showWarningDialog"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(choices->getLength() == 2, scaledWait(5000));
+    QCOMPARE(m_serverRig->utils().count("showWarningDialog"), 0);
     flow->importHsmCertificateStep4(1, QString());
-    QCOMPARE(warnings(f->utils()), QStringList{importedText + " | Importação"});
+    QCOMPARE(warnings(m_serverRig->utils()), QStringList{importedText + " | Importação"});
     QCOMPARE(CertificateTransaction::getCertBySerial("5B03").type, QString("HSM"));
     QVERIFY(CertificateTransaction::getCertBySerial("5B01").serial.isEmpty());
 }
@@ -262,24 +267,25 @@ void OzmImportTest::cloudImportRefusedGrant()
 {
     flow->importHsmCertificate("Quartox", "52998224725", "000000");
     QVERIFY(waitForWarning());
-    const QStringList shown = warnings(f->utils());
+    const QStringList shown = warnings(m_serverRig->utils());
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().startsWith("Erro durante a importação: "), qPrintable(shown.first()));
     QVERIFY(shown.first().endsWith(" | Importação"));
-    QVERIFY(!f->utils().loadingVisible());
-    QVERIFY(f->http().requestsTo("/ozm/restful/application/certificate-discovery").isEmpty());
+    QVERIFY(!m_serverRig->utils().loadingVisible());
+    QVERIFY(
+        m_serverRig->http().requestsTo("/ozm/restful/application/certificate-discovery").isEmpty());
 }
 
 void OzmImportTest::cloudSecretsNeverLogged()
 {
     LogCapture log;
-    f->server->cloud().setCertificates(
+    m_serverRig->server->cloud().setCertificates(
         QJsonArray{FakeCloudProvider::certificateEntry("5B01", 300)});
     flow->importHsmCertificate("Quartox", "529.982.247-25", "246810");
     QVERIFY(waitForWarning());
     const QString all = log.lines().join('\n');
     QVERIFY2(!all.contains("246810"), "one-time code logged");
-    for (const QString &token : f->server->cloud().accessTokens())
+    for (const QString &token : m_serverRig->server->cloud().accessTokens())
         QVERIFY2(!all.contains(token), "provider token logged");
     const QString secret = QStringLiteral(SIGNER_OZM_CLIENT_SECRET);
     if (!secret.isEmpty())

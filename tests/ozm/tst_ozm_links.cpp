@@ -29,7 +29,7 @@ private slots:
 private:
     QString link(const QString &url, const QString &extra = QString()) const;
 
-    std::unique_ptr<OzmSigningFixture> f;
+    std::unique_ptr<OzmSigningFixture> m_signingRig;
     std::unique_ptr<CertificadoModel> model;
     std::unique_ptr<SignatureController> controller;
     CertificateDAO cert;
@@ -42,12 +42,12 @@ const QString untrusted = QStringLiteral(
 
 void OzmLinksTest::init()
 {
-    f = std::make_unique<OzmSigningFixture>();
-    QVERIFY(f->start());
+    m_signingRig = std::make_unique<OzmSigningFixture>();
+    QVERIFY(m_signingRig->start());
     Config::setConfigValue(trustedHostsKey, "trusted.example, outro.example");
     model = std::make_unique<CertificadoModel>();
     controller = std::make_unique<SignatureController>(model.get());
-    cert = f->storeA1();
+    cert = m_signingRig->storeA1();
     hosts.clear();
     SignatureController::setFlowFactory([this](const CertificateDAO &,
                                                const SignatureController::Signer &signer,
@@ -62,7 +62,7 @@ void OzmLinksTest::cleanup()
     SignatureController::setFlowFactory({});
     controller.reset();
     model.reset();
-    f.reset();
+    m_signingRig.reset();
 }
 
 QString OzmLinksTest::link(const QString &url, const QString &extra) const
@@ -109,20 +109,20 @@ void OzmLinksTest::linkServer()
 {
     QFETCH(QString, url);
     QFETCH(QString, server);
-    url.replace("CONFIGURED", f->server->baseUrl());
-    server.replace("CONFIGURED", f->server->baseUrl());
+    url.replace("CONFIGURED", m_signingRig->server->baseUrl());
+    server.replace("CONFIGURED", m_signingRig->server->baseUrl());
     for (const bool sync : {true, false}) {
-        f->utils().clear();
+        m_signingRig->utils().clear();
         hosts.clear();
         LogCapture log;
         controller->urlSelected(link(url), sync, cert.serial);
         if (server.isEmpty()) {
             QCOMPARE(hosts, QStringList());
-            QCOMPARE(f->utils().warningMessages(), QStringList{untrusted});
+            QCOMPARE(m_signingRig->utils().warningMessages(), QStringList{untrusted});
             QVERIFY(log.lines().join('\n').contains("Link recusado: "));
         } else {
             QCOMPARE(hosts, QStringList{server});
-            QVERIFY(!f->utils().warningMessages().contains(untrusted));
+            QVERIFY(!m_signingRig->utils().warningMessages().contains(untrusted));
         }
     }
 }
@@ -147,11 +147,11 @@ void OzmLinksTest::routerMessages()
 {
     QFETCH(QString, message);
     QFETCH(bool, routed);
-    message.replace("LINK", link(f->server->baseUrl()));
+    message.replace("LINK", link(m_signingRig->server->baseUrl()));
     MessageReceiver router(controller.get());
     LogCapture log;
     router.receivedMessage(7, message.toUtf8());
-    QCOMPARE(hosts, routed ? QStringList{f->server->baseUrl()} : QStringList());
+    QCOMPARE(hosts, routed ? QStringList{m_signingRig->server->baseUrl()} : QStringList());
     QVERIFY(!log.lines().join('\n').contains("c-123"));
 }
 
@@ -174,11 +174,11 @@ void OzmLinksTest::launchLinkChecks()
 {
     QFETCH(QString, word);
     QFETCH(bool, routed);
-    word.replace("LINK", link(f->server->baseUrl()));
-    word.replace("CONFIGURED", f->server->baseUrl());
+    word.replace("LINK", link(m_signingRig->server->baseUrl()));
+    word.replace("CONFIGURED", m_signingRig->server->baseUrl());
     LogCapture log;
     controller->urlSelected(word, false, QString());
-    QCOMPARE(hosts, routed ? QStringList{f->server->baseUrl()} : QStringList());
+    QCOMPARE(hosts, routed ? QStringList{m_signingRig->server->baseUrl()} : QStringList());
     if (!routed)
         QVERIFY(log.lines().join('\n').contains("Link recusado"));
     QVERIFY(!log.lines().join('\n').contains("c-123"));

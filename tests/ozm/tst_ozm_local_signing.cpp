@@ -1,4 +1,5 @@
 #include "OzmSigningFixture.h"
+#include "Wait.h"
 
 #include "CertificadoModel.h"
 #include "CmsFactory.h"
@@ -97,7 +98,7 @@ private:
     bool waitForSave();
     QByteArray document = "%PDF-1.4 documento de teste\n";
 
-    std::unique_ptr<OzmSigningFixture> f;
+    std::unique_ptr<OzmSigningFixture> m_signingRig;
     std::unique_ptr<CertificadoModel> model;
     std::unique_ptr<SignatureController> controller;
     std::unique_ptr<QTemporaryDir> dir;
@@ -107,8 +108,8 @@ private:
 
 void OzmLocalSigningTest::init()
 {
-    f = std::make_unique<OzmSigningFixture>();
-    QVERIFY(f->start());
+    m_signingRig = std::make_unique<OzmSigningFixture>();
+    QVERIFY(m_signingRig->start());
     dir = std::make_unique<QTemporaryDir>();
     model = std::make_unique<CertificadoModel>();
     controller = std::make_unique<SignatureController>(model.get());
@@ -130,7 +131,7 @@ void OzmLocalSigningTest::cleanup()
     controller.reset();
     model.reset();
     dir.reset();
-    f.reset();
+    m_signingRig.reset();
 }
 
 QUrl OzmLocalSigningTest::writeDocument(const QString &name, const QByteArray &content)
@@ -144,7 +145,7 @@ QUrl OzmLocalSigningTest::writeDocument(const QString &name, const QByteArray &c
 
 bool OzmLocalSigningTest::waitForSave()
 {
-    return waitUntil([this] { return f->utils().count("saveFile") > 0; }, 10000);
+    return waitUntil([this] { return m_signingRig->utils().count("saveFile") > 0; }, 10000);
 }
 
 // The settings page moves the server: the next signature goes there, with no
@@ -153,45 +154,45 @@ void OzmLocalSigningTest::newServerAddressTakesEffectAtOnce()
 {
     FakeSignatureServer moved;
     QVERIFY(moved.listen());
-    const CertificateDAO cert = f->storeA1();
-    keys.insert(cert.serial, f->key());
+    const CertificateDAO cert = m_signingRig->storeA1();
+    keys.insert(cert.serial, m_signingRig->key());
     Config::getInstance()->setHost(moved.baseUrl());
     controller->signLocalDoc(writeDocument("contrato.pdf", document));
     QVERIFY(waitForSave());
-    QCOMPARE(f->http().requestCount(), 0);
+    QCOMPARE(m_signingRig->http().requestCount(), 0);
     QVERIFY(!moved.http().requestsTo("/ozm/restful/application/oauth/client_token").isEmpty());
     QVERIFY(!moved.http().requestsTo("/ozm/restful/application/oauth/document").isEmpty());
 }
 
 void OzmLocalSigningTest::oneCertificateSignsWithoutChoice()
 {
-    const CertificateDAO cert = f->storeA1();
-    keys.insert(cert.serial, f->key());
+    const CertificateDAO cert = m_signingRig->storeA1();
+    keys.insert(cert.serial, m_signingRig->key());
     QSignalSpy saved(controller.get(), &SignatureController::signatureToSave);
     controller->signLocalDoc(writeDocument("contrato.pdf", document));
     QVERIFY(waitForSave());
 
-    QCOMPARE(f->utils().count("showCertificadosDialog"), 0);
-    const FakeUtils::Call save = f->utils().last("saveFile");
+    QCOMPARE(m_signingRig->utils().count("showCertificadosDialog"), 0);
+    const FakeUtils::Call save = m_signingRig->utils().last("saveFile");
     QVERIFY(SignedContent::isCmsSignedData(save.arguments.at(0).toByteArray()));
     QCOMPARE(CmsFactory::content(save.arguments.at(0).toByteArray()), document);
     QCOMPARE(save.arguments.at(1).toString(), QString("contrato"));
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved.first().at(0).toString(), QString("contrato.pdf"));
     QCOMPARE(saved.first().at(1).toString(), cert.common_name);
-    QVERIFY(!f->utils().loadingVisible());
+    QVERIFY(!m_signingRig->utils().loadingVisible());
 
     // Every raw signature was checked against the certificate.
-    QCOMPARE(f->server->checks().size(), 1);
-    QVERIFY(f->server->checks().first().valid);
+    QCOMPARE(m_signingRig->server->checks().size(), 1);
+    QVERIFY(m_signingRig->server->checks().first().valid);
 
     const HttpFakeRequest token =
-        f->http().requestsTo("/ozm/restful/application/oauth/client_token").first();
+        m_signingRig->http().requestsTo("/ozm/restful/application/oauth/client_token").first();
     QCOMPARE(token.formItems, (HttpFakeItems{{"grant_type", "client_credentials"},
                                              {"client_id", SIGNER_OZM_CLIENT_ID},
                                              {"client_secret", SIGNER_OZM_CLIENT_SECRET}}));
     const HttpFakeRequest prepare =
-        f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").first();
+        m_signingRig->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").first();
     const QJsonObject body = prepare.json();
     QCOMPARE(body.value("signer").toString(), cert.identifier);
     QCOMPARE(body.value("callback_uri").toString(), QString("."));
@@ -199,94 +200,104 @@ void OzmLocalSigningTest::oneCertificateSignsWithoutChoice()
         QCryptographicHash::hash(document, QCryptographicHash::Sha256).toBase64());
     QCOMPARE(body.value("hashes").toArray().first().toObject().value("hash").toString(), hash);
 
-    const QList<HttpFakeRequest> downloads = f->http().requests();
+    const QList<HttpFakeRequest> downloads = m_signingRig->http().requests();
     const HttpFakeRequest download = downloads.last();
     QVERIFY(download.path.startsWith("/ozm/signer/download/"));
-    QCOMPARE(QString::fromUtf8(download.header("code")), f->server->lastCode());
+    QCOMPARE(QString::fromUtf8(download.header("code")), m_signingRig->server->lastCode());
 
-    const QStringList loading{f->utils().calls().first().arguments.value(0).toString(),
-                              f->utils().calls().first().arguments.value(1).toString()};
+    const QStringList loading{m_signingRig->utils().calls().first().arguments.value(0).toString(),
+                              m_signingRig->utils().calls().first().arguments.value(1).toString()};
     QCOMPARE(loading, (QStringList{"Upload", "Fazendo upload do arquivo..."}));
-    QCOMPARE(f->utils().last("loadingDialogUpdateText").arguments.value(0).toString(),
+    QCOMPARE(m_signingRig->utils().last("loadingDialogUpdateText").arguments.value(0).toString(),
              QString("Fazendo download da assinatura..."));
 }
 
 void OzmLocalSigningTest::uploadSendsTheFileByName()
 {
-    const CertificateDAO cert = f->storeA1();
-    keys.insert(cert.serial, f->key());
+    const CertificateDAO cert = m_signingRig->storeA1();
+    keys.insert(cert.serial, m_signingRig->key());
     QVERIFY(QDir(dir->path()).mkpath("pasta interna"));
     const QUrl url = writeDocument("pasta interna/relatório final.pdf", document);
     controller->signLocalDoc(url);
     QVERIFY(waitForSave());
     const HttpFakeRequest upload =
-        f->http().requestsTo("/ozm/restful/application/oauth/document").first();
+        m_signingRig->http().requestsTo("/ozm/restful/application/oauth/document").first();
     QCOMPARE(upload.parts.size(), 1);
     QCOMPARE(upload.parts.first().name, QString("file"));
     // The server learns the file's name, never the user's folders.
     QCOMPARE(upload.parts.first().fileName, QString("relatório final.pdf"));
     QVERIFY(!upload.parts.first().contentDisposition.contains("pasta interna"));
     QCOMPARE(upload.parts.first().body, document);
-    QCOMPARE(f->utils().last("saveFile").arguments.at(1).toString(), QString("relatório final"));
+    QCOMPARE(m_signingRig->utils().last("saveFile").arguments.at(1).toString(),
+             QString("relatório final"));
 }
 
 void OzmLocalSigningTest::severalCertificatesAskForAChoice()
 {
-    const CertificateDAO first = f->storeA1(QByteArray::fromHex("0A01"));
-    const CertificateDAO second = f->storeA1(QByteArray::fromHex("0A02"));
-    keys.insert(first.serial, f->key(0));
-    keys.insert(second.serial, f->key(1));
-    f->utils().addCertificateSerial(second.serial);
+    const CertificateDAO first = m_signingRig->storeA1(QByteArray::fromHex("0A01"));
+    const CertificateDAO second = m_signingRig->storeA1(QByteArray::fromHex("0A02"));
+    keys.insert(first.serial, m_signingRig->key(0));
+    keys.insert(second.serial, m_signingRig->key(1));
+    m_signingRig->utils().addCertificateSerial(second.serial);
     controller->signLocalDoc(writeDocument("a.pdf", document));
     QVERIFY(waitForSave());
-    const FakeUtils::Call choice = f->utils().last("showCertificadosDialog");
+    const FakeUtils::Call choice = m_signingRig->utils().last("showCertificadosDialog");
     QCOMPARE(choice.arguments.value(1).toString(), QString("1signLocalDocStep4(QString)"));
     QCOMPARE(choice.arguments.value(2).toString(), QString("Assinatura Local"));
     QCOMPARE(model->getLength(), 2);
     QCOMPARE(flowsMade, 1);
-    QVERIFY(f->server->checks().first().valid);
+    QVERIFY(m_signingRig->server->checks().first().valid);
 }
 
 void OzmLocalSigningTest::cancelledChoiceRegistersNothing()
 {
-    f->storeA1(QByteArray::fromHex("0A01"));
-    f->storeA1(QByteArray::fromHex("0A02"));
+    m_signingRig->storeA1(QByteArray::fromHex("0A01"));
+    m_signingRig->storeA1(QByteArray::fromHex("0A02"));
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showCertificadosDialog") == 1, 10000);
-    QTest::qWait(50);
-    QVERIFY(f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").isEmpty());
-    QVERIFY(!f->utils().loadingVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showCertificadosDialog") == 1,
+                             scaledWait(10000));
+    QVERIFY(nothingHappensWithin(50, [this] {
+        return !m_signingRig->http()
+                    .requestsTo("/ozm/restful/application/oauth/prepare_signer")
+                    .isEmpty();
+    }));
+    QVERIFY(
+        m_signingRig->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").isEmpty());
+    QVERIFY(!m_signingRig->utils().loadingVisible());
 }
 
 void OzmLocalSigningTest::expiredCertificateIsNotOffered()
 {
-    const CertificateDAO valid = f->storeA1(QByteArray::fromHex("0A01"));
-    keys.insert(valid.serial, f->key(0));
+    const CertificateDAO valid = m_signingRig->storeA1(QByteArray::fromHex("0A01"));
+    keys.insert(valid.serial, m_signingRig->key(0));
     CertSpec expired;
     expired.serial = QByteArray::fromHex("0A02");
     expired.notBefore = QDateTime::currentDateTimeUtc().addDays(-30);
     expired.notAfter = QDateTime::currentDateTimeUtc().addSecs(-60);
-    QVERIFY(!f->store(expired).serial.isEmpty());
+    QVERIFY(!m_signingRig->store(expired).serial.isEmpty());
     model->loadAll();
     QCOMPARE(model->getLength(), 2);
     controller->signLocalDoc(writeDocument("a.pdf", document));
     QVERIFY(waitForSave());
-    QCOMPARE(f->utils().count("showCertificadosDialog"), 0);
-    QCOMPARE(f->server->transaction(f->server->lastCode()).signer, valid.identifier);
+    QCOMPARE(m_signingRig->utils().count("showCertificadosDialog"), 0);
+    QCOMPARE(m_signingRig->server->transaction(m_signingRig->server->lastCode()).signer,
+             valid.identifier);
 }
 
 void OzmLocalSigningTest::noValidCertificateWarns()
 {
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog") == 1,
+                             scaledWait(10000));
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
              QString("Não há certificados válidos importados. \n\n Antes de assinar importe um "
                      "certificado."));
     QCOMPARE(warning.arguments.value(1).toBool(), true);
     QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura"));
-    QVERIFY(!f->utils().loadingVisible());
-    QVERIFY(f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").isEmpty());
+    QVERIFY(!m_signingRig->utils().loadingVisible());
+    QVERIFY(
+        m_signingRig->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").isEmpty());
 }
 
 void OzmLocalSigningTest::serverErrors_data()
@@ -300,18 +311,19 @@ void OzmLocalSigningTest::serverErrors_data()
 void OzmLocalSigningTest::serverErrors()
 {
     QFETCH(QString, path);
-    const CertificateDAO cert = f->storeA1();
-    keys.insert(cert.serial, f->key());
+    const CertificateDAO cert = m_signingRig->storeA1();
+    keys.insert(cert.serial, m_signingRig->key());
     const QJsonObject status{{"code", 500}, {"name", "FALHA"}, {"detail", "falhou no servidor"}};
-    f->http().script("POST", path, HttpFakeReply::json(500, {{"status", status}}));
+    m_signingRig->http().script("POST", path, HttpFakeReply::json(500, {{"status", status}}));
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog") == 1,
+                             scaledWait(10000));
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QVERIFY2(warning.arguments.value(0).toString().startsWith("Erro durante a assinatura: "),
              qPrintable(warning.arguments.value(0).toString()));
     QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura"));
-    QVERIFY(!f->utils().loadingVisible());
-    QCOMPARE(f->utils().count("saveFile"), 0);
+    QVERIFY(!m_signingRig->utils().loadingVisible());
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 0);
     QCOMPARE(flowsMade, 0);
 }
 
@@ -326,45 +338,49 @@ void OzmLocalSigningTest::corruptedLinks_data()
 void OzmLocalSigningTest::corruptedLinks()
 {
     QFETCH(QString, link);
-    const CertificateDAO cert = f->storeA1();
-    keys.insert(cert.serial, f->key());
+    const CertificateDAO cert = m_signingRig->storeA1();
+    keys.insert(cert.serial, m_signingRig->key());
     controller->urlSelected(link, true, cert.serial);
-    QCOMPARE(f->utils().warningMessages(), QStringList{"Link de acesso corrompido"});
+    QCOMPARE(m_signingRig->utils().warningMessages(), QStringList{"Link de acesso corrompido"});
     QCOMPARE(flowsMade, 0);
 }
 
 void OzmLocalSigningTest::certificateWithoutFlowStartsNothing()
 {
     // No key for it here, so the factory makes no flow for this certificate.
-    const CertificateDAO cert = f->storeA1();
+    const CertificateDAO cert = m_signingRig->storeA1();
     QVERIFY(!cert.serial.isEmpty());
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog") == 1,
+                             scaledWait(10000));
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
              QString("Não é possível assinar com este certificado. Escolha outro certificado."));
     QCOMPARE(warning.arguments.value(1).toBool(), true);
     QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura Local"));
-    QTest::qWait(50);
+    QVERIFY(nothingHappensWithin(50, [&] {
+        return flowsMade > 0 || !m_signingRig->http().requestsTo("/ozm/signer/phase1").isEmpty()
+               || m_signingRig->utils().count("saveFile") > 0;
+    }));
     QCOMPARE(flowsMade, 0);
     QVERIFY(controller->currentFlow() == nullptr);
-    QVERIFY(!f->utils().loadingVisible());
-    QVERIFY(f->http().requestsTo("/ozm/signer/phase1").isEmpty());
-    QCOMPARE(f->utils().count("saveFile"), 0);
+    QVERIFY(!m_signingRig->utils().loadingVisible());
+    QVERIFY(m_signingRig->http().requestsTo("/ozm/signer/phase1").isEmpty());
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 0);
 }
 
 void OzmLocalSigningTest::secretsNeverReachTheLog()
 {
     LogCapture log;
-    const CertificateDAO cert = f->storeA1();
-    keys.insert(cert.serial, f->key());
+    const CertificateDAO cert = m_signingRig->storeA1();
+    keys.insert(cert.serial, m_signingRig->key());
     controller->signLocalDoc(writeDocument("a.pdf", document));
     QVERIFY(waitForSave());
-    QVERIFY(!f->server->issuedTokens().isEmpty());
+    QVERIFY(!m_signingRig->server->issuedTokens().isEmpty());
     const QString all = log.lines().join('\n');
-    for (const QString &token : f->server->issuedTokens())
+    for (const QString &token : m_signingRig->server->issuedTokens())
         QVERIFY2(!all.contains(token), "client token logged");
-    QVERIFY2(!all.contains(f->server->lastCode()), "request code logged");
+    QVERIFY2(!all.contains(m_signingRig->server->lastCode()), "request code logged");
     const QString secret = QStringLiteral(SIGNER_OZM_CLIENT_SECRET);
     if (!secret.isEmpty())
         QVERIFY2(!all.contains("client_secret=" + secret), "client secret logged");
@@ -375,48 +391,54 @@ void OzmLocalSigningTest::a1FlowSignsWithTheMasterPassword()
 {
     SignatureController::setFlowFactory({});
     LogCapture log;
-    f->storeA1();
-    f->utils().addPassword(OzmSigningFixture::master);
+    m_signingRig->storeA1();
+    m_signingRig->utils().addPassword(OzmSigningFixture::master);
     controller->signLocalDoc(writeDocument("contrato.pdf", document));
     QVERIFY(waitForSave());
-    const FakeUtils::Call ask = f->utils().last("askPasswordDialog");
+    const FakeUtils::Call ask = m_signingRig->utils().last("askPasswordDialog");
     QCOMPARE(ask.arguments.value(1).toString(), QString("1loadPrivateKey(QString)"));
     QCOMPARE(ask.arguments.value(2).toString(), QString("Digite a chave mestra."));
     QCOMPARE(ask.arguments.value(3).toString(), QString("Assinatura Local"));
-    QCOMPARE(CmsFactory::content(f->utils().last("saveFile").arguments.at(0).toByteArray()),
-             document);
-    QVERIFY(f->server->checks().first().valid);
+    QCOMPARE(
+        CmsFactory::content(m_signingRig->utils().last("saveFile").arguments.at(0).toByteArray()),
+        document);
+    QVERIFY(m_signingRig->server->checks().first().valid);
     QVERIFY(!log.lines().join('\n').contains(OzmSigningFixture::master));
 }
 
 void OzmLocalSigningTest::a1FlowWithWrongMasterPasswordEnds()
 {
     SignatureController::setFlowFactory({});
-    f->storeA1();
-    f->utils().addPassword("senha-errada");
+    m_signingRig->storeA1();
+    m_signingRig->utils().addPassword("senha-errada");
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("askPasswordDialog") == 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 10000);
-    QTest::qWait(50);
-    QVERIFY(f->utils().warningMessages().isEmpty());
-    QVERIFY(!f->utils().loadingVisible());
-    QCOMPARE(f->utils().count("saveFile"), 0);
-    QVERIFY(f->http().requestsTo("/ozm/signer/phase1").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("askPasswordDialog") == 1,
+                             scaledWait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, scaledWait(10000));
+    QVERIFY(nothingHappensWithin(50, [this] {
+        return !m_signingRig->utils().warningMessages().isEmpty()
+               || m_signingRig->utils().count("saveFile") > 0
+               || !m_signingRig->http().requestsTo("/ozm/signer/phase1").isEmpty();
+    }));
+    QVERIFY(m_signingRig->utils().warningMessages().isEmpty());
+    QVERIFY(!m_signingRig->utils().loadingVisible());
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 0);
+    QVERIFY(m_signingRig->http().requestsTo("/ozm/signer/phase1").isEmpty());
 }
 
 void OzmLocalSigningTest::a1FlowUsesTheCachedKey()
 {
     SignatureController::setFlowFactory({});
     Config::setConfigValue(Config::SAVE_PASSWORD, "5");
-    f->storeA1();
-    f->utils().addPassword(OzmSigningFixture::master);
+    m_signingRig->storeA1();
+    m_signingRig->utils().addPassword(OzmSigningFixture::master);
     controller->signLocalDoc(writeDocument("a.pdf", document));
     QVERIFY(waitForSave());
     controller->signLocalDoc(writeDocument("b.pdf", document));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("saveFile") == 2, 10000);
-    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
-    QCOMPARE(f->server->checks().size(), 2);
-    QVERIFY(f->server->checks().last().valid);
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("saveFile") == 2, scaledWait(10000));
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(m_signingRig->server->checks().size(), 2);
+    QVERIFY(m_signingRig->server->checks().last().valid);
 }
 
 void OzmLocalSigningTest::a1FlowServerErrors_data()
@@ -436,18 +458,20 @@ void OzmLocalSigningTest::a1FlowServerErrors()
     QFETCH(int, code);
     QFETCH(QString, text);
     SignatureController::setFlowFactory({});
-    f->storeA1();
-    f->utils().addPassword(OzmSigningFixture::master);
+    m_signingRig->storeA1();
+    m_signingRig->utils().addPassword(OzmSigningFixture::master);
     const QJsonObject status{{"code", code}, {"name", "FALHA"}, {"detail", "detalhe"}};
-    f->http().script("GET", "/ozm/signer/phase1", HttpFakeReply::json(400, {{"status", status}}));
+    m_signingRig->http().script("GET", "/ozm/signer/phase1",
+                                HttpFakeReply::json(400, {{"status", status}}));
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog") == 1,
+                             scaledWait(10000));
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
              "Erro durante o processo de assinatura:\n\n" + text);
     QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura Local"));
-    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 10000);
-    QCOMPARE(f->utils().count("saveFile"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, scaledWait(10000));
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 0);
 }
 
 void OzmLocalSigningTest::repliesThatAreNotASignatureSaveNothing_data()
@@ -474,28 +498,37 @@ void OzmLocalSigningTest::repliesThatAreNotASignatureSaveNothing()
 {
     QFETCH(bool, download);
     QFETCH(QByteArray, body);
-    const CertificateDAO cert = f->storeA1();
-    keys.insert(cert.serial, f->key());
+    const CertificateDAO cert = m_signingRig->storeA1();
+    keys.insert(cert.serial, m_signingRig->key());
     if (download)
-        f->server->setDownloadReply(HttpFakeReply::raw(200, body, "application/octet-stream"));
+        m_signingRig->server->setDownloadReply(
+            HttpFakeReply::raw(200, body, "application/octet-stream"));
     else
-        f->http().script("POST", "/ozm/signer/syncphase2",
-                         HttpFakeReply::raw(200, body, "application/json"));
+        m_signingRig->http().script("POST", "/ozm/signer/syncphase2",
+                                    HttpFakeReply::raw(200, body, "application/json"));
     controller->signLocalDoc(writeDocument("a.pdf", document));
-    QTRY_VERIFY_WITH_TIMEOUT(!f->http().requestsTo("/ozm/signer/syncphase2").isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_signingRig->http().requestsTo("/ozm/signer/syncphase2").isEmpty(),
+                             scaledWait(10000));
     if (download) {
         const QString expected = "Erro durante a assinatura: " + SignedReplyTexts::notASignature();
-        QTRY_VERIFY_WITH_TIMEOUT(f->utils().warningMessages().contains(expected), 10000);
-        QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().warningMessages().contains(expected),
+                                 scaledWait(10000));
+        QCOMPARE(m_signingRig->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr && !f->utils().loadingVisible(),
-                             10000);
-    QTest::qWait(50);
-    int downloads = 0;
-    for (const HttpFakeRequest &request : f->http().requests())
-        downloads += request.path.startsWith("/ozm/signer/download/") ? 1 : 0;
-    QCOMPARE(downloads, download ? 1 : 0);
-    QCOMPARE(f->utils().count("saveFile"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr
+                                 && !m_signingRig->utils().loadingVisible(),
+                             scaledWait(10000));
+    const auto downloadsMade = [this] {
+        int made = 0;
+        for (const HttpFakeRequest &request : m_signingRig->http().requests())
+            made += request.path.startsWith("/ozm/signer/download/") ? 1 : 0;
+        return made;
+    };
+    QVERIFY(nothingHappensWithin(50, [&] {
+        return downloadsMade() > (download ? 1 : 0) || m_signingRig->utils().count("saveFile") > 0;
+    }));
+    QCOMPARE(downloadsMade(), download ? 1 : 0);
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 0);
 }
 
 QTEST_MAIN(OzmLocalSigningTest)

@@ -1,5 +1,6 @@
 #include "FreshDatabase.h"
 #include "LogCapture.h"
+#include "Wait.h"
 
 #include "Config.h"
 #include "Updater.h"
@@ -36,9 +37,7 @@ QStringList calls(const QString &folder)
 
 bool waitForCalls(const QString &folder, int count)
 {
-    for (int i = 0; i < 400 && calls(folder).size() < count; ++i)
-        QTest::qWait(10);
-    return calls(folder).size() >= count;
+    return waitUntil([&] { return calls(folder).size() >= count; }, 4000);
 }
 
 } // namespace

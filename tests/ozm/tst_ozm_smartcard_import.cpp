@@ -1,4 +1,5 @@
 #include "OzmSigningFixture.h"
+#include "Wait.h"
 
 #include "CertFactory.h"
 #include "CmsFactory.h"
@@ -340,7 +341,7 @@ void OzmSmartCardImportTest::signWithImportedCard(const QString &typed)
     QVERIFY(!path.isEmpty());
     db->utils().addPassword(typed);
     controller->signLocalDoc(QUrl::fromLocalFile(path));
-    QTRY_VERIFY_WITH_TIMEOUT(db->utils().count("askPasswordDialog") == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(db->utils().count("askPasswordDialog") == 1, scaledWait(30000));
     const FakeUtils::Call ask = db->utils().last("askPasswordDialog");
     QCOMPARE(ask.arguments.value(1).toString(), QString("1loadPrivateKey(QString)"));
     QCOMPARE(ask.arguments.value(2).toString(), QString("Digite a senha do token."));
@@ -353,7 +354,7 @@ void OzmSmartCardImportTest::importedCardSignsThroughUpload()
     signWithImportedCard(pin);
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(db->utils().count("saveFile") == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(db->utils().count("saveFile") == 1, scaledWait(30000));
     QCOMPARE(CmsFactory::content(db->utils().last("saveFile").arguments.value(0).toByteArray()),
              document);
     QCOMPARE(server->checks().size(), 2);
@@ -370,13 +371,17 @@ void OzmSmartCardImportTest::wrongPinEndsTheSigning()
     signWithImportedCard("000000");
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, scaledWait(30000));
     QCOMPARE(warnings(), QStringList{"Senha inválida."});
     const FakeUtils::Call warning = db->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(2).toString(), QString("Assinatura Local"));
     QVERIFY(warning.arguments.value(3).isNull() || !warning.arguments.value(3).value<QObject *>());
     QVERIFY(!db->utils().loadingVisible());
-    QTest::qWait(100);
+    QVERIFY(nothingHappensWithin(100, [&] {
+        return db->utils().count("askPasswordDialog") > 1
+               || !server->http().requestsTo("/ozm/signer/syncphase2").isEmpty()
+               || db->utils().count("saveFile") > 0;
+    }));
     QCOMPARE(db->utils().count("askPasswordDialog"), 1);
     QVERIFY(server->http().requestsTo("/ozm/signer/syncphase2").isEmpty());
     QCOMPARE(db->utils().count("saveFile"), 0);

@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "Wait.h"
 #include "platform/LocalSocketSingleInstance.h"
 
 #include <QCoreApplication>
@@ -393,7 +394,7 @@ private slots:
         QVERIFY(runAsAnotherUser({exe, QStringLiteral("--connect"), primary.socketPath(),
                                   QStringLiteral("from another user")})
                 != 0);
-        QTest::qWait(100);
+        QVERIFY(nothingHappensWithin(100, [&received] { return received.count() > 0; }));
         QCOMPARE(received.count(), 0);
     }
 

@@ -604,7 +604,7 @@ private slots:
         QPointer<QQuickView> first = onlyVisible(QStringLiteral("Warning.qml"));
         QVERIFY(click(first, "acceptButton"));
         QTRY_VERIFY(first.isNull());
-        QTest::qWait(20);
+        QTRY_VERIFY(onlyVisible(QStringLiteral("Warning.qml")));
         QPointer<QQuickView> second = onlyVisible(QStringLiteral("Warning.qml"));
         QVERIFY(second);
         QCOMPARE(second->rootObject()->property("message").toString(), QStringLiteral("Segunda"));

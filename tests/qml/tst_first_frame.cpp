@@ -1,4 +1,5 @@
 #include "ProgramRig.h"
+#include "Wait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,7 +89,7 @@ private slots:
             "GeneralWarning", "LoadingDialog", "AskforPassword", "chooseCertTypeConnection"};
         for (const char *name : later)
             QVERIFY2(!rig.child(name), name);
-        QTest::qWait(300); // a closing menu ends its slide
+        QVERIFY(waitForStillFrames(window)); // a closing menu ends its slide
         save(window, QStringLiteral("first_frame_") + QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY2(problems().isEmpty(), qPrintable(problems().join(QLatin1Char('\n'))));
 
@@ -100,7 +101,7 @@ private slots:
         QCOMPARE(visible(rig, "menuTokenizar"), otpEnable == QLatin1String("true"));
         QCOMPARE(visible(rig, "sideMenu"), docked);
         QCOMPARE(rig.child("sideMenu")->property("selectedItem").toInt(), 1);
-        QTest::qWait(300);
+        QVERIFY(waitForStillFrames(window));
         save(window, QStringLiteral("finished_") + QString::fromLatin1(QTest::currentDataTag()));
         if (!docked) {
             QMetaObject::invokeMethod(rig.child("menuButton"), "clicked");

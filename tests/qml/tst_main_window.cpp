@@ -2,6 +2,7 @@
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "HistoricoModel.h"
+#include "Wait.h"
 #include "app/WindowFonts.h"
 #include "base/Clock.h"
 #include "dao/CertificateTransaction.h"
@@ -94,8 +95,7 @@ private:
 
     QImage grab(const QString &name)
     {
-        QCoreApplication::processEvents();
-        QTest::qWait(50);
+        waitForStillFrames(m_window.data());
         const QImage image = m_window->grabWindow();
         const QString folder = qEnvironmentVariable("SIGNER_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
@@ -339,8 +339,8 @@ private slots:
             QTest::mouseMove(m_window, QPoint(x, 200), 5);
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, QPoint(202, 200), 5);
         if (firstExecution) {
-            QTest::qWait(300);
-            QVERIFY(!drawer->property("visible").toBool());
+            QVERIFY(nothingHappensWithin(
+                300, [drawer] { return drawer->property("visible").toBool(); }));
         } else {
             QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
             QVERIFY(drawer->property("visible").toBool());

@@ -191,10 +191,7 @@ void OtpPageTest::press(const char *name)
 // Rows lay out again when rows or buttons appear: act once the frame settled.
 void OtpPageTest::settle()
 {
-    QSignalSpy frames(m_window.data(), &QQuickWindow::frameSwapped);
-    m_window->update();
-    waitUntil([&frames] { return !frames.isEmpty(); }, 1000);
-    QTest::qWait(50);
+    waitForStillFrames(m_window.data());
 }
 
 void OtpPageTest::pressItem(QQuickItem *item)
@@ -256,7 +253,7 @@ void OtpPageTest::openPageThroughGate()
                               Q_ARG(QVariant, QStringLiteral("OTPAuth.qml")));
     if (!Config::getInstance()->getAuthenticating() && !Config::getInstance()->getAuthenticated())
         Config::getInstance()->startAuthentication();
-    QTRY_VERIFY_WITH_TIMEOUT(onPage("TokenizarPage"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(onPage("TokenizarPage"), scaledWait(5000));
     QCOMPARE(m_database->utils().count("askPasswordDialog"), 1);
 }
 
@@ -281,8 +278,8 @@ void OtpPageTest::continueShowsCodesAndCancelEnds()
 
     // The card comes with the code of this moment.
     QObject *page = currentPage();
-    QTRY_VERIFY_WITH_TIMEOUT(page->property("confirm").toBool(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!Config::getInstance()->isOtpPageLoading(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->property("confirm").toBool(), scaledWait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!Config::getInstance()->isOtpPageLoading(), scaledWait(5000));
     auto *code = qobject_cast<QQuickItem *>(find("otpCode"));
     QVERIFY(code && code->isVisible());
     const QString seed = m_server->otp().seed();

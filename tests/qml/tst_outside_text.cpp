@@ -96,7 +96,7 @@ private:
         std::unique_ptr<QObject> control(component.create());
         QVERIFY2(control, qPrintable(component.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(!m_images.requestsTo(QStringLiteral("/controle.png")).isEmpty(),
-                                 10000);
+                                 scaledWait(10000));
     }
 
 private slots:

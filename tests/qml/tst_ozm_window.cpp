@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "PopupFinder.h"
 #include "ProgramWindowTest.h"
+#include "Wait.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/PscCertificate.h"
 #include "dialogs/UtilsFactory.h"
@@ -364,7 +365,7 @@ private slots:
 
         QPointer<QQuickView> ask;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (ask = PopupFinder::onlyVisible(QStringLiteral("AskPassword.qml"))), 10000);
+            (ask = PopupFinder::onlyVisible(QStringLiteral("AskPassword.qml"))), scaledWait(10000));
         PopupFinder::child(ask, "passwordField")->setProperty("text", QStringLiteral("246810"));
         QVERIFY(PopupFinder::click(ask, "acceptButton"));
 
@@ -373,7 +374,8 @@ private slots:
             told = QStringLiteral("Assinaturas realizadas com sucesso");
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(
-                !PopupFinder::views(QStringLiteral("SaveSignature.qml")).isEmpty(), 10000);
+                !PopupFinder::views(QStringLiteral("SaveSignature.qml")).isEmpty(),
+                scaledWait(10000));
             QPointer<QQuickView> save =
                 PopupFinder::views(QStringLiteral("SaveSignature.qml")).constFirst();
             const QString saved = folder.filePath(QStringLiteral("contrato-assinado"));
@@ -393,7 +395,8 @@ private slots:
         if (!told.isEmpty()) {
             QPointer<QQuickView> warning;
             QTRY_VERIFY_WITH_TIMEOUT(
-                (warning = PopupFinder::onlyVisible(QStringLiteral("Warning.qml"))), 10000);
+                (warning = PopupFinder::onlyVisible(QStringLiteral("Warning.qml"))),
+                scaledWait(10000));
             QCOMPARE(warning->rootObject()->property("message").toString(), told);
             QVERIFY(PopupFinder::click(warning, "acceptButton"));
             QTRY_VERIFY(warning.isNull());

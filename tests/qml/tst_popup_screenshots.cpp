@@ -2,6 +2,7 @@
 #include "CertificadoModel.h"
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
+#include "Wait.h"
 #include "dialogs/DesktopUtils.h"
 
 #include <QDir>
@@ -30,7 +31,7 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(view));
         if (prepare)
             prepare(view);
-        QTest::qWait(50);
+        waitForStillFrames(view);
         const QImage image = view->grabWindow();
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), view->size() * view->devicePixelRatio());

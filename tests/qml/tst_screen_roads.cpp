@@ -217,7 +217,11 @@ private slots:
         const QByteArray redirect = redirectOf(opened.constFirst());
         QVERIFY(redirect.contains("/psc_cloud_import"));
         receiver.receivedMessage(3, redirect);
-        QTest::qWait(500);
+        QVERIFY(nothingHappensWithin(500, [] {
+            return !PopupFinder::visibleViews("Warning.qml").isEmpty()
+                   || !CertificateTransaction::getCertBySerial(QStringLiteral("5D01"))
+                           .certificate.isEmpty();
+        }));
         QVERIFY(PopupFinder::visibleViews("Warning.qml").isEmpty());
         QVERIFY(
             CertificateTransaction::getCertBySerial(QStringLiteral("5D01")).certificate.isEmpty());
@@ -338,7 +342,9 @@ private slots:
         });
         MessageReceiver receiver(m_rig->conexaoModel(), m_rig->window());
         receiver.receivedMessage(2, "ozm://signer.valmorinde.com.br/import?type=HSM&psc=ATACANTE");
-        QTest::qWait(200);
+        QVERIFY(nothingHappensWithin(200, [&opened] {
+            return !opened.isEmpty() || !PopupFinder::visibleViews("Loading.qml").isEmpty();
+        }));
         CloudBrowser::setOpener({});
         QVERIFY(opened.isEmpty());
         QVERIFY(PopupFinder::visibleViews("Loading.qml").isEmpty());
@@ -354,7 +360,19 @@ private slots:
         QQuickView *question = nullptr;
         QTRY_VERIFY((question = PopupFinder::visibleViews("AskPassword.qml").value(0)));
         m_rig->currentItem()->setProperty("reps", 2);
-        QTest::qWait(3500);
+        // More checks of the page's timer than its reps, the page staying.
+        QObject *checks = nullptr;
+        const QObjectList pageObjects =
+            m_rig->currentItem()->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QObject *child : pageObjects) {
+            if (qstrcmp(child->metaObject()->className(), "QQmlTimer") == 0)
+                checks = child;
+        }
+        QVERIFY(checks);
+        QSignalSpy ticks(checks, SIGNAL(triggered()));
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() > 2 || m_rig->currentPage() != "OTPAuthPage"
+                                     || !question->isVisible(),
+                                 scaledWait(10000));
         QCOMPARE(m_rig->currentPage(), QStringLiteral("OTPAuthPage"));
         QVERIFY(question->isVisible());
         QObject *dialog = PopupFinder::child(question, "dialog");
@@ -362,7 +380,8 @@ private slots:
         QObject *cancel = dialog->findChild<QObject *>(QStringLiteral("rejectButton"));
         QVERIFY(cancel);
         QMetaObject::invokeMethod(cancel, "clicked");
-        QTRY_COMPARE_WITH_TIMEOUT(m_rig->currentPage(), QStringLiteral("HistoricoPage"), 6000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->currentPage(), QStringLiteral("HistoricoPage"),
+                                  scaledWait(6000));
         verifyNoProblems();
     }
 

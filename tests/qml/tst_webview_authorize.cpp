@@ -2,6 +2,7 @@
 #include "FreshDatabase.h"
 #include "HttpFakeServer.h"
 #include "LogCapture.h"
+#include "Wait.h"
 
 #include <QApplication>
 #include <QQmlComponent>
@@ -177,15 +178,15 @@ private slots:
                         HttpFakeReply::raw(200, page, "text/html"));
         QSignalSpy done(root(), SIGNAL(done(QString)));
         root()->setProperty("url", provider.baseUrl() + QStringLiteral("/authorize"));
-        QTRY_VERIFY_WITH_TIMEOUT(provider.requestCount() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(provider.requestCount() > 0, scaledWait(20000));
         // The page went on to the link.
         const QString reached = QStringLiteral("URL: ") + link.left(link.indexOf(QLatin1Char('?')));
-        QTRY_VERIFY_WITH_TIMEOUT(!log.messages().filter(reached).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!log.messages().filter(reached).isEmpty(), scaledWait(20000));
         if (handed) {
             QTRY_COMPARE(done.count(), 1);
             QCOMPARE(done.at(0).at(0).toString(), link);
         }
-        QTest::qWait(200);
+        QVERIFY(nothingHappensWithin(200, [&] { return done.count() > (handed ? 1 : 0); }));
         QCOMPARE(done.count(), handed ? 1 : 0);
         QVERIFY(
             !log.messages().join(QLatin1Char('\n')).contains(QLatin1String("sessao-secreta-7")));
@@ -223,7 +224,7 @@ private slots:
         QVERIFY(message);
         QVERIFY(!message->property("visible").toBool());
         root()->setProperty("url", QStringLiteral("http://127.0.0.1:%1/onboarding").arg(port));
-        QTRY_VERIFY_WITH_TIMEOUT(message->property("visible").toBool(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(message->property("visible").toBool(), scaledWait(20000));
         QVERIFY(!root()->property("loadingVisible").toBool());
         QObject *animation = root()->findChild<QObject *>(QStringLiteral("loadingAnimation"));
         QVERIFY(!animation->property("running").toBool());
@@ -256,7 +257,7 @@ private slots:
         QCOMPARE(quickWindow->size(), QSize(800, 600));
         QObject *message = window->findChild<QObject *>(QStringLiteral("offlineMessage"));
         QVERIFY(message);
-        QTRY_VERIFY_WITH_TIMEOUT(message->property("visible").toBool(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(message->property("visible").toBool(), scaledWait(20000));
         QVERIFY(!window->property("loadingVisible").toBool());
         QVERIFY(!window->property("flagSuccess").toBool());
     }

@@ -1,6 +1,7 @@
 #include "CertFactory.h"
 #include "DesktopRoad.h"
 #include "FakeSignatureServer.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -93,19 +94,20 @@ private slots:
     // offline machine answers in Portuguese; its window closes as any other.
     void firstStartShowsTheOnboarding()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(probe().showing(kMain), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(probe().showing(kMain), scaledWait(kWait));
         QCOMPARE(probe().page(), QStringLiteral("HistoricoPage"));
         QJsonObject onboarding;
         QTRY_VERIFY_WITH_TIMEOUT(
             !(onboarding = probe().window(QStringLiteral("WebViewAuthorize.qml"))).isEmpty(),
-            kWait);
+            scaledWait(kWait));
         const QStringList offline{QStringLiteral("offlineMessage")};
         QVERIFY(m_road.waitForItem(QStringLiteral("WebViewAuthorize.qml"), offline));
         QVERIFY(!probe().itemShowing(QStringLiteral("WebViewAuthorize.qml"),
                                      {QStringLiteral("loadingAnimation")}));
         QVERIFY(m_road.shot(QStringLiteral("01-onboarding")));
         QVERIFY(DesktopRig::closeWindow(onboarding.value("id").toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(!probe().showing(QStringLiteral("WebViewAuthorize.qml")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!probe().showing(QStringLiteral("WebViewAuthorize.qml")),
+                                 scaledWait(kWait));
         QVERIFY(probe().showing(kMain));
         QVERIFY(m_road.shot(QStringLiteral("02-assinaturas")));
     }
@@ -191,7 +193,8 @@ private slots:
         QVERIFY(probe().click(kMain, {QStringLiteral("@page"), QStringLiteral("signButton")}, 0.5,
                               0.5, 2));
         QVERIFY(m_road.waitFor(kFileDialog));
-        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kFileDialog).value("focused").toBool(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kFileDialog).value("focused").toBool(),
+                                 scaledWait(kWait));
         const QJsonArray windows = probe().windows();
         QCOMPARE(std::count_if(windows.begin(), windows.end(),
                                [](const QJsonValue &window) {
@@ -213,7 +216,7 @@ private slots:
             probe()
                 .property(kFileDialog, {QStringLiteral("fileNameEdit")}, QStringLiteral("text"))
                 .toString(),
-            QStringLiteral("nada"), kWait);
+            QStringLiteral("nada"), scaledWait(kWait));
         QVERIFY(m_road.shot(QStringLiteral("07-assinar-em-portugues")));
         QVERIFY(DesktopRig::key(QStringLiteral("Escape")));
         QVERIFY(m_road.waitGone(kFileDialog));
@@ -237,7 +240,8 @@ private slots:
         QVERIFY(probe().click(kMain, choice + QStringList{QStringLiteral("acceptButton")}));
         QVERIFY(m_road.chooseFile(path));
         QVERIFY(m_road.waitFor(kPassword));
-        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kPassword).value("focused").toBool(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kPassword).value("focused").toBool(),
+                                 scaledWait(kWait));
         const QJsonObject popup = probe().window(kPassword);
         const QString popupId = popup.value("id").toString();
         QVERIFY(DesktopRig::run(QStringLiteral("xprop"),
@@ -274,13 +278,16 @@ private slots:
         // no taskbar would.
         QVERIFY(DesktopRig::run(QStringLiteral("xdotool"),
                                 {QStringLiteral("windowminimize"), popupId}));
-        QTRY_VERIFY_WITH_TIMEOUT(!probe().window(kPassword).value("exposed").toBool(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!probe().window(kPassword).value("exposed").toBool(),
+                                 scaledWait(kWait));
         QProcess later;
         later.start(QStringLiteral(VALMORINDE_BINARY), {});
         QVERIFY(later.waitForFinished(scaledWait(20000)));
         QCOMPARE(later.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kPassword).value("exposed").toBool(), kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kPassword).value("focused").toBool(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kPassword).value("exposed").toBool(),
+                                 scaledWait(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kPassword).value("focused").toBool(),
+                                 scaledWait(kWait));
         QVERIFY(probe().window(kMain).value("exposed").toBool());
         QVERIFY(m_road.shot(QStringLiteral("08-senha-de-volta")));
         // Esc answers as "Cancelar": the window goes, the main window takes clicks.
@@ -396,7 +403,8 @@ private slots:
         QVERIFY(m_road.waitFor(kPassword));
         QVERIFY(m_road.shot(QStringLiteral("17-tokenizar")));
         QVERIFY(m_road.choosePassword(QStringLiteral("Senha-OTP-da-estrada-1")));
-        QTRY_COMPARE_WITH_TIMEOUT(probe().page(), QStringLiteral("TokenizarPage"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(probe().page(), QStringLiteral("TokenizarPage"),
+                                  scaledWait(kWait));
         QVERIFY(m_road.waitForItem(
             kMain, {QStringLiteral("@page"), QStringLiteral("otpCertificateList")}));
         QCOMPARE(probe()
@@ -479,7 +487,7 @@ private slots:
         QVERIFY(DesktopRig::key(QStringLiteral("Return")));
         QVERIFY(m_road.waitFor(kMain));
         // The window comes back with the focus, once the window manager gives it.
-        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kMain).value("active").toBool(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(probe().window(kMain).value("active").toBool(), scaledWait(kWait));
         QVERIFY(m_road.openTrayMenu());
         QVERIFY(DesktopRig::key(QStringLiteral("Down")));
         QVERIFY(DesktopRig::key(QStringLiteral("Down")));

@@ -2,6 +2,7 @@
 #include "DesktopRoad.h"
 #include "FakeGateway.h"
 #include "GatewayTls.h"
+#include "Wait.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>
@@ -145,7 +146,7 @@ private slots:
             probe()
                 .property(kChoice, {QStringLiteral("certificates")}, QStringLiteral("currentIndex"))
                 .toInt(),
-            0, DesktopRoad::wait);
+            0, scaledWait(DesktopRoad::wait));
         QVERIFY(m_road.shot(QStringLiteral("g02-certificado-escolhido")));
         QVERIFY(probe().click(kChoice, {QStringLiteral("acceptButton")}));
         QVERIFY(m_road.waitGone(kChoice));

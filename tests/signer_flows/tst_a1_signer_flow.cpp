@@ -1,6 +1,7 @@
 #include "FlowFixture.h"
 #include "LogCapture.h"
 #include "ScriptedKeychain.h"
+#include "Wait.h"
 
 #include "base/Clock.h"
 #include "dao/KeychainSigner.h"
@@ -40,7 +41,7 @@ private:
     std::unique_ptr<A1SignerFlow> newFlow(const QString &code);
     bool runToEnd(A1SignerFlow &flow, const CertificateDAO &cert);
 
-    std::unique_ptr<FlowFixture> f;
+    std::unique_ptr<FlowFixture> m_signingRig;
     CertificateDAO m_cert;
     std::unique_ptr<QSignalSpy> m_signed;
     std::unique_ptr<QSignalSpy> m_failed;
@@ -48,9 +49,9 @@ private:
 
 void A1SignerFlowTest::init()
 {
-    f = std::make_unique<FlowFixture>();
-    QVERIFY(f->start());
-    m_cert = f->storeA1();
+    m_signingRig = std::make_unique<FlowFixture>();
+    QVERIFY(m_signingRig->start());
+    m_cert = m_signingRig->storeA1();
     QVERIFY(!m_cert.serial.isEmpty());
     QCOMPARE(m_cert.type, QStringLiteral("A1"));
 }
@@ -60,13 +61,13 @@ void A1SignerFlowTest::cleanup()
     KeychainSigner::install(nullptr);
     m_signed.reset();
     m_failed.reset();
-    f.reset();
+    m_signingRig.reset();
 }
 
 std::unique_ptr<A1SignerFlow> A1SignerFlowTest::newFlow(const QString &code)
 {
-    auto flow =
-        std::make_unique<A1SignerFlow>(code, f->server->baseUrl(), FlowFixture::company, true);
+    auto flow = std::make_unique<A1SignerFlow>(code, m_signingRig->server->baseUrl(),
+                                               FlowFixture::company, true);
     m_signed = std::make_unique<QSignalSpy>(flow.get(), &SignerFlow::successfullySigned);
     m_failed = std::make_unique<QSignalSpy>(flow.get(), &SignerFlow::erroSigning);
     return flow;
@@ -80,26 +81,26 @@ bool A1SignerFlowTest::runToEnd(A1SignerFlow &flow, const CertificateDAO &cert)
 
 void A1SignerFlowTest::masterPasswordSignsAndServerVerifiesEverySignature()
 {
-    f->server->setHashesPerTransaction(3);
-    f->utils().addPassword(FlowFixture::master);
-    const QString code = f->newCode();
+    m_signingRig->server->setHashesPerTransaction(3);
+    m_signingRig->utils().addPassword(FlowFixture::master);
+    const QString code = m_signingRig->newCode();
     auto flow = newFlow(code);
     QVERIFY(runToEnd(*flow, m_cert));
 
     QCOMPARE(m_signed->size(), 1);
     QCOMPARE(m_failed->size(), 0);
-    const FakeUtils::Call ask = f->utils().last("askPasswordDialog");
+    const FakeUtils::Call ask = m_signingRig->utils().last("askPasswordDialog");
     QCOMPARE(ask.arguments.value(1).toString(), QStringLiteral("1loadPrivateKey(QString)"));
     QCOMPARE(ask.arguments.value(2).toString(), QStringLiteral("Digite a senha mestra."));
     QCOMPARE(ask.arguments.value(3).toString(), FlowFixture::company);
-    QCOMPARE(f->utils().last("showLoadingDialog").arguments,
+    QCOMPARE(m_signingRig->utils().last("showLoadingDialog").arguments,
              QVariantList({FlowFixture::company, QStringLiteral("Assinando...")}));
-    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 1);
-    QCOMPARE(f->requestsTo("/ozm/signer/phase2"), 0);
-    QCOMPARE(f->server->checks().size(), 3);
-    for (const FakeSignatureServer::Check &check : f->server->checks())
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/syncphase2"), 1);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/phase2"), 0);
+    QCOMPARE(m_signingRig->server->checks().size(), 3);
+    for (const FakeSignatureServer::Check &check : m_signingRig->server->checks())
         QVERIFY(check.valid);
-    QVERIFY(f->server->transaction(code).signedOk);
+    QVERIFY(m_signingRig->server->transaction(code).signedOk);
     const SignatureResponse response = m_signed->first().at(0).value<SignatureResponse>();
     QVERIFY(QByteArray::fromBase64(response.raw_signature.toLatin1())
                 .contains(FakeSignatureServer::policyLocation()));
@@ -131,36 +132,36 @@ void A1SignerFlowTest::keySources()
     QFETCH(int, wrongPasswordDialogs);
 
     if (cached)
-        TokenManager::getInstance()->createToken(m_cert.serial, f->key(), 5);
+        TokenManager::getInstance()->createToken(m_cert.serial, m_signingRig->key(), 5);
     CertificateDAO cert = m_cert;
     cert.connection = connected;
     CertificateTransaction::setConnectionCertificatePassword(connectionPassword);
-    f->utils().addWarningAnswer(FakeUtils::Answer::TryAgain);
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::TryAgain);
+    m_signingRig->utils().addPassword(FlowFixture::master);
 
-    auto flow = newFlow(f->newCode());
+    auto flow = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*flow, cert));
     QCOMPARE(m_signed->size(), 1);
-    QCOMPARE(f->utils().count("askPasswordDialog"), prompts);
-    QCOMPARE(f->utils().count("showWrongPasswordDialog"), wrongPasswordDialogs);
-    QVERIFY(f->server->checks().last().valid);
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), prompts);
+    QCOMPARE(m_signingRig->utils().count("showWrongPasswordDialog"), wrongPasswordDialogs);
+    QVERIFY(m_signingRig->server->checks().last().valid);
 }
 
 void A1SignerFlowTest::wrongMasterPasswordAsksAgainOnTryAgain()
 {
-    f->utils().addPassword("nao-e-esta");
-    f->utils().addWarningAnswer(FakeUtils::Answer::TryAgain);
-    f->utils().addPassword("nem-esta");
-    f->utils().addWarningAnswer(FakeUtils::Answer::TryAgain);
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().addPassword("nao-e-esta");
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::TryAgain);
+    m_signingRig->utils().addPassword("nem-esta");
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::TryAgain);
+    m_signingRig->utils().addPassword(FlowFixture::master);
 
-    auto flow = newFlow(f->newCode());
+    auto flow = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*flow, m_cert));
     QCOMPARE(m_signed->size(), 1);
     QCOMPARE(m_failed->size(), 0);
-    QCOMPARE(f->utils().count("askPasswordDialog"), 3);
-    QCOMPARE(f->utils().count("showWrongPasswordDialog"), 2);
-    const FakeUtils::Call wrong = f->utils().last("showWrongPasswordDialog");
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 3);
+    QCOMPARE(m_signingRig->utils().count("showWrongPasswordDialog"), 2);
+    const FakeUtils::Call wrong = m_signingRig->utils().last("showWrongPasswordDialog");
     QCOMPARE(wrong.arguments.value(0).toString(), QStringLiteral("Senha inválida"));
     QCOMPARE(wrong.arguments.value(1).toBool(), true);
     QCOMPARE(wrong.arguments.value(2).toString(), FlowFixture::company);
@@ -171,22 +172,23 @@ void A1SignerFlowTest::wrongMasterPasswordAsksAgainOnTryAgain()
 
 void A1SignerFlowTest::resetFromTheWrongPasswordDialog()
 {
-    f->utils().addPassword("errada");
-    f->utils().addWarningAnswer(FakeUtils::Answer::Accept); // wrong password: reset
-    f->utils().addWarningAnswer(FakeUtils::Answer::Accept); // confirm the reset
+    m_signingRig->utils().addPassword("errada");
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::Accept); // wrong password: reset
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::Accept); // confirm the reset
 
-    auto flow = newFlow(f->newCode());
+    auto flow = newFlow(m_signingRig->newCode());
     flow->startFlow(m_cert, false);
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("resetMasterPassword") == 1, 10000);
-    QTest::qWait(50);
-    const QStringList warnings = f->utils().warningMessages();
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("resetMasterPassword") == 1,
+                             scaledWait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_signingRig->utils().warningMessages().size(), 2, scaledWait(5000));
+    const QStringList warnings = m_signingRig->utils().warningMessages();
     QCOMPARE(warnings.size(), 2);
     QVERIFY(warnings.at(0).startsWith(QStringLiteral("Reiniciar a senha mestra irá APAGAR")));
     QCOMPARE(warnings.at(1), QStringLiteral("Realize a importação dos certificados novamente."));
-    QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), false);
+    QCOMPARE(m_signingRig->utils().last("showWarningDialog").arguments.value(1).toBool(), false);
     QCOMPARE(m_signed->size(), 0);
     QCOMPARE(m_failed->size(), 0);
-    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/phase1"), 0);
 }
 
 void A1SignerFlowTest::cacheKeepsTheKeyForTheConfiguredMinutes()
@@ -195,38 +197,38 @@ void A1SignerFlowTest::cacheKeepsTheKeyForTheConfiguredMinutes()
     Clock::setTestTime(now);
     FlowFixture::setCacheMinutes(5);
 
-    f->utils().addPassword(FlowFixture::master);
-    auto first = newFlow(f->newCode());
+    m_signingRig->utils().addPassword(FlowFixture::master);
+    auto first = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*first, m_cert));
-    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 1);
     first.reset();
 
     Clock::setTestTime(now = now.addSecs(4 * 60 + 59));
-    auto second = newFlow(f->newCode());
+    auto second = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*second, m_cert));
     QCOMPARE(m_signed->size(), 1);
-    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 1);
     second.reset();
 
     Clock::setTestTime(now = now.addSecs(2));
-    f->utils().addPassword(FlowFixture::master);
-    auto third = newFlow(f->newCode());
+    m_signingRig->utils().addPassword(FlowFixture::master);
+    auto third = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*third, m_cert));
     QCOMPARE(m_signed->size(), 1);
-    QCOMPARE(f->utils().count("askPasswordDialog"), 2);
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 2);
 }
 
 void A1SignerFlowTest::zeroMinutesCachesNothing()
 {
-    f->utils().addPassword(FlowFixture::master);
-    auto first = newFlow(f->newCode());
+    m_signingRig->utils().addPassword(FlowFixture::master);
+    auto first = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*first, m_cert));
     QCOMPARE(TokenManager::getInstance()->getPkey(m_cert.serial), nullptr);
 
-    f->utils().addPassword(FlowFixture::master);
-    auto second = newFlow(f->newCode());
+    m_signingRig->utils().addPassword(FlowFixture::master);
+    auto second = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*second, m_cert));
-    QCOMPARE(f->utils().count("askPasswordDialog"), 2);
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 2);
 }
 
 void A1SignerFlowTest::unreadableCertificateEndsWithoutDialog()
@@ -234,19 +236,19 @@ void A1SignerFlowTest::unreadableCertificateEndsWithoutDialog()
     CertificateDAO broken = m_cert;
     broken.certificate =
         QStringLiteral("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
-    f->utils().addPassword(FlowFixture::master);
-    auto flow = newFlow(f->newCode());
+    m_signingRig->utils().addPassword(FlowFixture::master);
+    auto flow = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*flow, broken));
     QCOMPARE(m_failed->size(), 1);
-    QVERIFY(!f->utils().loadingVisible());
-    QCOMPARE(f->utils().count("showWrongPasswordDialog"), 0);
-    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
+    QVERIFY(!m_signingRig->utils().loadingVisible());
+    QCOMPARE(m_signingRig->utils().count("showWrongPasswordDialog"), 0);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/phase1"), 0);
 }
 
 void A1SignerFlowTest::failedHashSignatureStopsTheRequest()
 {
     // The second of three hashes is no SHA-256 digest, so it cannot be signed.
-    const QString code = f->newCode();
+    const QString code = m_signingRig->newCode();
     QJsonArray hashes;
     for (int i = 0; i < 3; ++i) {
         const QByteArray digest =
@@ -258,47 +260,49 @@ void A1SignerFlowTest::failedHashSignatureStopsTheRequest()
                                   {"transaction_id", QString::number(10 + i)},
                                   {"document_hash", "x"}});
     }
-    f->http().script(
+    m_signingRig->http().script(
         "GET", "/ozm/signer/phase1",
         HttpFakeReply::json(200, {{"status", QJsonObject{{"code", 0}}}, {"hashes", hashes}}));
-    TokenManager::getInstance()->createToken(m_cert.serial, f->key(), 5);
+    TokenManager::getInstance()->createToken(m_cert.serial, m_signingRig->key(), 5);
 
     auto flow = newFlow(code);
     QVERIFY(runToEnd(*flow, m_cert));
     QCOMPARE(m_failed->size(), 1);
     QCOMPARE(m_signed->size(), 0);
-    QVERIFY(!f->utils().loadingVisible());
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QVERIFY(!m_signingRig->utils().loadingVisible());
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QVERIFY(warning.arguments.value(0).toString().startsWith(ServerErrorText::signingPrefix));
     QCOMPARE(warning.arguments.value(1).toBool(), true);
     QCOMPARE(warning.arguments.value(2).toString(), FlowFixture::company);
-    QTest::qWait(100);
-    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
+    QVERIFY(nothingHappensWithin(
+        100, [this] { return m_signingRig->requestsTo("/ozm/signer/syncphase2") > 0; }));
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/syncphase2"), 0);
 }
 
 void A1SignerFlowTest::keychainKeyUnavailableStopsBeforePhase2()
 {
-    f->server->setHashesPerTransaction(3);
+    m_signingRig->server->setHashesPerTransaction(3);
     ScriptedKeychain keychain;
     keychain.stored = m_cert;
-    keychain.key = f->key();
+    keychain.key = m_signingRig->key();
     keychain.answers = {QString(), Config::keyUnavailableText, QString()};
     KeychainSigner::install(&keychain);
 
-    auto flow = newFlow(f->newCode());
+    auto flow = newFlow(m_signingRig->newCode());
     flow->startFlow(m_cert, false);
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog") == 1,
+                             scaledWait(10000));
+    QVERIFY(nothingHappensWithin(100, [&keychain] { return keychain.signCalls > 2; }));
     QCOMPARE(keychain.signCalls, 2);
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
              QStringLiteral("Não foi possível recuperar a chave privada do certificado escolhido. "
                             "Importe o certificado novamente."));
     QCOMPARE(warning.arguments.value(2).toString(), Config::keyUnavailableText);
     QCOMPARE(warning.arguments.value(3).value<QObject *>(), flow.get());
     QCOMPARE(warning.arguments.value(4).toString(), QStringLiteral("1callRetry()"));
-    QCOMPARE(f->utils().count("askPasswordDialog"), 0);
-    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 0);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/syncphase2"), 0);
     QCOMPARE(m_signed->size() + m_failed->size(), 0);
 }
 
@@ -306,12 +310,12 @@ void A1SignerFlowTest::keychainWinsOverTheCache()
 {
     ScriptedKeychain keychain;
     keychain.stored = m_cert;
-    keychain.key = f->key();
+    keychain.key = m_signingRig->key();
     KeychainSigner::install(&keychain);
-    TokenManager::getInstance()->createToken(m_cert.serial, f->key(), 5);
+    TokenManager::getInstance()->createToken(m_cert.serial, m_signingRig->key(), 5);
 
     LogCapture log;
-    auto flow = newFlow(f->newCode());
+    auto flow = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*flow, m_cert));
     QCOMPARE(m_signed->size(), 1);
     QCOMPARE(keychain.signCalls, 1);
@@ -322,13 +326,13 @@ void A1SignerFlowTest::keychainWinsOverTheCache()
 
 void A1SignerFlowTest::keychainIdentityFoundOncePerRequest()
 {
-    f->server->setHashesPerTransaction(4);
+    m_signingRig->server->setHashesPerTransaction(4);
     ScriptedKeychain keychain;
     keychain.stored = m_cert;
-    keychain.key = f->key();
+    keychain.key = m_signingRig->key();
     KeychainSigner::install(&keychain);
 
-    auto flow = newFlow(f->newCode());
+    auto flow = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*flow, m_cert));
     QCOMPARE(m_signed->size(), 1);
     QCOMPARE(keychain.signCalls, 4);
@@ -342,39 +346,46 @@ void A1SignerFlowTest::keychainSigningFailureStopsWithItsDialog()
     keychain.answers = {QStringLiteral("<empty>")};
     KeychainSigner::install(&keychain);
 
-    auto flow = newFlow(f->newCode());
+    auto flow = newFlow(m_signingRig->newCode());
     flow->startFlow(m_cert, false);
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog") == 1,
+                             scaledWait(10000));
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
              QStringLiteral("Não foi possível concluir a assinatura digital. Se o problema "
                             "persistir, entre em contato com o administrador."));
     QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Erro ao realizar assinatura"));
-    QVERIFY(!f->utils().loadingVisible());
-    QTest::qWait(50);
-    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
+    QVERIFY(!m_signingRig->utils().loadingVisible());
+    QVERIFY(nothingHappensWithin(50, [this] {
+        return m_signingRig->requestsTo("/ozm/signer/syncphase2") > 0
+               || m_signed->size() + m_failed->size() > 0;
+    }));
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/syncphase2"), 0);
     QCOMPARE(m_signed->size() + m_failed->size(), 0);
 }
 
 void A1SignerFlowTest::retryWithOneValidCertificateDoesNothing()
 {
-    auto flow = newFlow(f->newCode());
-    f->utils().clear();
-    const int requests = f->http().requestCount();
+    auto flow = newFlow(m_signingRig->newCode());
+    m_signingRig->utils().clear();
+    const int requests = m_signingRig->http().requestCount();
     flow->callRetry();
-    QTest::qWait(50);
-    QCOMPARE(f->utils().calls().size(), 0);
-    QCOMPARE(f->http().requestCount(), requests);
+    QVERIFY(nothingHappensWithin(50, [this, requests] {
+        return !m_signingRig->utils().calls().isEmpty()
+               || m_signingRig->http().requestCount() != requests;
+    }));
+    QCOMPARE(m_signingRig->utils().calls().size(), 0);
+    QCOMPARE(m_signingRig->http().requestCount(), requests);
 }
 
 void A1SignerFlowTest::secretsNeverReachTheLog()
 {
     LogCapture log(false);
     FlowFixture::setCacheMinutes(5);
-    f->utils().addPassword("senha-errada-123");
-    f->utils().addWarningAnswer(FakeUtils::Answer::TryAgain);
-    f->utils().addPassword(FlowFixture::master);
-    const QString code = f->newCode();
+    m_signingRig->utils().addPassword("senha-errada-123");
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::TryAgain);
+    m_signingRig->utils().addPassword(FlowFixture::master);
+    const QString code = m_signingRig->newCode();
     auto flow = newFlow(code);
     QVERIFY(runToEnd(*flow, m_cert));
     QCOMPARE(m_signed->size(), 1);

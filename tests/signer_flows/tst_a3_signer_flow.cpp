@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "Pkcs11Spy.h"
 #include "SoftHsmToken.h"
+#include "Wait.h"
 
 #include "CertificadoModel.h"
 #include "SignatureController.h"
@@ -80,7 +81,7 @@ private:
     bool runToEnd(A3SignerFlow &flow, const CertificateDAO &cert);
     void removeToken();
 
-    std::unique_ptr<FlowFixture> f;
+    std::unique_ptr<FlowFixture> m_signingRig;
     std::unique_ptr<TestIdentity> m_identity;
     std::unique_ptr<SoftHsmToken> m_token;
     QString m_module;
@@ -92,9 +93,9 @@ private:
 
 void A3SignerFlowTest::init()
 {
-    f = std::make_unique<FlowFixture>();
-    QVERIFY(f->start());
-    f->server->setHashesPerTransaction(3);
+    m_signingRig = std::make_unique<FlowFixture>();
+    QVERIFY(m_signingRig->start());
+    m_signingRig->server->setHashesPerTransaction(3);
     m_module = QFileInfo(QStringLiteral(SIGNER_SOFTHSM2_MODULE)).canonicalFilePath();
     CertSpec spec;
     spec.serial = QByteArray::fromHex("3A3B3C3D");
@@ -123,7 +124,7 @@ void A3SignerFlowTest::cleanup()
     TokenManager::getInstance()->deleteToken(m_cert.serial);
     Clock::setTestTime(QDateTime());
     QCOMPARE(P11Module::referencesTo(m_module), 0);
-    f.reset();
+    m_signingRig.reset();
     m_token.reset();
     m_identity.reset();
 }
@@ -141,8 +142,8 @@ CertificateDAO A3SignerFlowTest::storeA3(const TestIdentity &identity)
 
 std::unique_ptr<A3SignerFlow> A3SignerFlowTest::newFlow(const QString &code)
 {
-    auto flow =
-        std::make_unique<A3SignerFlow>(code, f->server->baseUrl(), FlowFixture::company, true);
+    auto flow = std::make_unique<A3SignerFlow>(code, m_signingRig->server->baseUrl(),
+                                               FlowFixture::company, true);
     m_signed = std::make_unique<QSignalSpy>(flow.get(), &SignerFlow::successfullySigned);
     m_failed = std::make_unique<QSignalSpy>(flow.get(), &SignerFlow::erroSigning);
     return flow;
@@ -164,34 +165,34 @@ void A3SignerFlowTest::removeToken()
 void A3SignerFlowTest::wrongPinThenRightPinSigns()
 {
     FlowFixture::setCacheMinutes(5);
-    f->utils().addPassword(kWrongPin);
-    f->utils().addWarningAnswer(FakeUtils::Answer::Accept);
-    f->utils().addPassword(kPin);
+    m_signingRig->utils().addPassword(kWrongPin);
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::Accept);
+    m_signingRig->utils().addPassword(kPin);
     LogCapture log;
 
-    const QString code = f->newCode();
+    const QString code = m_signingRig->newCode();
     auto flow = newFlow(code);
     QVERIFY(runToEnd(*flow, m_cert));
 
     QCOMPARE(m_signed->size(), 1);
     QCOMPARE(m_failed->size(), 0);
-    QCOMPARE(f->utils().count("askPasswordDialog"), 2);
-    const FakeUtils::Call ask = f->utils().last("askPasswordDialog");
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 2);
+    const FakeUtils::Call ask = m_signingRig->utils().last("askPasswordDialog");
     QCOMPARE(ask.arguments.value(1).toString(), QStringLiteral("1loadPrivateKey(QString)"));
     QCOMPARE(ask.arguments.value(2).toString(), kAskPin);
     QCOMPARE(ask.arguments.value(3).toString(), FlowFixture::company);
-    QCOMPARE(f->utils().warningMessages(), QStringList{kWrongPinText});
-    const FakeUtils::Call wrong = f->utils().last("showWarningDialog");
+    QCOMPARE(m_signingRig->utils().warningMessages(), QStringList{kWrongPinText});
+    const FakeUtils::Call wrong = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(wrong.arguments.value(1).toBool(), true);
     QCOMPARE(wrong.arguments.value(2).toString(), FlowFixture::company);
     QCOMPARE(wrong.arguments.value(4).toString(), QStringLiteral("1openPasswordDialog()"));
     QVERIFY(wrong.arguments.value(5).isNull());
 
-    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 1);
-    QCOMPARE(f->server->checks().size(), 3);
-    for (const FakeSignatureServer::Check &check : f->server->checks())
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/syncphase2"), 1);
+    QCOMPARE(m_signingRig->server->checks().size(), 3);
+    for (const FakeSignatureServer::Check &check : m_signingRig->server->checks())
         QVERIFY(check.valid);
-    QVERIFY(f->server->transaction(code).signedOk);
+    QVERIFY(m_signingRig->server->transaction(code).signedOk);
     QVERIFY(log.contains(QStringLiteral("Senha Errada!")));
     for (const QString &line : log.lines()) {
         QVERIFY2(!line.contains(kPin), qPrintable(line));
@@ -201,16 +202,21 @@ void A3SignerFlowTest::wrongPinThenRightPinSigns()
 
 void A3SignerFlowTest::cancelAfterWrongPinLeavesTheRequestOpen()
 {
-    f->utils().addPassword(kWrongPin);
-    f->utils().addWarningAnswer(FakeUtils::Answer::Reject);
-    auto flow = newFlow(f->newCode());
+    m_signingRig->utils().addPassword(kWrongPin);
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::Reject);
+    auto flow = newFlow(m_signingRig->newCode());
     flow->startFlow(m_cert, false);
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
-    QTest::qWait(50);
-    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog") == 1,
+                             scaledWait(10000));
+    QVERIFY(nothingHappensWithin(50, [this] {
+        return m_signingRig->utils().count("askPasswordDialog") > 1
+               || m_signed->size() + m_failed->size() > 0
+               || m_signingRig->requestsTo("/ozm/signer/phase1") > 0;
+    }));
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 1);
     QCOMPARE(m_signed->size(), 0);
     QCOMPARE(m_failed->size(), 0);
-    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/phase1"), 0);
 }
 
 void A3SignerFlowTest::cacheKeepsTheLoggedInTokenForTheConfiguredMinutes()
@@ -219,28 +225,28 @@ void A3SignerFlowTest::cacheKeepsTheLoggedInTokenForTheConfiguredMinutes()
     Clock::setTestTime(now);
     FlowFixture::setCacheMinutes(5);
 
-    f->utils().addPassword(kPin);
-    auto first = newFlow(f->newCode());
+    m_signingRig->utils().addPassword(kPin);
+    auto first = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*first, m_cert));
     QCOMPARE(m_signed->size(), 1);
     first.reset();
     QVERIFY(TokenManager::getInstance()->getP11Core(m_cert.serial));
 
     Clock::setTestTime(now = now.addSecs(4 * 60));
-    auto second = newFlow(f->newCode());
+    auto second = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*second, m_cert));
     QCOMPARE(m_signed->size(), 1);
-    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 1);
     second.reset();
 
     Clock::setTestTime(now = now.addSecs(2 * 60));
-    f->utils().addPassword(kPin);
-    auto third = newFlow(f->newCode());
+    m_signingRig->utils().addPassword(kPin);
+    auto third = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*third, m_cert));
     QCOMPARE(m_signed->size(), 1);
-    QCOMPARE(f->utils().count("askPasswordDialog"), 2);
-    QCOMPARE(f->server->checks().size(), 9);
-    for (const FakeSignatureServer::Check &check : f->server->checks())
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 2);
+    QCOMPARE(m_signingRig->server->checks().size(), 9);
+    for (const FakeSignatureServer::Check &check : m_signingRig->server->checks())
         QVERIFY(check.valid);
 }
 
@@ -248,11 +254,11 @@ void A3SignerFlowTest::zeroMinutesAsksEveryTimeAndUnloadsTheDriver()
 {
     FlowFixture::setCacheMinutes(0);
     for (int round = 1; round <= 2; ++round) {
-        f->utils().addPassword(kPin);
-        auto flow = newFlow(f->newCode());
+        m_signingRig->utils().addPassword(kPin);
+        auto flow = newFlow(m_signingRig->newCode());
         QVERIFY(runToEnd(*flow, m_cert));
         QCOMPARE(m_signed->size(), 1);
-        QCOMPARE(f->utils().count("askPasswordDialog"), round);
+        QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), round);
         QCOMPARE(TokenManager::getInstance()->getP11Core(m_cert.serial), nullptr);
         flow.reset();
         QCOMPARE(P11Module::referencesTo(m_module), 0);
@@ -270,13 +276,13 @@ void A3SignerFlowTest::cacheHitLogsInOnceAndTheEntryLogsOut()
     FlowFixture::setCacheMinutes(5);
     CertificateDAO cert = m_cert;
     cert.token_driver = spy;
-    f->utils().addPassword(kPin);
+    m_signingRig->utils().addPassword(kPin);
     for (int round = 0; round < 2; ++round) {
-        auto flow = newFlow(f->newCode());
+        auto flow = newFlow(m_signingRig->newCode());
         QVERIFY(runToEnd(*flow, cert));
         QCOMPARE(m_signed->size(), 1);
     }
-    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 1);
     QCOMPARE(calledTimes(QStringLiteral("C_Login")), 1);
     QCOMPARE(calledTimes(QStringLiteral("C_Logout")), 0);
     TokenManager::getInstance()->deleteToken(m_cert.serial);
@@ -307,8 +313,8 @@ void A3SignerFlowTest::releasedEntryLogsTheTokenOut()
     SmartCardReader *listed = initialisedReader(lists);
     QVERIFY(listed);
 
-    f->utils().addPassword(kPin);
-    auto flow = newFlow(f->newCode());
+    m_signingRig->utils().addPassword(kPin);
+    auto flow = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*flow, m_cert));
     QCOMPARE(m_signed->size(), 1);
     flow.reset();
@@ -342,15 +348,16 @@ void A3SignerFlowTest::cachedContextWithoutTheCertificateLoadsTheDriverAgain()
     TokenManager::getInstance()->createToken(missing.serial, context.data(), 5);
 
     LogCapture log;
-    auto flow = newFlow(f->newCode());
+    auto flow = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*flow, missing));
     QVERIFY(context.isNull());
     QCOMPARE(TokenManager::getInstance()->getP11Core(missing.serial), nullptr);
     QVERIFY(log.contains(QStringLiteral("Initialization with lib: ") + m_module));
     QCOMPARE(m_failed->size(), 1);
-    QCOMPARE(f->utils().warningMessages(), QStringList{A3SignerFlow::certificateNotFoundText});
-    QCOMPARE(f->utils().count("askPasswordDialog"), 0);
-    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
+    QCOMPARE(m_signingRig->utils().warningMessages(),
+             QStringList{A3SignerFlow::certificateNotFoundText});
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 0);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/phase1"), 0);
 }
 
 void A3SignerFlowTest::missingDriverOrCard_data()
@@ -380,70 +387,70 @@ void A3SignerFlowTest::missingDriverOrCard()
         cert.token_driver = driver;
     if (!tokenSerial.isNull())
         cert.token_serial = tokenSerial;
-    auto flow = newFlow(f->newCode());
+    auto flow = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*flow, cert));
     QCOMPARE(m_failed->size(), 1);
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QVERIFY2(warning.arguments.value(0).toString().startsWith(message),
              qPrintable(warning.arguments.value(0).toString()));
     QCOMPARE(warning.arguments.value(1).toBool(), true);
     QCOMPARE(warning.arguments.value(2).toString(), FlowFixture::company);
-    QCOMPARE(f->utils().count("askPasswordDialog"), 0);
-    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 0);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/phase1"), 0);
 }
 
 void A3SignerFlowTest::tokenRemovedWhileCached()
 {
     FlowFixture::setCacheMinutes(5);
-    f->utils().addPassword(kPin);
-    auto first = newFlow(f->newCode());
+    m_signingRig->utils().addPassword(kPin);
+    auto first = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*first, m_cert));
     QCOMPARE(m_signed->size(), 1);
     first.reset();
 
     removeToken();
-    auto second = newFlow(f->newCode());
+    auto second = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*second, m_cert));
     QCOMPARE(m_failed->size(), 1);
     QCOMPARE(m_signed->size(), 0);
-    QCOMPARE(f->utils().warningMessages(), QStringList{A3SignerFlow::cardNotFoundText});
-    QCOMPARE(f->utils().last("showWarningDialog").arguments.value(2).toString(),
+    QCOMPARE(m_signingRig->utils().warningMessages(), QStringList{A3SignerFlow::cardNotFoundText});
+    QCOMPARE(m_signingRig->utils().last("showWarningDialog").arguments.value(2).toString(),
              FlowFixture::company);
-    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
-    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 1);
-    QVERIFY(!f->utils().loadingVisible());
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/phase1"), 1);
+    QVERIFY(!m_signingRig->utils().loadingVisible());
     // A card put back later is loaded and logged in afresh.
     QCOMPARE(TokenManager::getInstance()->getP11Core(m_cert.serial), nullptr);
 }
 
 void A3SignerFlowTest::tokenRemovedDuringThePinDialog()
 {
-    auto flow = newFlow(f->newCode());
+    auto flow = newFlow(m_signingRig->newCode());
     flow->startFlow(m_cert, false);
-    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 1);
     removeToken();
     flow->loadPrivateKey(kPin);
     QCOMPARE(m_failed->size(), 1);
-    QCOMPARE(f->utils().warningMessages(), QStringList{A3SignerFlow::cardNotFoundText});
-    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
+    QCOMPARE(m_signingRig->utils().warningMessages(), QStringList{A3SignerFlow::cardNotFoundText});
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/phase1"), 0);
 }
 
 void A3SignerFlowTest::tokenRemovedAfterPhase1()
 {
     FlowFixture::setCacheMinutes(5);
-    f->utils().addPassword(kPin);
-    auto flow = newFlow(f->newCode());
+    m_signingRig->utils().addPassword(kPin);
+    auto flow = newFlow(m_signingRig->newCode());
     // Runs before the flow's own receiver, which connects when it signs.
     connect(flow->serverClient(), qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished), this,
             [this] { removeToken(); });
     QVERIFY(runToEnd(*flow, m_cert));
     QCOMPARE(m_failed->size(), 1);
     QCOMPARE(m_signed->size(), 0);
-    const QStringList warnings = f->utils().warningMessages();
+    const QStringList warnings = m_signingRig->utils().warningMessages();
     QCOMPARE(warnings.size(), 1);
     QVERIFY(warnings.first().startsWith(QStringLiteral("Erro durante o processo de assinatura:")));
-    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
-    QVERIFY(!f->utils().loadingVisible());
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/syncphase2"), 0);
+    QVERIFY(!m_signingRig->utils().loadingVisible());
 }
 
 void A3SignerFlowTest::cacheClearedWhileSigning()
@@ -452,18 +459,18 @@ void A3SignerFlowTest::cacheClearedWhileSigning()
     // the token is logged out, the key stays safe to call and simply fails.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     FlowFixture::setCacheMinutes(5);
-    f->utils().addPassword(kPin);
-    auto first = newFlow(f->newCode());
+    m_signingRig->utils().addPassword(kPin);
+    auto first = newFlow(m_signingRig->newCode());
     QVERIFY(runToEnd(*first, m_cert));
     first.reset();
 
-    auto second = newFlow(f->newCode());
+    auto second = newFlow(m_signingRig->newCode());
     connect(second->serverClient(), qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished),
             this, [] { TokenManager::getInstance()->clearTokens(); });
     QVERIFY(runToEnd(*second, m_cert));
     QCOMPARE(m_failed->size(), 1);
-    QCOMPARE(f->utils().count("askPasswordDialog"), 1);
-    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 1);
+    QCOMPARE(m_signingRig->utils().count("askPasswordDialog"), 1);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/syncphase2"), 1);
     QCOMPARE(P11Module::referencesTo(m_module), 1);
     second.reset();
     QCOMPARE(P11Module::referencesTo(m_module), 0);
@@ -474,24 +481,25 @@ void A3SignerFlowTest::controllerStartsTheA3Flow()
     CertificadoModel model;
     SignatureController controller(&model);
     RetrySingleton::getInstance()->setController(&controller);
-    const QString code = f->newCode();
+    const QString code = m_signingRig->newCode();
     QUrlQuery query;
     query.addQueryItem("code", code);
     query.addQueryItem("identifier", m_cert.identifier);
-    query.addQueryItem("url", f->server->baseUrl());
+    query.addQueryItem("url", m_signingRig->server->baseUrl());
     query.addQueryItem("company", "Empresa Exemplo");
-    f->utils().addPassword(kPin);
+    m_signingRig->utils().addPassword(kPin);
     controller.urlSelected("ozm://signer.valmorinde.com.br/sign?"
                            + query.toString(QUrl::FullyEncoded));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        f->utils().warningMessages().contains(QStringLiteral("Assinaturas realizadas com sucesso")),
-        10000);
-    QCOMPARE(f->utils().last("askPasswordDialog").arguments.value(2).toString(), kAskPin);
-    QCOMPARE(f->utils().last("askPasswordDialog").arguments.value(3).toString(),
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().warningMessages().contains(
+                                 QStringLiteral("Assinaturas realizadas com sucesso")),
+                             scaledWait(10000));
+    QCOMPARE(m_signingRig->utils().last("askPasswordDialog").arguments.value(2).toString(),
+             kAskPin);
+    QCOMPARE(m_signingRig->utils().last("askPasswordDialog").arguments.value(3).toString(),
              QStringLiteral("Empresa Exemplo"));
-    QVERIFY(f->server->transaction(code).signedOk);
+    QVERIFY(m_signingRig->server->transaction(code).signedOk);
     RetrySingleton::getInstance()->setController(nullptr);
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(A3SignerFlowTest)

@@ -1,5 +1,6 @@
 #include "FlowFixture.h"
 #include "LogCapture.h"
+#include "Wait.h"
 
 #include "signer_flows/A1SignerFlow.h"
 
@@ -21,7 +22,7 @@ private slots:
     void noCreditsHandsTheClientToTheCreditDialog();
 
 private:
-    std::unique_ptr<FlowFixture> f;
+    std::unique_ptr<FlowFixture> m_signingRig;
     CertificateDAO m_cert;
 };
 
@@ -39,15 +40,15 @@ const QString prefix = QStringLiteral("Erro durante o processo de assinatura:\n\
 
 void DeviceFlowErrorsTest::init()
 {
-    f = std::make_unique<FlowFixture>();
-    QVERIFY(f->start());
-    m_cert = f->storeA1();
-    TokenManager::getInstance()->createToken(m_cert.serial, f->key(), 5);
+    m_signingRig = std::make_unique<FlowFixture>();
+    QVERIFY(m_signingRig->start());
+    m_cert = m_signingRig->storeA1();
+    TokenManager::getInstance()->createToken(m_cert.serial, m_signingRig->key(), 5);
 }
 
 void DeviceFlowErrorsTest::cleanup()
 {
-    f.reset();
+    m_signingRig.reset();
 }
 
 void DeviceFlowErrorsTest::errorTable_data()
@@ -94,20 +95,21 @@ void DeviceFlowErrorsTest::errorTable()
     QFETCH(QString, message);
     QFETCH(bool, loggedAsUnknown);
 
-    f->http().script("GET", "/ozm/signer/phase1", statusReply(httpStatus, code, "ERRO", detail));
+    m_signingRig->http().script("GET", "/ozm/signer/phase1",
+                                statusReply(httpStatus, code, "ERRO", detail));
     LogCapture log(false);
-    const QString requestCode = f->newCode();
-    auto flow = std::make_unique<A1SignerFlow>(requestCode, f->server->baseUrl(),
+    const QString requestCode = m_signingRig->newCode();
+    auto flow = std::make_unique<A1SignerFlow>(requestCode, m_signingRig->server->baseUrl(),
                                                FlowFixture::company, true);
     QSignalSpy failed(flow.get(), &SignerFlow::erroSigning);
     QSignalSpy succeeded(flow.get(), &SignerFlow::successfullySigned);
     flow->startFlow(m_cert, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), scaledWait(10000));
 
     QCOMPARE(failed.size(), 1);
     QCOMPARE(succeeded.size(), 0);
-    QVERIFY(!f->utils().loadingVisible());
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QVERIFY(!m_signingRig->utils().loadingVisible());
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     if (message.isNull()) {
         QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Créditos insuficientes"));
         QVERIFY(warning.arguments.value(0).toString().contains(m_cert.identifier));
@@ -119,7 +121,7 @@ void DeviceFlowErrorsTest::errorTable()
             FakeUtils::invokeSlot(creditClient, declined.constData(), {}, Qt::DirectConnection));
         QTRY_VERIFY(!creditClient);
     } else {
-        QCOMPARE(f->utils().count("showWarningDialog"), 1);
+        QCOMPARE(m_signingRig->utils().count("showWarningDialog"), 1);
         QCOMPARE(warning.arguments.value(0).toString(), message);
         QCOMPARE(warning.arguments.value(1).toBool(), true);
         QCOMPARE(warning.arguments.value(2).toString(), FlowFixture::company);
@@ -130,21 +132,21 @@ void DeviceFlowErrorsTest::errorTable()
     for (const QString &line : log.messages())
         QVERIFY2(!line.contains(QStringLiteral("\n[2026")), qPrintable(line));
     QVERIFY(!log.lines().join('\n').contains(requestCode));
-    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/syncphase2"), 0);
 }
 
 void DeviceFlowErrorsTest::noCreditsHandsTheClientToTheCreditDialog()
 {
-    f->http().script("POST", "/ozm/signer/syncphase2",
-                     statusReply(400, 217, "NO_CREDITS", "sem créditos"));
-    f->http().script("POST", "/ozm/signer/request_credit", HttpFakeReply::json(200, {}));
-    auto flow = std::make_unique<A1SignerFlow>(f->newCode(), f->server->baseUrl(),
-                                               FlowFixture::company, true);
+    m_signingRig->http().script("POST", "/ozm/signer/syncphase2",
+                                statusReply(400, 217, "NO_CREDITS", "sem créditos"));
+    m_signingRig->http().script("POST", "/ozm/signer/request_credit", HttpFakeReply::json(200, {}));
+    auto flow = std::make_unique<A1SignerFlow>(
+        m_signingRig->newCode(), m_signingRig->server->baseUrl(), FlowFixture::company, true);
     QSignalSpy failed(flow.get(), &SignerFlow::erroSigning);
     QPointer<OzmClient> client = flow->serverClient();
     flow->startFlow(m_cert, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 10000);
-    const FakeUtils::Call ask = f->utils().last("showWarningDialog");
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), scaledWait(10000));
+    const FakeUtils::Call ask = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(ask.arguments.value(2).toString(), QStringLiteral("Créditos insuficientes"));
     QCOMPARE(ask.arguments.value(3).value<QObject *>(), client.data());
 
@@ -152,15 +154,17 @@ void DeviceFlowErrorsTest::noCreditsHandsTheClientToTheCreditDialog()
     flow.reset();
     QVERIFY(!client.isNull());
     // The question waits for the person: "Solicitar Créditos", then the retry.
-    f->utils().addWarningAnswer(FakeUtils::Answer::Accept);
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::Accept);
     QVERIFY(FakeUtils::invokeSlot(client, qPrintable(ask.arguments.value(4).toString()), {},
                                   Qt::QueuedConnection));
-    QTRY_VERIFY_WITH_TIMEOUT(f->requestsTo("/ozm/signer/request_credit") == 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().last("showWarningDialog").arguments.value(2).toString()
-                                 == QStringLiteral("Créditos adicionados"),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->requestsTo("/ozm/signer/request_credit") == 1,
+                             scaledWait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_signingRig->utils().last("showWarningDialog").arguments.value(2).toString()
+            == QStringLiteral("Créditos adicionados"),
+        scaledWait(10000));
     // Accepting starts the retry (no controller here) and ends the credit road.
-    QTRY_VERIFY_WITH_TIMEOUT(client.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isNull(), scaledWait(10000));
 }
 
 QTEST_MAIN(DeviceFlowErrorsTest)

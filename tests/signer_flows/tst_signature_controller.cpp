@@ -2,6 +2,7 @@
 #include "FlowFixture.h"
 #include "LogCapture.h"
 #include "ScriptedKeychain.h"
+#include "Wait.h"
 
 #include "CertificadoModel.h"
 #include "SignatureController.h"
@@ -62,7 +63,7 @@ private:
     bool waitForSuccess();
     int successDialogs() const;
 
-    std::unique_ptr<FlowFixture> f;
+    std::unique_ptr<FlowFixture> m_signingRig;
     std::unique_ptr<CertificadoModel> m_model;
     std::unique_ptr<SignatureController> m_controller;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -85,10 +86,10 @@ QStringList pathsOf(const HttpFakeServer &http)
 
 void SignatureControllerTest::init()
 {
-    f = std::make_unique<FlowFixture>();
-    QVERIFY(f->start());
+    m_signingRig = std::make_unique<FlowFixture>();
+    QVERIFY(m_signingRig->start());
     m_dir = std::make_unique<QTemporaryDir>();
-    m_cert = f->storeA1();
+    m_cert = m_signingRig->storeA1();
     m_model = std::make_unique<CertificadoModel>();
     m_controller = std::make_unique<SignatureController>(m_model.get());
     RetrySingleton::getInstance()->setController(m_controller.get());
@@ -99,9 +100,9 @@ void SignatureControllerTest::cleanup()
 {
     KeychainSigner::install(nullptr);
     m_controller.reset();
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_model.reset();
-    f.reset();
+    m_signingRig.reset();
     m_dir.reset();
 }
 
@@ -112,7 +113,7 @@ QUrl SignatureControllerTest::writeDocument(const QString &name, const QByteArra
 
 int SignatureControllerTest::successDialogs() const
 {
-    return int(f->utils().warningMessages().count(successText));
+    return int(m_signingRig->utils().warningMessages().count(successText));
 }
 
 bool SignatureControllerTest::waitForSuccess()
@@ -122,65 +123,67 @@ bool SignatureControllerTest::waitForSuccess()
 
 void SignatureControllerTest::textDocumentTakesTheCadesRoad()
 {
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().addPassword(FlowFixture::master);
     QSignalSpy toSave(m_controller.get(), &SignatureController::signatureToSave);
     const QUrl document = writeDocument("contrato.txt");
     m_controller->signLocalDoc(document);
     QVERIFY(waitForSuccess());
 
-    QCOMPARE(pathsOf(f->http()), QStringList({"/ozm/signer/client_token_app",
-                                              "/ozm/restful/application/oauth/prepare_signer",
-                                              "/ozm/signer/phase1", "/ozm/signer/syncphase2"}));
-    QCOMPARE(f->http().requests().at(1).json().value("signature_standard").toString(),
+    QCOMPARE(pathsOf(m_signingRig->http()),
+             QStringList({"/ozm/signer/client_token_app",
+                          "/ozm/restful/application/oauth/prepare_signer", "/ozm/signer/phase1",
+                          "/ozm/signer/syncphase2"}));
+    QCOMPARE(m_signingRig->http().requests().at(1).json().value("signature_standard").toString(),
              QStringLiteral("CADES"));
-    QCOMPARE(f->http().requests().at(0).form("psc"), QStringLiteral("VALMORINDE_SIGNER"));
-    QVERIFY(!f->server->checks().isEmpty());
-    for (const FakeSignatureServer::Check &check : f->server->checks())
+    QCOMPARE(m_signingRig->http().requests().at(0).form("psc"),
+             QStringLiteral("VALMORINDE_SIGNER"));
+    QVERIFY(!m_signingRig->server->checks().isEmpty());
+    for (const FakeSignatureServer::Check &check : m_signingRig->server->checks())
         QVERIFY(check.valid);
 
-    const FakeUtils::Call save = f->utils().last("saveFile");
+    const FakeUtils::Call save = m_signingRig->utils().last("saveFile");
     const QByteArray saved = save.arguments.value(0).toByteArray();
     QVERIFY(SignedContent::isCmsSignedData(saved));
     QVERIFY(saved.contains(FakeSignatureServer::policyLocation()));
     QCOMPARE(save.arguments.value(1).toString(), QStringLiteral("contrato"));
     QCOMPARE(save.arguments.value(2).toString(), m_cert.common_name);
-    QCOMPARE(f->utils().count("savePDF"), 0);
+    QCOMPARE(m_signingRig->utils().count("savePDF"), 0);
 
-    const FakeUtils::Call success = f->utils().last("showWarningDialog");
+    const FakeUtils::Call success = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(success.arguments.value(0).toString(), successText);
     QCOMPARE(success.arguments.value(1).toBool(), false);
     QCOMPARE(success.arguments.value(2).toString(), FlowFixture::company);
     QCOMPARE(toSave.size(), 1);
     QCOMPARE(toSave.first().at(0).toString(), QStringLiteral("contrato.txt"));
-    QVERIFY(!f->utils().loadingVisible());
+    QVERIFY(!m_signingRig->utils().loadingVisible());
     QCOMPARE(RetrySingleton::getInstance()->url(), document);
     QCOMPARE(RetrySingleton::getInstance()->serial(), m_cert.serial);
-    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, scaledWait(10000));
 }
 
 void SignatureControllerTest::pdfDocumentTakesThePadesRoad()
 {
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().addPassword(FlowFixture::master);
     const QByteArray pdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
     m_controller->signLocalDoc(writeDocument("relatorio anual.pdf", pdf));
     QVERIFY(waitForSuccess());
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("savePDF") == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("savePDF") == 1, scaledWait(10000));
 
-    QCOMPARE(pathsOf(f->http()),
+    QCOMPARE(pathsOf(m_signingRig->http()),
              QStringList({"/ozm/signer/client_token_app", "/ozm/signer/document/upload",
                           "/ozm/restful/application/oauth/prepare_signer", "/ozm/signer/phase1",
                           "/ozm/signer/syncphase2", "/ozm/signer/document"}));
-    QCOMPARE(f->http().requests().at(2).json().value("signature_standard").toString(),
+    QCOMPARE(m_signingRig->http().requests().at(2).json().value("signature_standard").toString(),
              QStringLiteral("PADES"));
-    for (const FakeSignatureServer::Check &check : f->server->checks())
+    for (const FakeSignatureServer::Check &check : m_signingRig->server->checks())
         QVERIFY(check.valid);
-    const FakeUtils::Call save = f->utils().last("savePDF");
+    const FakeUtils::Call save = m_signingRig->utils().last("savePDF");
     QCOMPARE(save.arguments.value(0).toByteArray(), FakeSignatureServer::signedDocument(pdf));
     QCOMPARE(save.arguments.value(1).toString(), QStringLiteral("relatorio anual"));
     QVERIFY(save.arguments.value(2).toString().contains(QStringLiteral("FULANO DE TAL")));
-    QCOMPARE(f->utils().count("saveFile"), 0);
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 0);
     QCOMPARE(successDialogs(), 1);
-    QCOMPARE(f->utils().openLoadingDialogs(), 0);
+    QCOMPARE(m_signingRig->utils().openLoadingDialogs(), 0);
 }
 
 void SignatureControllerTest::extensionDecidesTheStandard_data()
@@ -206,42 +209,44 @@ void SignatureControllerTest::extensionDecidesTheStandard()
     QFETCH(QString, standard);
     QFETCH(QString, proposed);
 
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument(name));
     QVERIFY(waitForSuccess());
-    QCOMPARE(f->server->transaction(f->server->lastCode()).standard, standard);
-    QCOMPARE(f->utils().last("saveFile").arguments.value(1).toString(), proposed);
+    QCOMPARE(m_signingRig->server->transaction(m_signingRig->server->lastCode()).standard,
+             standard);
+    QCOMPARE(m_signingRig->utils().last("saveFile").arguments.value(1).toString(), proposed);
 }
 
 void SignatureControllerTest::severalCertificatesAskForAChoice()
 {
     const CertificateDAO second =
-        f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
-    f->utils().addCertificateSerial(second.serial);
-    f->utils().addPassword(FlowFixture::master);
+        m_signingRig->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
+    m_signingRig->utils().addCertificateSerial(second.serial);
+    m_signingRig->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("a.txt"));
     QVERIFY(waitForSuccess());
-    const FakeUtils::Call choice = f->utils().last("showCertificadosDialog");
+    const FakeUtils::Call choice = m_signingRig->utils().last("showCertificadosDialog");
     QCOMPARE(choice.arguments.value(1).toString(),
              QStringLiteral("1startLocalSignatureFlow(QString)"));
     QCOMPARE(choice.arguments.value(2).toString(), FlowFixture::company);
     QCOMPARE(m_model->getLength(), 2);
-    QCOMPARE(f->utils().last("saveFile").arguments.value(2).toString(), second.common_name);
+    QCOMPARE(m_signingRig->utils().last("saveFile").arguments.value(2).toString(),
+             second.common_name);
     QCOMPARE(RetrySingleton::getInstance()->serial(), second.serial);
 }
 
 void SignatureControllerTest::retryLeavesTheFailedCertificateOutOfTheChoiceOnly()
 {
     const CertificateDAO second =
-        f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
+        m_signingRig->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
     const CertificateDAO third =
-        f->storeA1(QByteArray::fromHex("0C0C0C"), "BELTRANO SOUZA:39053344705");
+        m_signingRig->storeA1(QByteArray::fromHex("0C0C0C"), "BELTRANO SOUZA:39053344705");
     RetrySingleton::getInstance()->setSerial(m_cert.serial);
-    f->utils().addCertificateSerial(third.serial);
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().addCertificateSerial(third.serial);
+    m_signingRig->utils().addPassword(FlowFixture::master);
 
     m_controller->signLocalDoc(writeDocument("a.txt"), true);
-    QCOMPARE(f->utils().count("showCertificadosDialog"), 1);
+    QCOMPARE(m_signingRig->utils().count("showCertificadosDialog"), 1);
     QCOMPARE(m_model->getLength(), 2);
     for (int row = 0; row < m_model->getLength(); ++row)
         QVERIFY(m_model->get(row).value("serial").toString() != m_cert.serial);
@@ -256,35 +261,36 @@ void SignatureControllerTest::retryWithoutOtherCertificateWarns()
 {
     RetrySingleton::getInstance()->setSerial(m_cert.serial);
     m_controller->signLocalDoc(writeDocument("a.txt"), true);
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(
         warning.arguments.value(0).toString(),
         QStringLiteral(
             "Não há certificado para esse CPF/CNPJ. \n\n Antes de assinar importe o certificado."));
     QCOMPARE(warning.arguments.value(2).toString(), FlowFixture::company);
     QCOMPARE(CertificateTransaction::getCertBySerial(m_cert.serial).serial, m_cert.serial);
-    QCOMPARE(f->http().requestCount(), 0);
+    QCOMPARE(m_signingRig->http().requestCount(), 0);
 }
 
 void SignatureControllerTest::unavailableKeychainKeyRetriesWithAnotherCertificate()
 {
     const CertificateDAO second =
-        f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
+        m_signingRig->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
     ScriptedKeychain keychain;
     keychain.stored = m_cert;
     keychain.answers = {Config::keyUnavailableText};
     KeychainSigner::install(&keychain);
-    f->utils().addCertificateSerial(m_cert.serial);
-    f->utils().addWarningAnswer(FakeUtils::Answer::Accept); // key unavailable: retry
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().addCertificateSerial(m_cert.serial);
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::Accept); // key unavailable: retry
+    m_signingRig->utils().addPassword(FlowFixture::master);
 
     m_controller->signLocalDoc(writeDocument("a.txt"));
     QVERIFY(waitForSuccess());
     // The retry offered only the other certificate, so no second choice was needed.
-    QCOMPARE(f->utils().count("showCertificadosDialog"), 1);
+    QCOMPARE(m_signingRig->utils().count("showCertificadosDialog"), 1);
     QCOMPARE(RetrySingleton::getInstance()->serial(), second.serial);
-    QCOMPARE(f->utils().last("saveFile").arguments.value(2).toString(), second.common_name);
-    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 1);
+    QCOMPARE(m_signingRig->utils().last("saveFile").arguments.value(2).toString(),
+             second.common_name);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/syncphase2"), 1);
     QCOMPARE(CertificateTransaction::getCertBySerial(m_cert.serial).pkey, m_cert.pkey);
 }
 
@@ -292,33 +298,34 @@ void SignatureControllerTest::noValidCertificateWarns()
 {
     QVERIFY(CertificateTransaction::removeBySerial(m_cert.serial));
     m_controller->signLocalDoc(writeDocument("a.txt"));
-    QCOMPARE(f->utils().warningMessages(),
+    QCOMPARE(m_signingRig->utils().warningMessages(),
              QStringList({"Não há certificado para esse CPF/CNPJ. \n\n Antes de assinar importe o "
                           "certificado."}));
-    QCOMPARE(f->http().requestCount(), 0);
+    QCOMPARE(m_signingRig->http().requestCount(), 0);
 }
 
 void SignatureControllerTest::unknownSerialShowsTheRetrievalError()
 {
     m_controller->startLocalSignatureFlow("FFFF");
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
              QStringLiteral("Erro durante a assinatura: Erro ao recuperar certificado"));
     QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Assinatura"));
-    QVERIFY(!f->utils().loadingVisible());
+    QVERIFY(!m_signingRig->utils().loadingVisible());
 }
 
 void SignatureControllerTest::unreadableDocumentEndsTheRequest()
 {
     m_controller->signLocalDoc(QUrl::fromLocalFile(m_dir->path() + "/nao-existe.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog") == 1,
+                             scaledWait(10000));
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(warning.arguments.value(0).toString(),
              QStringLiteral("Não foi possível abrir o documento"));
     QCOMPARE(warning.arguments.value(2).toString(), QStringLiteral("Assinatura local"));
-    QVERIFY(!f->utils().loadingVisible());
-    QTest::qWait(50);
-    QCOMPARE(pathsOf(f->http()), QStringList({"/ozm/signer/client_token_app"}));
+    QVERIFY(!m_signingRig->utils().loadingVisible());
+    QVERIFY(nothingHappensWithin(50, [this] { return m_signingRig->http().requestCount() > 1; }));
+    QCOMPARE(pathsOf(m_signingRig->http()), QStringList({"/ozm/signer/client_token_app"}));
 }
 
 void SignatureControllerTest::serverErrorBeforeTheFlow_data()
@@ -340,12 +347,15 @@ void SignatureControllerTest::serverErrorBeforeTheFlow()
     QFETCH(int, httpStatus);
     QFETCH(QString, message);
 
-    f->http().script("POST", path,
-                     HttpFakeReply::json(httpStatus, {{"code", 5}, {"detail", "pedido recusado"}}));
+    m_signingRig->http().script(
+        "POST", path,
+        HttpFakeReply::json(httpStatus, {{"code", 5}, {"detail", "pedido recusado"}}));
     m_controller->signLocalDoc(writeDocument("a.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("showWarningDialog") == 1, 10000);
-    QCOMPARE(f->utils().last("showWarningDialog").arguments.value(0).toString(), message);
-    QVERIFY(!f->utils().loadingVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog") == 1,
+                             scaledWait(10000));
+    QCOMPARE(m_signingRig->utils().last("showWarningDialog").arguments.value(0).toString(),
+             message);
+    QVERIFY(!m_signingRig->utils().loadingVisible());
     QCOMPARE(m_controller->currentFlow(), nullptr);
 }
 
@@ -356,33 +366,38 @@ void SignatureControllerTest::failedHashSignatureSendsNoPhase2()
                           {"hash", "Y3VydG8="},
                           {"transaction_id", "7"},
                           {"document_hash", "x"}};
-    f->http().script("GET", "/ozm/signer/phase1",
-                     HttpFakeReply::json(
-                         200, {{"status", QJsonObject{{"code", 0}}}, {"hashes", QJsonArray{bad}}}));
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->http().script("GET", "/ozm/signer/phase1",
+                                HttpFakeReply::json(200, {{"status", QJsonObject{{"code", 0}}},
+                                                          {"hashes", QJsonArray{bad}}}));
+    m_signingRig->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("a.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(f->requestsTo("/ozm/signer/phase1") == 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, 10000);
-    QTest::qWait(50);
-    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
-    QVERIFY(f->utils().warningMessages().last().startsWith(ServerErrorText::signingPrefix));
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->requestsTo("/ozm/signer/phase1") == 1,
+                             scaledWait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, scaledWait(10000));
+    QVERIFY(nothingHappensWithin(50, [this] {
+        return m_signingRig->requestsTo("/ozm/signer/syncphase2") > 0 || successDialogs() > 0;
+    }));
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/syncphase2"), 0);
+    QVERIFY(
+        m_signingRig->utils().warningMessages().last().startsWith(ServerErrorText::signingPrefix));
     QCOMPARE(successDialogs(), 0);
-    QVERIFY(!f->utils().loadingVisible());
+    QVERIFY(!m_signingRig->utils().loadingVisible());
 }
 
 void SignatureControllerTest::failedPdfDownloadIsShown()
 {
-    f->http().script("GET", "/ozm/signer/document", HttpFakeReply::json(500, {}));
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->http().script("GET", "/ozm/signer/document", HttpFakeReply::json(500, {}));
+    m_signingRig->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("a.pdf", "%PDF-1.4\n%%EOF\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().warningMessages().join('\n').contains(
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().warningMessages().join('\n').contains(
                                  "Não foi possível baixar o documento assinado"),
-                             10000);
-    QTest::qWait(50);
-    QCOMPARE(f->utils().count("savePDF"), 0);
+                             scaledWait(10000));
+    QVERIFY(nothingHappensWithin(
+        50, [this] { return m_signingRig->utils().count("savePDF") > 0 || successDialogs() > 0; }));
+    QCOMPARE(m_signingRig->utils().count("savePDF"), 0);
     QCOMPARE(successDialogs(), 0);
-    QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
-    QVERIFY(!f->utils().loadingVisible());
+    QCOMPARE(m_signingRig->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
+    QVERIFY(!m_signingRig->utils().loadingVisible());
 }
 
 void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing_data()
@@ -455,22 +470,28 @@ void SignatureControllerTest::repliesThatAreNotWhatWasAskedForSaveNothing()
     QFETCH(QString, warning);
 
     if (download)
-        f->server->setDownloadReply(
+        m_signingRig->server->setDownloadReply(
             HttpFakeReply::raw(200, body, body.startsWith('<') ? "text/html" : "application/pdf"));
     else
-        f->http().script("POST", "/ozm/signer/syncphase2",
-                         HttpFakeReply::raw(200, body, "application/json"));
-    f->utils().addPassword(FlowFixture::master);
+        m_signingRig->http().script("POST", "/ozm/signer/syncphase2",
+                                    HttpFakeReply::raw(200, body, "application/json"));
+    m_signingRig->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument(document, "%PDF-1.4\n%%EOF\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().warningMessages().contains(warning), 10000);
-    QTest::qWait(50);
-    QCOMPARE(f->requestsTo("/ozm/signer/document"), download ? 1 : 0);
-    QCOMPARE(f->utils().count("saveFile"), 0);
-    QCOMPARE(f->utils().count("savePDF"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().warningMessages().contains(warning),
+                             scaledWait(10000));
+    QVERIFY(nothingHappensWithin(50, [this, download] {
+        return m_signingRig->requestsTo("/ozm/signer/document") > (download ? 1 : 0)
+               || m_signingRig->utils().count("saveFile") + m_signingRig->utils().count("savePDF")
+                      > 0
+               || successDialogs() > 0;
+    }));
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/document"), download ? 1 : 0);
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 0);
+    QCOMPARE(m_signingRig->utils().count("savePDF"), 0);
     QCOMPARE(successDialogs(), 0);
-    QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
-    QVERIFY(!f->utils().loadingVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, 10000);
+    QCOMPARE(m_signingRig->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
+    QVERIFY(!m_signingRig->utils().loadingVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, scaledWait(10000));
 }
 
 void SignatureControllerTest::saveThatWroteNothingIsNoSuccess_data()
@@ -498,71 +519,76 @@ void SignatureControllerTest::saveThatWroteNothingIsNoSuccess()
     QFETCH(QStringList, warnings);
 
     QSignalSpy toSave(m_controller.get(), &SignatureController::signatureToSave);
-    f->utils().setSaveOutcome(FakeUtils::SaveOutcome(outcome));
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().setSaveOutcome(FakeUtils::SaveOutcome(outcome));
+    m_signingRig->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument(document, "%PDF-1.4\n%%EOF\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("saveFile") + f->utils().count("savePDF") == 1,
-                             10000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, 10000);
-    QTest::qWait(50);
-    QCOMPARE(f->utils().warningMessages(), warnings);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_signingRig->utils().count("saveFile") + m_signingRig->utils().count("savePDF") == 1,
+        scaledWait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, scaledWait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_signingRig->utils().warningMessages(), warnings, scaledWait(5000));
+    QVERIFY(nothingHappensWithin(50, [&] {
+        return m_signingRig->utils().warningMessages().size() > warnings.size()
+               || !toSave.isEmpty();
+    }));
+    QCOMPARE(m_signingRig->utils().warningMessages(), warnings);
     if (!warnings.isEmpty()) {
-        QCOMPARE(f->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
-        QCOMPARE(f->utils().last("showWarningDialog").arguments.value(2).toString(),
+        QCOMPARE(m_signingRig->utils().last("showWarningDialog").arguments.value(1).toBool(), true);
+        QCOMPARE(m_signingRig->utils().last("showWarningDialog").arguments.value(2).toString(),
                  FlowFixture::company);
     }
     QCOMPARE(toSave.size(), 0);
-    QCOMPARE(f->utils().openLoadingDialogs(), 0);
+    QCOMPARE(m_signingRig->utils().openLoadingDialogs(), 0);
 
     // The next signing runs from the start and ends in success once saved.
-    f->utils().setSaveOutcome(FakeUtils::SaveOutcome::Saved);
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().setSaveOutcome(FakeUtils::SaveOutcome::Saved);
+    m_signingRig->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument(document, "%PDF-1.4\n%%EOF\n"));
     QVERIFY(waitForSuccess());
     QCOMPARE(toSave.size(), 1);
-    QCOMPARE(f->utils().openLoadingDialogs(), 0);
+    QCOMPARE(m_signingRig->utils().openLoadingDialogs(), 0);
 }
 
 void SignatureControllerTest::noCreditsLeadsThroughTheCreditDialogsToTheRetry()
 {
     const CertificateDAO second =
-        f->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
-    f->http().scriptOnce(
+        m_signingRig->storeA1(QByteArray::fromHex("0B0B0B"), "CICLANA DA SILVA:11144477735");
+    m_signingRig->http().scriptOnce(
         "POST", "/ozm/signer/syncphase2",
         HttpFakeReply::json(400, {{"status", QJsonObject{{"code", 217}, {"name", "NO_CREDITS"}}}}));
-    f->http().script("POST", "/ozm/signer/request_credit", HttpFakeReply::json(200, {}));
-    f->utils().addCertificateSerial(m_cert.serial);
-    f->utils().addCertificateSerial(second.serial);
-    f->utils().addPassword(FlowFixture::master);
-    f->utils().addWarningAnswer(FakeUtils::Answer::Accept); // request credits
-    f->utils().addWarningAnswer(FakeUtils::Answer::Accept); // credits added: retry
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->http().script("POST", "/ozm/signer/request_credit", HttpFakeReply::json(200, {}));
+    m_signingRig->utils().addCertificateSerial(m_cert.serial);
+    m_signingRig->utils().addCertificateSerial(second.serial);
+    m_signingRig->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::Accept); // request credits
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::Accept); // credits added: retry
+    m_signingRig->utils().addPassword(FlowFixture::master);
 
     m_controller->signLocalDoc(writeDocument("a.txt"));
     QVERIFY(waitForSuccess());
-    QCOMPARE(f->requestsTo("/ozm/signer/request_credit"), 1);
-    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 2);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/request_credit"), 1);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/syncphase2"), 2);
     QCOMPARE(RetrySingleton::getInstance()->serial(), second.serial);
     QCOMPARE(CertificateTransaction::getCertBySerial(m_cert.serial).serial, m_cert.serial);
-    const QStringList warnings = f->utils().warningMessages();
+    const QStringList warnings = m_signingRig->utils().warningMessages();
     QVERIFY(!warnings.join('\n').contains(QStringLiteral("Erro desconhecido")));
 }
 
 void SignatureControllerTest::secretsNeverReachTheLog()
 {
     LogCapture log(false);
-    f->utils().addPassword("senha-errada-9");
-    f->utils().addWarningAnswer(FakeUtils::Answer::TryAgain);
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().addPassword("senha-errada-9");
+    m_signingRig->utils().addWarningAnswer(FakeUtils::Answer::TryAgain);
+    m_signingRig->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("a.pdf", "%PDF-1.4\n%%EOF\n"));
     QVERIFY(waitForSuccess());
-    QTRY_VERIFY_WITH_TIMEOUT(f->utils().count("savePDF") == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("savePDF") == 1, scaledWait(10000));
 
     const QString all = log.lines().join('\n');
     QVERIFY(all.contains(QStringLiteral("Link registrado recebido")));
     QStringList secrets{FlowFixture::master, QStringLiteral("senha-errada-9"),
-                        f->server->lastCode()};
-    secrets << f->server->issuedTokens();
+                        m_signingRig->server->lastCode()};
+    secrets << m_signingRig->server->issuedTokens();
     for (const QString &secret : std::as_const(secrets))
         QVERIFY2(!all.contains(secret), qPrintable(secret));
     QVERIFY(!all.contains(QStringLiteral("PRIVATE KEY")));
@@ -570,24 +596,24 @@ void SignatureControllerTest::secretsNeverReachTheLog()
 
 void SignatureControllerTest::linkRequestSignsThroughPlainPhase2()
 {
-    const QString code = f->newCode();
+    const QString code = m_signingRig->newCode();
     QUrlQuery query;
     query.addQueryItem("code", code);
     query.addQueryItem("identifier", m_cert.identifier);
-    query.addQueryItem("url", f->server->baseUrl());
+    query.addQueryItem("url", m_signingRig->server->baseUrl());
     query.addQueryItem("company", "Empresa Exemplo");
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().addPassword(FlowFixture::master);
     m_controller->urlSelected("ozm://signer.valmorinde.com.br/sign?"
                               + query.toString(QUrl::FullyEncoded));
     QVERIFY(waitForSuccess());
-    QCOMPARE(f->requestsTo("/ozm/signer/phase2"), 1);
-    QCOMPARE(f->requestsTo("/ozm/signer/syncphase2"), 0);
-    QVERIFY(f->server->transaction(code).signedOk);
-    QCOMPARE(f->utils().last("showWarningDialog").arguments.value(2).toString(),
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/phase2"), 1);
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/syncphase2"), 0);
+    QVERIFY(m_signingRig->server->transaction(code).signedOk);
+    QCOMPARE(m_signingRig->utils().last("showWarningDialog").arguments.value(2).toString(),
              QStringLiteral("Empresa Exemplo"));
-    QCOMPARE(f->utils().last("askPasswordDialog").arguments.value(3).toString(),
+    QCOMPARE(m_signingRig->utils().last("askPasswordDialog").arguments.value(3).toString(),
              QStringLiteral("Empresa Exemplo"));
-    QCOMPARE(f->utils().count("saveFile"), 0);
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 0);
 }
 
 void SignatureControllerTest::brokenLinks_data()
@@ -607,15 +633,15 @@ void SignatureControllerTest::brokenLinks()
     QFETCH(int, warnings);
 
     m_controller->urlSelected(link);
-    QCOMPARE(f->utils().count("showWarningDialog"), warnings);
+    QCOMPARE(m_signingRig->utils().count("showWarningDialog"), warnings);
     if (warnings) {
-        QCOMPARE(f->utils().last("showWarningDialog").arguments.value(0).toString(),
+        QCOMPARE(m_signingRig->utils().last("showWarningDialog").arguments.value(0).toString(),
                  QStringLiteral("Link de acesso corrompido"));
-        QCOMPARE(f->utils().last("showWarningDialog").arguments.value(2).toString(),
+        QCOMPARE(m_signingRig->utils().last("showWarningDialog").arguments.value(2).toString(),
                  QStringLiteral("Aviso"));
     }
     QCOMPARE(m_controller->currentFlow(), nullptr);
-    QCOMPARE(f->http().requestCount(), 0);
+    QCOMPARE(m_signingRig->http().requestCount(), 0);
 }
 
 void SignatureControllerTest::certificateTypeWithoutFlowStartsNothing()
@@ -623,14 +649,20 @@ void SignatureControllerTest::certificateTypeWithoutFlowStartsNothing()
     QSqlQuery query;
     QVERIFY(query.exec(QStringLiteral("UPDATE certificate SET type = 'OUTRO'")));
     m_controller->signLocalDoc(writeDocument("a.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(f->requestsTo("/ozm/restful/application/oauth/prepare_signer") == 1,
-                             10000);
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_signingRig->requestsTo("/ozm/restful/application/oauth/prepare_signer") == 1,
+        scaledWait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr
+                                 && !m_signingRig->utils().loadingVisible()
+                                 && m_signingRig->utils().count("showWarningDialog") > 0,
+                             scaledWait(5000));
+    QVERIFY(nothingHappensWithin(
+        100, [this] { return m_signingRig->requestsTo("/ozm/signer/phase1") > 0; }));
     QCOMPARE(m_controller->currentFlow(), nullptr);
-    QCOMPARE(f->requestsTo("/ozm/signer/phase1"), 0);
-    QVERIFY(!f->utils().loadingVisible());
+    QCOMPARE(m_signingRig->requestsTo("/ozm/signer/phase1"), 0);
+    QVERIFY(!m_signingRig->utils().loadingVisible());
     // The user is told; the request does not just stop.
-    const FakeUtils::Call warning = f->utils().last("showWarningDialog");
+    const FakeUtils::Call warning = m_signingRig->utils().last("showWarningDialog");
     QCOMPARE(
         warning.arguments.value(0).toString(),
         QStringLiteral("Não é possível assinar com este certificado. Escolha outro certificado."));
@@ -654,23 +686,26 @@ void SignatureControllerTest::cancelledWaitEndsTheRequest()
 {
     QFETCH(QByteArray, method);
     QFETCH(QString, silentRoute);
-    f->http().scriptOnce(method, silentRoute, HttpFakeReply::noAnswer());
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->http().scriptOnce(method, silentRoute, HttpFakeReply::noAnswer());
+    m_signingRig->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("a.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(f->requestsTo(silentRoute) == 1, 10000);
-    QVERIFY(f->utils().loadingVisible());
-    const int warningsBefore = f->utils().count("showWarningDialog");
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->requestsTo(silentRoute) == 1, scaledWait(10000));
+    QVERIFY(m_signingRig->utils().loadingVisible());
+    const int warningsBefore = m_signingRig->utils().count("showWarningDialog");
 
-    emit f->utils().loadingCancelled();
-    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, 10000);
-    QTest::qWait(100);
-    QCOMPARE(f->utils().count("showWarningDialog"), warningsBefore);
-    QCOMPARE(f->utils().count("saveFile"), 0);
+    emit m_signingRig->utils().loadingCancelled();
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->currentFlow() == nullptr, scaledWait(10000));
+    QVERIFY(nothingHappensWithin(100, [this, warningsBefore] {
+        return m_signingRig->utils().count("showWarningDialog") != warningsBefore
+               || m_signingRig->utils().count("saveFile") > 0;
+    }));
+    QCOMPARE(m_signingRig->utils().count("showWarningDialog"), warningsBefore);
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 0);
 
-    f->utils().addPassword(FlowFixture::master);
+    m_signingRig->utils().addPassword(FlowFixture::master);
     m_controller->signLocalDoc(writeDocument("b.txt"));
     QVERIFY(waitForSuccess());
-    QCOMPARE(f->utils().count("saveFile"), 1);
+    QCOMPARE(m_signingRig->utils().count("saveFile"), 1);
 }
 
 QTEST_MAIN(SignatureControllerTest)

@@ -1,5 +1,7 @@
 #include "FakeGateway.h"
 
+#include "Wait.h"
+
 #include "HttpFakeSignatureCheck.h"
 
 #include <QCryptographicHash>
@@ -287,20 +289,19 @@ QJsonObject FakeGateway::waitForReply(const QString &requestId, int timeoutMs)
         }
         return {};
     };
-    QTRY_LOOP_IMPL(!find().isEmpty(), timeoutMs, 10);
+    waitUntil([&] { return !find().isEmpty(); }, timeoutMs);
     return find();
 }
 
 bool FakeGateway::waitForRequest(const QString &name, int count, int timeoutMs)
 {
-    QTRY_LOOP_IMPL(requestsNamed(name).size() >= count, timeoutMs, 10);
-    return requestsNamed(name).size() >= count;
+    return waitUntil([&] { return requestsNamed(name).size() >= count; }, timeoutMs);
 }
 
 QJsonObject FakeGateway::waitForFrame(int timeoutMs)
 {
     const qsizetype before = m_frames.size();
-    QTRY_LOOP_IMPL(m_frames.size() > before, timeoutMs, 10);
+    waitUntil([&] { return m_frames.size() > before; }, timeoutMs);
     return m_frames.size() > before ? m_frames.at(before) : QJsonObject();
 }
 

@@ -1,7 +1,6 @@
 #include "ServerFixture.h"
 
 #include "Config.h"
-#include "webclient/OzmClient.h"
 
 bool serveAsHost(FakeSignatureServer &server)
 {
@@ -9,6 +8,15 @@ bool serveAsHost(FakeSignatureServer &server)
         return false;
     OzmClient::setDefaultTransferTimeout(5000);
     Config::getInstance()->setHost(server.baseUrl());
+    return true;
+}
+
+bool ServerFixture::startWithClient()
+{
+    if (!start())
+        return false;
+    client = std::make_unique<OzmClient>(server->baseUrl());
+    client->setTransferTimeout(clientTimeoutMs);
     return true;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtGlobal>
 
 #include <functional>
+#include <initializer_list>
 
 // How many times longer every wait of the tests may take: slower builds (the
 // sanitizer run) set SIGNER_TEST_WAIT_FACTOR; 1 otherwise.
@@ -14,7 +17,8 @@ inline int waitFactor()
     return ok && factor > 1 ? qMin(factor, 20) : 1;
 }
 
-// A wait of ms milliseconds on this build.
+// A wait of ms milliseconds on this build. Every QTRY_*_WITH_TIMEOUT of the
+// tests takes its time-out through this.
 inline int scaledWait(int ms)
 {
     return ms * waitFactor();
@@ -27,4 +31,46 @@ inline int scaledWait(int ms)
 inline bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     return QTest::qWaitFor(done, scaledWait(timeoutMs));
+}
+
+// True once any of the spies has caught a signal, within timeoutMs (scaled).
+inline bool waitForAny(std::initializer_list<QSignalSpy *> spies, int timeoutMs = 5000)
+{
+    return waitUntil(
+        [&spies] {
+            for (const QSignalSpy *spy : spies) {
+                if (!spy->isEmpty())
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+// For checks that something does not happen: lets events run for ms
+// milliseconds (scaled), the time it would take to happen, and is true when
+// happened() stayed false all along ("nothing more happens within ms").
+inline bool nothingHappensWithin(int ms, const std::function<bool()> &happened)
+{
+    return !QTest::qWaitFor(happened, scaledWait(ms));
+}
+
+// For screenshots and presses at a laid-out place: lets the window draw, then
+// waits until no new frame comes for quietMs (an opening or closing slide has
+// ended). False when it kept drawing for timeoutMs (both scaled). A template
+// over the window (a QQuickWindow) so that this header needs no Qt Quick.
+template <typename Window>
+bool waitForStillFrames(Window *window, int quietMs = 50, int timeoutMs = 2000)
+{
+    QSignalSpy frames(window, &Window::frameSwapped);
+    window->update();
+    waitUntil([&frames] { return !frames.isEmpty(); }, 1000);
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < scaledWait(timeoutMs)) {
+        const qsizetype seen = frames.size();
+        if (nothingHappensWithin(quietMs, [&] { return frames.size() > seen; }))
+            return true;
+    }
+    return false;
 }

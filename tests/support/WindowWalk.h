@@ -41,9 +41,14 @@ inline void record(QtMsgType type, const QMessageLogContext &context, const QStr
         previousHandler()(type, context, message);
 }
 
+// Once per process: a second handler over the first would record twice.
 inline void install()
 {
-    previousHandler() = qInstallMessageHandler(record);
+    static const bool installed = [] {
+        previousHandler() = qInstallMessageHandler(record);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 inline QObject *child(QObject *root, const QString &name)

@@ -1,5 +1,6 @@
-#include "ClientFixture.h"
 #include "LogCapture.h"
+#include "ServerFixture.h"
+#include "Wait.h"
 #include "webclient/ReplyBodyLimit.h"
 
 // A server body above its bound is refused while it arrives: the call ends
@@ -12,12 +13,12 @@ class TestOzmClientBodies : public QObject
 private slots:
     void init()
     {
-        f = std::make_unique<ClientFixture>();
-        QVERIFY(f->start());
+        m_serverRig = std::make_unique<ServerFixture>();
+        QVERIFY(m_serverRig->startWithClient());
         // The body streams as fast as loopback goes; only a stall ends a call.
-        f->client->setTransferTimeout(5000);
+        m_serverRig->client->setTransferTimeout(5000);
     }
-    void cleanup() { f.reset(); }
+    void cleanup() { m_serverRig.reset(); }
 
     void bodiesAboveTheirBoundAreRefused_data()
     {
@@ -40,10 +41,11 @@ private slots:
         // Well past what the kernel's socket buffers hold besides the bound.
         const qint64 slack = 48 * 1024 * 1024;
         const qint64 total = bound + 2 * slack;
-        f->http().script("GET", "/ozm/signer/" + call, HttpFakeReply::stream(total, announced));
+        m_serverRig->http().script("GET", "/ozm/signer/" + call,
+                                   HttpFakeReply::stream(total, announced));
 
         LogCapture logs;
-        OzmClient *client = f->client.get();
+        OzmClient *client = m_serverRig->client.get();
         QSignalSpy errors(client, &OzmClient::error);
         QSignalSpy hashes(client, qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
         QSignalSpy documents(client, qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
@@ -56,20 +58,20 @@ private slots:
             client->getNotification();
 
         if (call == "notification") {
-            QTRY_COMPARE_WITH_TIMEOUT(notificationsDone.size(), 1, 20000);
-            QVERIFY(f->utils().warningMessages().isEmpty());
+            QTRY_COMPARE_WITH_TIMEOUT(notificationsDone.size(), 1, scaledWait(20000));
+            QVERIFY(m_serverRig->utils().warningMessages().isEmpty());
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, scaledWait(20000));
             QCOMPARE(errors.first().at(0).toInt(), 0);
         }
         if (call == "document") {
             QCOMPARE(errors.first().at(1).value<Status>().detail,
                      QStringLiteral("A resposta do servidor passa do tamanho aceito."));
-            QVERIFY(f->utils().count("savePDF") == 0);
+            QVERIFY(m_serverRig->utils().count("savePDF") == 0);
         }
         QCOMPARE(hashes.size() + documents.size(), 0);
-        QVERIFY2(f->http().streamedBytes() < bound + slack,
-                 qPrintable(QString::number(f->http().streamedBytes())));
+        QVERIFY2(m_serverRig->http().streamedBytes() < bound + slack,
+                 qPrintable(QString::number(m_serverRig->http().streamedBytes())));
         QVERIFY2(logs.contains(QStringLiteral("acima do limite de %1 bytes").arg(bound)),
                  qPrintable(logs.lines().join('\n')));
     }
@@ -122,7 +124,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ClientFixture> f;
+    std::unique_ptr<ServerFixture> m_serverRig;
 };
 
 QTEST_MAIN(TestOzmClientBodies)

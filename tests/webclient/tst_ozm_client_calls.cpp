@@ -1,5 +1,6 @@
-#include "ClientFixture.h"
 #include "LogCapture.h"
+#include "ServerFixture.h"
+#include "Wait.h"
 #include "webclient/SignedReplyTexts.h"
 
 #include "Config.h"
@@ -84,21 +85,21 @@ private:
     void call(const QString &name);
     QString writeDocument(const QString &name, const QByteArray &content);
 
-    std::unique_ptr<ClientFixture> f;
+    std::unique_ptr<ServerFixture> m_serverRig;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestOzmClientCalls::init()
 {
-    f = std::make_unique<ClientFixture>();
-    QVERIFY(f->start());
+    m_serverRig = std::make_unique<ServerFixture>();
+    QVERIFY(m_serverRig->startWithClient());
     m_dir = std::make_unique<QTemporaryDir>();
     PendingFileName::pop();
 }
 
 void TestOzmClientCalls::cleanup()
 {
-    f.reset();
+    m_serverRig.reset();
     m_dir.reset();
 }
 
@@ -113,7 +114,7 @@ QString TestOzmClientCalls::writeDocument(const QString &name, const QByteArray 
 
 void TestOzmClientCalls::call(const QString &name)
 {
-    OzmClient *client = f->client.get();
+    OzmClient *client = m_serverRig->client.get();
     if (name == "phase1")
         client->phase1("code-1", QString::fromLatin1(certificateText));
     else if (name == "phase2")
@@ -143,10 +144,10 @@ void TestOzmClientCalls::call(const QString &name)
 
 void TestOzmClientCalls::phase1Request()
 {
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->phase1("the-code", QString::fromLatin1(certificateText));
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->phase1("the-code", QString::fromLatin1(certificateText));
     QVERIFY(waitForAny({&errors}));
-    const HttpFakeRequest request = f->http().lastRequest();
+    const HttpFakeRequest request = m_serverRig->http().lastRequest();
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.path, QString("/ozm/signer/phase1"));
     QCOMPARE(request.queryItems, (Items{{"certificate", "YWJjZA=="}}));
@@ -163,9 +164,10 @@ void TestOzmClientCalls::phase1RepliesParseHashes()
                                                              {"transaction_id", "t1"},
                                                              {"document_hash", "ZG9j"}},
                                                  QJsonObject{{"id", "2"}}}}};
-    f->http().script("GET", "/ozm/signer/phase1", HttpFakeReply::json(201, body));
-    QSignalSpy done(f->client.get(), qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
-    f->client->phase1("c", "pem");
+    m_serverRig->http().script("GET", "/ozm/signer/phase1", HttpFakeReply::json(201, body));
+    QSignalSpy done(m_serverRig->client.get(),
+                    qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
+    m_serverRig->client->phase1("c", "pem");
     QVERIFY(waitForAny({&done}));
     const auto hashes = done.first().at(0).value<QList<Hash>>();
     const auto record = done.first().at(1).value<Status>();
@@ -193,13 +195,13 @@ void TestOzmClientCalls::phase2Request()
 {
     QFETCH(bool, synchronous);
     QFETCH(QString, path);
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
     if (synchronous)
-        f->client->syncPhase2("c-2", twoSignatures());
+        m_serverRig->client->syncPhase2("c-2", twoSignatures());
     else
-        f->client->phase2("c-2", twoSignatures());
+        m_serverRig->client->phase2("c-2", twoSignatures());
     QVERIFY(waitForAny({&errors}));
-    const HttpFakeRequest request = f->http().lastRequest();
+    const HttpFakeRequest request = m_serverRig->http().lastRequest();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.path, path);
     QVERIFY(request.queryItems.isEmpty());
@@ -224,13 +226,13 @@ void TestOzmClientCalls::signRequest()
 {
     QFETCH(bool, synchronous);
     QFETCH(QString, path);
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
     if (synchronous)
-        f->client->syncSign("c-3", "psc-token", false);
+        m_serverRig->client->syncSign("c-3", "psc-token", false);
     else
-        f->client->sign("c-3", "psc-token", false);
+        m_serverRig->client->sign("c-3", "psc-token", false);
     QVERIFY(waitForAny({&errors}));
-    const HttpFakeRequest request = f->http().lastRequest();
+    const HttpFakeRequest request = m_serverRig->http().lastRequest();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.path, path);
     QCOMPARE(request.header("code"), QByteArray("c-3"));
@@ -257,11 +259,12 @@ void TestOzmClientCalls::clientTokenRequest()
 {
     QFETCH(QString, psc);
     QFETCH(QString, sent);
-    QSignalSpy token(f->client.get(), qOverload<QString>(&OzmClient::getClientTokenFinished));
-    f->client->getClientToken(psc);
+    QSignalSpy token(m_serverRig->client.get(),
+                     qOverload<QString>(&OzmClient::getClientTokenFinished));
+    m_serverRig->client->getClientToken(psc);
     QVERIFY(waitForAny({&token}));
-    QCOMPARE(token.first().at(0).toString(), f->server->issuedTokens().constLast());
-    const HttpFakeRequest request = f->http().lastRequest();
+    QCOMPARE(token.first().at(0).toString(), m_serverRig->server->issuedTokens().constLast());
+    const HttpFakeRequest request = m_serverRig->http().lastRequest();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.path, QString("/ozm/signer/client_token_app"));
     QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
@@ -278,12 +281,14 @@ void TestOzmClientCalls::uploadRequestNamesFileByBaseName()
 {
     QDir(m_dir->path()).mkpath("pasta secreta");
     const QString path = writeDocument("pasta secreta/nota \"fiscal\".pdf", "%PDF-1.7 body");
-    QSignalSpy uploaded(f->client.get(), qOverload<QString>(&OzmClient::uploadDocumentFinished));
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->uploadDocument("tok-up", QUrl::fromLocalFile(path), "52998224725",
-                              "aGFzaA==", CADES);
+    QSignalSpy uploaded(m_serverRig->client.get(),
+                        qOverload<QString>(&OzmClient::uploadDocumentFinished));
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->uploadDocument("tok-up", QUrl::fromLocalFile(path), "52998224725",
+                                        "aGFzaA==", CADES);
     QVERIFY(waitForAny({&uploaded, &errors}));
-    const HttpFakeRequest request = f->http().requestsTo("/ozm/signer/document/upload").first();
+    const HttpFakeRequest request =
+        m_serverRig->http().requestsTo("/ozm/signer/document/upload").first();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.header("Accept"), QByteArray("application/json"));
     QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok-up"));
@@ -298,20 +303,23 @@ void TestOzmClientCalls::uploadRequestNamesFileByBaseName()
 
 void TestOzmClientCalls::uploadOfPdfAnnouncesOriginalHash()
 {
-    f->server->issuedTokens();
-    f->http().script("POST", "/ozm/signer/document/upload",
-                     HttpFakeReply::json(200, {{"document_hash", "c2VydmVy"}}));
-    f->http().script("POST", "/ozm/restful/application/oauth/prepare_signer",
-                     HttpFakeReply::json(200, {{"registered_link", "ozm://h/sign?code=xyz"}}));
-    QSignalSpy uploaded(f->client.get(), qOverload<QString>(&OzmClient::uploadDocumentFinished));
-    QSignalSpy prepared(f->client.get(), qOverload<QString>(&OzmClient::prepareSignerFinished));
-    f->client->uploadDocument("tok", QUrl::fromLocalFile(writeDocument("a.pdf", "%PDF")),
-                              "52998224725", "b3JpZ2luYWw=", PADES);
+    m_serverRig->server->issuedTokens();
+    m_serverRig->http().script("POST", "/ozm/signer/document/upload",
+                               HttpFakeReply::json(200, {{"document_hash", "c2VydmVy"}}));
+    m_serverRig->http().script(
+        "POST", "/ozm/restful/application/oauth/prepare_signer",
+        HttpFakeReply::json(200, {{"registered_link", "ozm://h/sign?code=xyz"}}));
+    QSignalSpy uploaded(m_serverRig->client.get(),
+                        qOverload<QString>(&OzmClient::uploadDocumentFinished));
+    QSignalSpy prepared(m_serverRig->client.get(),
+                        qOverload<QString>(&OzmClient::prepareSignerFinished));
+    m_serverRig->client->uploadDocument("tok", QUrl::fromLocalFile(writeDocument("a.pdf", "%PDF")),
+                                        "52998224725", "b3JpZ2luYWw=", PADES);
     QVERIFY(waitForAny({&prepared}));
     QCOMPARE(uploaded.size(), 1);
     QCOMPARE(uploaded.first().at(0).toString(), QString("c2VydmVy"));
     QCOMPARE(prepared.first().at(0).toString(), QString("ozm://h/sign?code=xyz"));
-    const HttpFakeRequest announce = f->http().lastRequest();
+    const HttpFakeRequest announce = m_serverRig->http().lastRequest();
     QCOMPARE(announce.json().value("signature_standard").toString(), QString("PADES"));
     QCOMPARE(announce.json().value("hashes").toArray().first().toObject().value("hash").toString(),
              QString("b3JpZ2luYWw="));
@@ -320,27 +328,28 @@ void TestOzmClientCalls::uploadOfPdfAnnouncesOriginalHash()
 
 void TestOzmClientCalls::uploadOfOtherStandardDoesNotAnnounce()
 {
-    f->http().script("POST", "/ozm/signer/document/upload",
-                     HttpFakeReply::json(200, {{"document_hash", "x"}}));
-    QSignalSpy uploaded(f->client.get(), qOverload<QString>(&OzmClient::uploadDocumentFinished));
-    f->client->uploadDocument("tok", QUrl::fromLocalFile(writeDocument("a.txt", "text")), "1",
-                              "aA==", CADES);
+    m_serverRig->http().script("POST", "/ozm/signer/document/upload",
+                               HttpFakeReply::json(200, {{"document_hash", "x"}}));
+    QSignalSpy uploaded(m_serverRig->client.get(),
+                        qOverload<QString>(&OzmClient::uploadDocumentFinished));
+    m_serverRig->client->uploadDocument("tok", QUrl::fromLocalFile(writeDocument("a.txt", "text")),
+                                        "1", "aA==", CADES);
     QVERIFY(waitForAny({&uploaded}));
-    QTest::qWait(50);
-    QCOMPARE(f->http().requestCount(), 1);
+    QVERIFY(nothingHappensWithin(50, [this] { return m_serverRig->http().requestCount() > 1; }));
+    QCOMPARE(m_serverRig->http().requestCount(), 1);
 }
 
 void TestOzmClientCalls::uploadOfMissingFileFails()
 {
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->uploadDocument("tok", QUrl::fromLocalFile(m_dir->path() + "/missing.pdf"), "1",
-                              "aA==", PADES);
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->uploadDocument("tok", QUrl::fromLocalFile(m_dir->path() + "/missing.pdf"),
+                                        "1", "aA==", PADES);
     QCOMPARE(errors.size(), 0);
     QVERIFY(waitForAny({&errors}));
     QCOMPARE(errors.first().at(0).toInt(), 0);
     QVERIFY(errors.first().at(1).value<Status>().detail.startsWith(
         "Não foi possível abrir o documento"));
-    QCOMPARE(f->http().requestCount(), 0);
+    QCOMPARE(m_serverRig->http().requestCount(), 0);
 }
 
 void TestOzmClientCalls::prepareSignerRequest_data()
@@ -356,12 +365,15 @@ void TestOzmClientCalls::prepareSignerRequest()
 {
     QFETCH(int, standard);
     QFETCH(QString, name);
-    f->http().script("POST", "/ozm/restful/application/oauth/prepare_signer",
-                     HttpFakeReply::json(200, {{"registered_link", "ozm://h/sign?code=k"}}));
-    QSignalSpy prepared(f->client.get(), qOverload<QString>(&OzmClient::prepareSignerFinished));
-    f->client->prepareSigner("tok-p", "11222333000181", "aGFzaA==", SignatureStandard(standard));
+    m_serverRig->http().script(
+        "POST", "/ozm/restful/application/oauth/prepare_signer",
+        HttpFakeReply::json(200, {{"registered_link", "ozm://h/sign?code=k"}}));
+    QSignalSpy prepared(m_serverRig->client.get(),
+                        qOverload<QString>(&OzmClient::prepareSignerFinished));
+    m_serverRig->client->prepareSigner("tok-p", "11222333000181",
+                                       "aGFzaA==", SignatureStandard(standard));
     QVERIFY(waitForAny({&prepared}));
-    const HttpFakeRequest request = f->http().lastRequest();
+    const HttpFakeRequest request = m_serverRig->http().lastRequest();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.path, QString("/ozm/restful/application/oauth/prepare_signer"));
     QCOMPARE(request.header("Accept"), QByteArray("application/json"));
@@ -378,20 +390,20 @@ void TestOzmClientCalls::prepareSignerRequest()
 
 void TestOzmClientCalls::downloadRequestSavesPdf()
 {
-    f->http().script("GET", "/ozm/signer/document",
-                     HttpFakeReply::raw(200, "%PDF-1.7 signed", "application/pdf"));
+    m_serverRig->http().script("GET", "/ozm/signer/document",
+                               HttpFakeReply::raw(200, "%PDF-1.7 signed", "application/pdf"));
     PendingFileName::set("contrato");
-    QSignalSpy downloaded(f->client.get(),
+    QSignalSpy downloaded(m_serverRig->client.get(),
                           qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
-    f->client->downloadSignature("c-d", "ZG9j");
+    m_serverRig->client->downloadSignature("c-d", "ZG9j");
     QVERIFY(waitForAny({&downloaded}));
-    const HttpFakeRequest request = f->http().lastRequest();
+    const HttpFakeRequest request = m_serverRig->http().lastRequest();
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.path, QString("/ozm/signer/document"));
     QCOMPARE(request.header("code"), QByteArray("c-d"));
     QCOMPARE(request.header("hash"), QByteArray("ZG9j"));
     QCOMPARE(downloaded.first().at(0).toByteArray(), QByteArray("%PDF-1.7 signed"));
-    const FakeUtils::Call save = f->utils().last("savePDF");
+    const FakeUtils::Call save = m_serverRig->utils().last("savePDF");
     QCOMPARE(save.arguments.value(0).toByteArray(), QByteArray("%PDF-1.7 signed"));
     QCOMPARE(save.arguments.value(1).toString(), QString("contrato"));
     QVERIFY(PendingFileName::pop().isEmpty());
@@ -399,37 +411,40 @@ void TestOzmClientCalls::downloadRequestSavesPdf()
 
 void TestOzmClientCalls::downloadWithEmptyHashSendsNothing()
 {
-    QSignalSpy downloaded(f->client.get(),
+    QSignalSpy downloaded(m_serverRig->client.get(),
                           qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->downloadSignature("c", "");
-    QTest::qWait(50);
-    QCOMPARE(f->http().requestCount(), 0);
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->downloadSignature("c", "");
+    QVERIFY(nothingHappensWithin(50, [&] {
+        return m_serverRig->http().requestCount() > 0 || downloaded.size() + errors.size() > 0;
+    }));
+    QCOMPARE(m_serverRig->http().requestCount(), 0);
     QCOMPARE(downloaded.size() + errors.size(), 0);
 }
 
 void TestOzmClientCalls::downloadOfEmptyBodyIsRefused()
 {
     // A 200 without a PDF in it is a failure: nothing to save.
-    f->http().script("GET", "/ozm/signer/document", HttpFakeReply::raw(200, "", "application/pdf"));
-    QSignalSpy downloaded(f->client.get(),
+    m_serverRig->http().script("GET", "/ozm/signer/document",
+                               HttpFakeReply::raw(200, "", "application/pdf"));
+    QSignalSpy downloaded(m_serverRig->client.get(),
                           qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->downloadSignature("c", "h");
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->downloadSignature("c", "h");
     QVERIFY(waitForAny({&downloaded, &errors}));
     QCOMPARE(downloaded.size(), 0);
     QCOMPARE(errors.first().at(1).value<Status>().detail, SignedReplyTexts::notAPdf());
-    QCOMPARE(f->utils().count("savePDF"), 0);
+    QCOMPARE(m_serverRig->utils().count("savePDF"), 0);
 }
 
 void TestOzmClientCalls::downloadByTransactionRequest()
 {
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    QSignalSpy requests(&f->http(), &HttpFakeServer::requestReceived);
-    f->client->downloadByTrasaction("c-t", 42);
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    QSignalSpy requests(&m_serverRig->http(), &HttpFakeServer::requestReceived);
+    m_serverRig->client->downloadByTrasaction("c-t", 42);
     QVERIFY(waitForAny({&requests}));
-    QTest::qWait(50);
-    const HttpFakeRequest request = f->http().lastRequest();
+    QVERIFY(nothingHappensWithin(50, [&errors] { return !errors.isEmpty(); }));
+    const HttpFakeRequest request = m_serverRig->http().lastRequest();
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.path, QString("/ozm/signer/download/42"));
     QCOMPARE(request.header("code"), QByteArray("c-t"));
@@ -438,61 +453,66 @@ void TestOzmClientCalls::downloadByTransactionRequest()
 
 void TestOzmClientCalls::syncReplyDownloadsWithoutPolicy()
 {
-    f->http().script(
+    m_serverRig->http().script(
         "POST", "/ozm/signer/syncphase2",
         HttpFakeReply::json(200, syncBody("SIGNATURE_VALID", "ZG9jLWhhc2g=", "raw-pkcs1")));
-    f->http().script("GET", "/ozm/signer/document", HttpFakeReply::raw(200, "%PDF-1.7 signed"));
+    m_serverRig->http().script("GET", "/ozm/signer/document",
+                               HttpFakeReply::raw(200, "%PDF-1.7 signed"));
     PendingFileName::set("doc");
-    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
-    QSignalSpy downloaded(f->client.get(),
+    QSignalSpy signedSpy(m_serverRig->client.get(),
+                         qOverload<SignatureResponse>(&OzmClient::signFinished));
+    QSignalSpy downloaded(m_serverRig->client.get(),
                           qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
-    f->client->syncPhase2("sync-code", twoSignatures());
+    m_serverRig->client->syncPhase2("sync-code", twoSignatures());
     QVERIFY(waitForAny({&downloaded}));
     QCOMPARE(signedSpy.size(), 1);
     const auto response = signedSpy.first().at(0).value<SignatureResponse>();
     QCOMPARE(response.transaction, 41);
     QCOMPARE(QByteArray::fromBase64(response.raw_signature.toLatin1()), QByteArray("raw-pkcs1"));
-    const HttpFakeRequest download = f->http().lastRequest();
+    const HttpFakeRequest download = m_serverRig->http().lastRequest();
     QCOMPARE(download.path, QString("/ozm/signer/document"));
     QCOMPARE(download.header("code"), QByteArray("sync-code"));
     QCOMPARE(download.header("hash"), QByteArray("ZG9jLWhhc2g="));
-    const FakeUtils::Call save = f->utils().last("savePDF");
+    const FakeUtils::Call save = m_serverRig->utils().last("savePDF");
     QCOMPARE(save.arguments.value(1).toString(), QString("doc"));
     QCOMPARE(save.arguments.value(2).toString(), QString("CN=Fulano"));
 }
 
 void TestOzmClientCalls::syncReplyWithPolicyDoesNotDownload()
 {
-    f->http().script(
+    m_serverRig->http().script(
         "POST", "/ozm/signer/syncphase2",
         HttpFakeReply::json(200, syncBody("signature_invalid", "h",
                                           "cms " + OzmClient::signaturePolicyLocation + " end")));
-    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
-    f->client->syncPhase2("c", twoSignatures());
+    QSignalSpy signedSpy(m_serverRig->client.get(),
+                         qOverload<SignatureResponse>(&OzmClient::signFinished));
+    m_serverRig->client->syncPhase2("c", twoSignatures());
     QVERIFY(waitForAny({&signedSpy}));
-    QTest::qWait(50);
-    QCOMPARE(f->http().requestCount(), 1);
+    QVERIFY(nothingHappensWithin(50, [this] { return m_serverRig->http().requestCount() > 1; }));
+    QCOMPARE(m_serverRig->http().requestCount(), 1);
 }
 
 void TestOzmClientCalls::cloudSyncWithoutDriverSignDoesNotDownload()
 {
-    f->http().script("POST", "/ozm/signer/syncSign",
-                     HttpFakeReply::json(200, syncBody("SIGNATURE_VALID", "h", "raw")));
-    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
-    f->client->syncSign("c", "psc", false);
+    m_serverRig->http().script("POST", "/ozm/signer/syncSign",
+                               HttpFakeReply::json(200, syncBody("SIGNATURE_VALID", "h", "raw")));
+    QSignalSpy signedSpy(m_serverRig->client.get(),
+                         qOverload<SignatureResponse>(&OzmClient::signFinished));
+    m_serverRig->client->syncSign("c", "psc", false);
     QVERIFY(waitForAny({&signedSpy}));
-    QTest::qWait(50);
-    QCOMPARE(f->http().requestCount(), 1);
+    QVERIFY(nothingHappensWithin(50, [this] { return m_serverRig->http().requestCount() > 1; }));
+    QCOMPARE(m_serverRig->http().requestCount(), 1);
 }
 
 void TestOzmClientCalls::failedDownloadComesAfterSignFinished()
 {
-    f->http().script("POST", "/ozm/signer/syncSign",
-                     HttpFakeReply::json(200, syncBody("SIGNATURE_VALID", "h", "raw")));
-    f->http().script("GET", "/ozm/signer/document", HttpFakeReply::json(404, {}));
-    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->syncSign("c", "psc", true);
+    m_serverRig->http().script("POST", "/ozm/signer/syncSign",
+                               HttpFakeReply::json(200, syncBody("SIGNATURE_VALID", "h", "raw")));
+    m_serverRig->http().script("GET", "/ozm/signer/document", HttpFakeReply::json(404, {}));
+    QSignalSpy signedSpy(m_serverRig->client.get(),
+                         qOverload<SignatureResponse>(&OzmClient::signFinished));
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->syncSign("c", "psc", true);
     QVERIFY(waitForAny({&errors}));
     QCOMPARE(signedSpy.size(), 1);
     QCOMPARE(errors.first().at(0).toInt(), 404);
@@ -500,7 +520,7 @@ void TestOzmClientCalls::failedDownloadComesAfterSignFinished()
     QCOMPARE(record.code, 404);
     QVERIFY(record.name.isEmpty());
     QVERIFY(!record.detail.isEmpty());
-    QCOMPARE(f->utils().count("savePDF"), 0);
+    QCOMPARE(m_serverRig->utils().count("savePDF"), 0);
 }
 
 void TestOzmClientCalls::errorTable_data()
@@ -668,9 +688,9 @@ void TestOzmClientCalls::errorTable()
         {"prepareSigner", "POST /ozm/restful/application/oauth/prepare_signer"},
         {"downloadSignature", "GET /ozm/signer/document"}};
     const QStringList route = paths.value(call).split(' ');
-    f->http().script(route[0].toLatin1(), route[1], reply);
+    m_serverRig->http().script(route[0].toLatin1(), route[1], reply);
 
-    OzmClient *client = f->client.get();
+    OzmClient *client = m_serverRig->client.get();
     QSignalSpy errors(client, &OzmClient::error);
     QSignalSpy phase1Done(client, qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
     QSignalSpy signDone(client, qOverload<SignatureResponse>(&OzmClient::signFinished));
@@ -684,7 +704,12 @@ void TestOzmClientCalls::errorTable()
     QVERIFY(waitForAny(
         {&errors, &phase1Done, &signDone, &tokenDone, &uploadDone, &prepareDone, &downloadDone}));
     QVERIFY(timer.elapsed() < 3000);
-    QTest::qWait(20);
+    // One outcome, and nothing more after it.
+    QVERIFY(nothingHappensWithin(20, [&] {
+        return errors.size() + phase1Done.size() + signDone.size() + tokenDone.size()
+                   + uploadDone.size() + prepareDone.size() + downloadDone.size()
+               > 1;
+    }));
     if (succeeds) {
         QCOMPARE(errors.size(), 0);
         if (call == "phase2") {
@@ -733,8 +758,8 @@ void TestOzmClientCalls::reasonPhraseReachesTheLogEscaped()
     HttpFakeReply reply = HttpFakeReply::raw(500, "falha");
     reply.reason = "Falha\x1b[2J\rForjada";
     const QStringList parts = route.split(' ');
-    f->http().script(parts[0].toLatin1(), parts[1], reply);
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
+    m_serverRig->http().script(parts[0].toLatin1(), parts[1], reply);
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
     LogCapture log;
     this->call(call);
     QTRY_COMPARE(errors.size(), 1);
@@ -764,10 +789,10 @@ void TestOzmClientCalls::networkFailuresReadInPortuguese()
 {
     QFETCH(HttpFakeReply, reply);
     QFETCH(QString, text);
-    f->http().script("POST", "/ozm/signer/client_token_app", reply);
+    m_serverRig->http().script("POST", "/ozm/signer/client_token_app", reply);
     LogCapture log;
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->getClientToken("VIDAAS");
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->getClientToken("VIDAAS");
     QTRY_COMPARE(errors.size(), 1);
     QCOMPARE(errors.first().at(1).value<Status>().detail, text);
     QVERIFY2(log.contains(QStringLiteral("Network error ")), qPrintable(log.lines().join('\n')));
@@ -777,34 +802,35 @@ void TestOzmClientCalls::followsHostSetting()
 {
     FakeSignatureServer other;
     QVERIFY(other.listen());
-    Config::getInstance()->setHost(f->server->baseUrl());
+    Config::getInstance()->setHost(m_serverRig->server->baseUrl());
     OzmClient client;
-    client.setTransferTimeout(ClientFixture::timeoutMs);
-    QCOMPARE(client.getHost(), f->server->baseUrl());
+    client.setTransferTimeout(ServerFixture::clientTimeoutMs);
+    QCOMPARE(client.getHost(), m_serverRig->server->baseUrl());
     QSignalSpy errors(&client, &OzmClient::error);
     client.phase1("c", "p");
     QVERIFY(waitForAny({&errors}));
-    QCOMPARE(f->http().requestCount(), 1);
+    QCOMPARE(m_serverRig->http().requestCount(), 1);
 
     Config::getInstance()->setHost(other.baseUrl());
     errors.clear();
     client.phase1("c", "p");
     QVERIFY(waitForAny({&errors}));
     QCOMPARE(other.http().requestCount(), 1);
-    QCOMPARE(f->http().requestCount(), 1);
-    QCOMPARE(f->client->getHost(), other.baseUrl());
+    QCOMPARE(m_serverRig->http().requestCount(), 1);
+    QCOMPARE(m_serverRig->client->getHost(), other.baseUrl());
 }
 
 void TestOzmClientCalls::secondCallTakesFirstReply()
 {
-    f->http().script("GET", "/ozm/signer/phase1",
-                     HttpFakeReply::json(200, {{"hashes", QJsonArray()}}).delayed(30));
-    f->http().script("POST", "/ozm/signer/client_token_app", HttpFakeReply::noAnswer());
-    QSignalSpy phase1Done(f->client.get(),
+    m_serverRig->http().script("GET", "/ozm/signer/phase1",
+                               HttpFakeReply::json(200, {{"hashes", QJsonArray()}}).delayed(30));
+    m_serverRig->http().script("POST", "/ozm/signer/client_token_app", HttpFakeReply::noAnswer());
+    QSignalSpy phase1Done(m_serverRig->client.get(),
                           qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
-    QSignalSpy tokenDone(f->client.get(), qOverload<QString>(&OzmClient::getClientTokenFinished));
-    f->client->phase1("c", "p");
-    f->client->getClientToken("VIDAAS");
+    QSignalSpy tokenDone(m_serverRig->client.get(),
+                         qOverload<QString>(&OzmClient::getClientTokenFinished));
+    m_serverRig->client->phase1("c", "p");
+    m_serverRig->client->getClientToken("VIDAAS");
     QVERIFY(waitForAny({&tokenDone}));
     QCOMPARE(phase1Done.size(), 0);
 }

@@ -1,5 +1,6 @@
-#include "ClientFixture.h"
 #include "CmsFactory.h"
+#include "ServerFixture.h"
+#include "Wait.h"
 #include "webclient/SignedReplyTexts.h"
 
 #include "Config.h"
@@ -36,29 +37,30 @@ private slots:
     void clientCredentialsNeverReachTheLog();
 
 private:
-    std::unique_ptr<ClientFixture> f;
+    std::unique_ptr<ServerFixture> m_serverRig;
 };
 
 void TestOzmClientEarlier::init()
 {
-    f = std::make_unique<ClientFixture>();
-    QVERIFY(f->start());
+    m_serverRig = std::make_unique<ServerFixture>();
+    QVERIFY(m_serverRig->startWithClient());
 }
 
 void TestOzmClientEarlier::cleanup()
 {
-    f.reset();
+    m_serverRig.reset();
 }
 
 void TestOzmClientEarlier::clientTokenRequest()
 {
-    f->http().script("POST", "/ozm/restful/application/oauth/client_token",
-                     HttpFakeReply::json(200, {{"access_token", "tk"}}));
-    QSignalSpy token(f->client.get(), qOverload<QString>(&OzmClient::getClientTokenFinished));
-    f->client->getClientToken();
+    m_serverRig->http().script("POST", "/ozm/restful/application/oauth/client_token",
+                               HttpFakeReply::json(200, {{"access_token", "tk"}}));
+    QSignalSpy token(m_serverRig->client.get(),
+                     qOverload<QString>(&OzmClient::getClientTokenFinished));
+    m_serverRig->client->getClientToken();
     QVERIFY(waitForAny({&token}));
     QCOMPARE(token.first().at(0).toString(), QString("tk"));
-    const HttpFakeRequest request = f->http().lastRequest();
+    const HttpFakeRequest request = m_serverRig->http().lastRequest();
     QCOMPARE(request.path, QString("/ozm/restful/application/oauth/client_token"));
     QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     QCOMPARE(request.formItems, (HttpFakeItems{{"grant_type", "client_credentials"},
@@ -68,10 +70,10 @@ void TestOzmClientEarlier::clientTokenRequest()
 
 void TestOzmClientEarlier::clientTokenHasNoOutdatedCase()
 {
-    f->http().script("POST", "/ozm/restful/application/oauth/client_token",
-                     HttpFakeReply::json(426, {}));
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->getClientToken();
+    m_serverRig->http().script("POST", "/ozm/restful/application/oauth/client_token",
+                               HttpFakeReply::json(426, {}));
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->getClientToken();
     QVERIFY(waitForAny({&errors}));
     QCOMPARE(errors.first().at(0).toInt(), 426);
     const auto record = errors.first().at(1).value<Status>();
@@ -86,15 +88,16 @@ void TestOzmClientEarlier::uploadGoesToDocumentAndDoesNotAnnounce()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("%PDF");
     file.close();
-    f->http().script("POST", "/ozm/restful/application/oauth/document",
-                     HttpFakeReply::json(200, {{"document_hash", "ZGg="}}));
-    QSignalSpy uploaded(f->client.get(), qOverload<QString>(&OzmClient::uploadDocumentFinished));
-    f->client->uploadDocument("tok", QUrl::fromLocalFile(file.fileName()));
+    m_serverRig->http().script("POST", "/ozm/restful/application/oauth/document",
+                               HttpFakeReply::json(200, {{"document_hash", "ZGg="}}));
+    QSignalSpy uploaded(m_serverRig->client.get(),
+                        qOverload<QString>(&OzmClient::uploadDocumentFinished));
+    m_serverRig->client->uploadDocument("tok", QUrl::fromLocalFile(file.fileName()));
     QVERIFY(waitForAny({&uploaded}));
     QCOMPARE(uploaded.first().at(0).toString(), QString("ZGg="));
-    QTest::qWait(30);
-    QCOMPARE(f->http().requestCount(), 1);
-    const HttpFakeRequest request = f->http().lastRequest();
+    QVERIFY(nothingHappensWithin(30, [this] { return m_serverRig->http().requestCount() > 1; }));
+    QCOMPARE(m_serverRig->http().requestCount(), 1);
+    const HttpFakeRequest request = m_serverRig->http().lastRequest();
     QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
     QCOMPARE(request.parts.size(), 1);
     QCOMPARE(request.parts[0].fileName, QString("a.pdf"));
@@ -103,24 +106,27 @@ void TestOzmClientEarlier::uploadGoesToDocumentAndDoesNotAnnounce()
 
 void TestOzmClientEarlier::prepareSignerSendsThreeFields()
 {
-    f->http().script("POST", "/ozm/restful/application/oauth/prepare_signer",
-                     HttpFakeReply::json(200, {{"registered_link", "ozm://h/s?code=1"}}));
-    QSignalSpy prepared(f->client.get(), qOverload<QString>(&OzmClient::prepareSignerFinished));
-    f->client->prepareSigner("tok", "52998224725", "aGFzaA==");
+    m_serverRig->http().script("POST", "/ozm/restful/application/oauth/prepare_signer",
+                               HttpFakeReply::json(200, {{"registered_link", "ozm://h/s?code=1"}}));
+    QSignalSpy prepared(m_serverRig->client.get(),
+                        qOverload<QString>(&OzmClient::prepareSignerFinished));
+    m_serverRig->client->prepareSigner("tok", "52998224725", "aGFzaA==");
     QVERIFY(waitForAny({&prepared}));
     const QJsonObject expected{{"hashes", QJsonArray{QJsonObject{{"hash", "aGFzaA=="}}}},
                                {"signer", "52998224725"},
                                {"callback_uri", "."}};
-    QCOMPARE(f->http().lastRequest().body, QJsonDocument(expected).toJson(QJsonDocument::Indented));
+    QCOMPARE(m_serverRig->http().lastRequest().body,
+             QJsonDocument(expected).toJson(QJsonDocument::Indented));
 }
 
 void TestOzmClientEarlier::signRequest()
 {
-    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
-    f->http().script("POST", "/ozm/signer/sign", HttpFakeReply::json(200, {}));
-    f->client->sign("c", "psc");
+    QSignalSpy signedSpy(m_serverRig->client.get(),
+                         qOverload<SignatureResponse>(&OzmClient::signFinished));
+    m_serverRig->http().script("POST", "/ozm/signer/sign", HttpFakeReply::json(200, {}));
+    m_serverRig->client->sign("c", "psc");
     QVERIFY(waitForAny({&signedSpy}));
-    QCOMPARE(f->http().lastRequest().header("authorization"), QByteArray("Bearer psc"));
+    QCOMPARE(m_serverRig->http().lastRequest().header("authorization"), QByteArray("Bearer psc"));
     QCOMPARE(signedSpy.first().at(0).value<SignatureResponse>().status.code, -1);
 }
 
@@ -133,12 +139,13 @@ void TestOzmClientEarlier::syncReplyOnlyParses()
                                               {"transaction", 9},
                                               {"status", QJsonObject{{"name", "SIGNATURE_INVALID"},
                                                                      {"detail", "h"}}}}}}};
-    f->http().script("POST", "/ozm/signer/syncSign", HttpFakeReply::json(200, body));
-    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
-    f->client->syncSign("c", "psc");
+    m_serverRig->http().script("POST", "/ozm/signer/syncSign", HttpFakeReply::json(200, body));
+    QSignalSpy signedSpy(m_serverRig->client.get(),
+                         qOverload<SignatureResponse>(&OzmClient::signFinished));
+    m_serverRig->client->syncSign("c", "psc");
     QVERIFY(waitForAny({&signedSpy}));
-    QTest::qWait(30);
-    QCOMPARE(f->http().requestCount(), 1);
+    QVERIFY(nothingHappensWithin(30, [this] { return m_serverRig->http().requestCount() > 1; }));
+    QCOMPARE(m_serverRig->http().requestCount(), 1);
     const auto response = signedSpy.first().at(0).value<SignatureResponse>();
     QCOMPARE(response.transaction, 9);
     QCOMPARE(response.status.code, 0);
@@ -150,10 +157,11 @@ void TestOzmClientEarlier::syncReplyWithFailedStatusFails()
     const QJsonObject body{
         {"status", QJsonObject{{"code", 1}, {"name", "FALHA"}, {"detail", "d"}}},
         {"signatures", QJsonArray{QJsonObject{{"raw_signature", "cmF3"}, {"transaction", 9}}}}};
-    f->http().script("POST", "/ozm/signer/syncSign", HttpFakeReply::json(200, body));
-    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->syncSign("c", "psc");
+    m_serverRig->http().script("POST", "/ozm/signer/syncSign", HttpFakeReply::json(200, body));
+    QSignalSpy signedSpy(m_serverRig->client.get(),
+                         qOverload<SignatureResponse>(&OzmClient::signFinished));
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->syncSign("c", "psc");
     QVERIFY(waitForAny({&signedSpy, &errors}));
     QCOMPARE(signedSpy.size(), 0);
     QCOMPARE(errors.first().at(1).value<Status>().code, 1);
@@ -162,10 +170,10 @@ void TestOzmClientEarlier::syncReplyWithFailedStatusFails()
 
 void TestOzmClientEarlier::syncReplyWithoutSignatureFails()
 {
-    f->http().script("POST", "/ozm/signer/syncphase2",
-                     HttpFakeReply::json(200, {{"status", QJsonObject()}}));
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->syncPhase2("c", {});
+    m_serverRig->http().script("POST", "/ozm/signer/syncphase2",
+                               HttpFakeReply::json(200, {{"status", QJsonObject()}}));
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->syncPhase2("c", {});
     QVERIFY(waitForAny({&errors}));
     QCOMPARE(errors.first().at(1).value<Status>().code, 999);
 }
@@ -173,24 +181,25 @@ void TestOzmClientEarlier::syncReplyWithoutSignatureFails()
 void TestOzmClientEarlier::downloadByTransaction()
 {
     const QByteArray signature = CmsFactory::signedData("documento", QByteArray(), false);
-    f->http().script("GET", "/ozm/signer/download/7", HttpFakeReply::raw(200, signature));
-    QSignalSpy downloaded(f->client.get(),
+    m_serverRig->http().script("GET", "/ozm/signer/download/7", HttpFakeReply::raw(200, signature));
+    QSignalSpy downloaded(m_serverRig->client.get(),
                           qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
-    f->client->downloadSignature("c-7", 7);
+    m_serverRig->client->downloadSignature("c-7", 7);
     QVERIFY(waitForAny({&downloaded}));
     QCOMPARE(downloaded.first().at(0).toByteArray(), signature);
-    QCOMPARE(f->http().lastRequest().header("code"), QByteArray("c-7"));
-    QCOMPARE(f->utils().count("saveFile"), 0);
+    QCOMPARE(m_serverRig->http().lastRequest().header("code"), QByteArray("c-7"));
+    QCOMPARE(m_serverRig->utils().count("saveFile"), 0);
 
-    f->http().script("GET", "/ozm/signer/download/8", HttpFakeReply::raw(404, "no"));
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->downloadSignature("c-8", 8);
+    m_serverRig->http().script("GET", "/ozm/signer/download/8", HttpFakeReply::raw(404, "no"));
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->downloadSignature("c-8", 8);
     QVERIFY(waitForAny({&errors}));
     QCOMPARE(errors.first().at(1).value<Status>().code, 404);
 
     // A 200 whose body is no signature is refused, not handed on.
-    f->http().script("GET", "/ozm/signer/download/9", HttpFakeReply::raw(200, "signed bytes"));
-    f->client->downloadSignature("c-9", 9);
+    m_serverRig->http().script("GET", "/ozm/signer/download/9",
+                               HttpFakeReply::raw(200, "signed bytes"));
+    m_serverRig->client->downloadSignature("c-9", 9);
     QTRY_COMPARE(errors.size(), 2);
     QCOMPARE(errors.last().at(1).value<Status>().detail, SignedReplyTexts::notASignature());
     QCOMPARE(downloaded.size(), 1);
@@ -202,12 +211,12 @@ void TestOzmClientEarlier::hostFollowsTheSetting()
 {
     FakeSignatureServer moved;
     QVERIFY(moved.listen());
-    Config::getInstance()->setHost(f->server->baseUrl());
+    Config::getInstance()->setHost(m_serverRig->server->baseUrl());
     OzmClient client;
-    OzmClient requestClient(f->server->baseUrl());
+    OzmClient requestClient(m_serverRig->server->baseUrl());
     Config::getInstance()->setHost(moved.baseUrl());
     QCOMPARE(client.getHost(), moved.baseUrl());
-    QCOMPARE(requestClient.getHost(), f->server->baseUrl());
+    QCOMPARE(requestClient.getHost(), m_serverRig->server->baseUrl());
 
     moved.http().script("POST", "/ozm/restful/application/oauth/client_token",
                         HttpFakeReply::json(200, {{"access_token", "tk"}}));
@@ -215,7 +224,7 @@ void TestOzmClientEarlier::hostFollowsTheSetting()
     client.getClientToken();
     QVERIFY(waitForAny({&token}));
     QCOMPARE(moved.http().requestCount(), 1);
-    QCOMPARE(f->http().requestCount(), 0);
+    QCOMPARE(m_serverRig->http().requestCount(), 0);
 }
 
 // The client identifier and secret go to the server and nowhere else.
@@ -227,19 +236,21 @@ void TestOzmClientEarlier::clientCredentialsNeverReachTheLog()
     const auto restore =
         qScopeGuard([] { ClientCredentials::replace(ClientCredentials::fromBuild()); });
     LogCapture log;
-    f->http().script("POST", "/ozm/restful/application/oauth/client_token",
-                     HttpFakeReply::json(200, {{"access_token", "tk"}}));
-    f->http().script("POST", "/ozm/restful/application/oauth/pwd_authorize",
-                     HttpFakeReply::json(401, {{"error", "invalid_client"}}));
-    QSignalSpy token(f->client.get(), qOverload<QString>(&OzmClient::getClientTokenFinished));
-    f->client->getClientToken();
+    m_serverRig->http().script("POST", "/ozm/restful/application/oauth/client_token",
+                               HttpFakeReply::json(200, {{"access_token", "tk"}}));
+    m_serverRig->http().script("POST", "/ozm/restful/application/oauth/pwd_authorize",
+                               HttpFakeReply::json(401, {{"error", "invalid_client"}}));
+    QSignalSpy token(m_serverRig->client.get(),
+                     qOverload<QString>(&OzmClient::getClientTokenFinished));
+    m_serverRig->client->getClientToken();
     QVERIFY(waitForAny({&token}));
-    QCOMPARE(f->http().lastRequest().form("client_id"), credentials.id);
-    QCOMPARE(f->http().lastRequest().form("client_secret"), credentials.secret);
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->pwdAuthorize("52998224725", "123456", PscEnum(0), 300, ScopeEnum(2));
+    QCOMPARE(m_serverRig->http().lastRequest().form("client_id"), credentials.id);
+    QCOMPARE(m_serverRig->http().lastRequest().form("client_secret"), credentials.secret);
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->pwdAuthorize("52998224725", "123456", PscEnum(0), 300, ScopeEnum(2));
     QVERIFY(waitForAny({&errors}));
-    const QJsonObject grant = QJsonDocument::fromJson(f->http().lastRequest().body).object();
+    const QJsonObject grant =
+        QJsonDocument::fromJson(m_serverRig->http().lastRequest().body).object();
     QCOMPARE(grant.value("client_id").toString(), credentials.id);
     QCOMPARE(grant.value("client_secret").toString(), credentials.secret);
 

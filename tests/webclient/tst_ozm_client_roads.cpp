@@ -1,6 +1,7 @@
 #include "CertFactory.h"
-#include "ClientFixture.h"
 #include "LogCapture.h"
+#include "ServerFixture.h"
+#include "Wait.h"
 
 #include "crypto/RSAEncryption.h"
 #include "webclient/PendingFileName.h"
@@ -33,7 +34,7 @@ private:
     void verifyNoSecretsLogged(const QStringList &secrets);
 
     std::unique_ptr<LogCapture> m_log;
-    std::unique_ptr<ClientFixture> f;
+    std::unique_ptr<ServerFixture> m_serverRig;
     std::unique_ptr<TestIdentity> m_identity;
     QTemporaryDir m_dir;
 };
@@ -41,15 +42,15 @@ private:
 void TestOzmClientRoads::init()
 {
     m_log = std::make_unique<LogCapture>(false);
-    f = std::make_unique<ClientFixture>();
-    QVERIFY(f->start());
+    m_serverRig = std::make_unique<ServerFixture>();
+    QVERIFY(m_serverRig->startWithClient());
     m_identity = std::make_unique<TestIdentity>();
     QVERIFY(m_identity->isValid());
 }
 
 void TestOzmClientRoads::cleanup()
 {
-    f.reset();
+    m_serverRig.reset();
     m_log.reset();
 }
 
@@ -63,8 +64,9 @@ QString TestOzmClientRoads::writeDocument(const QString &name, const QByteArray 
 
 QString TestOzmClientRoads::clientToken()
 {
-    QSignalSpy token(f->client.get(), qOverload<QString>(&OzmClient::getClientTokenFinished));
-    f->client->getClientToken("VIDAAS");
+    QSignalSpy token(m_serverRig->client.get(),
+                     qOverload<QString>(&OzmClient::getClientTokenFinished));
+    m_serverRig->client->getClientToken("VIDAAS");
     waitForAny({&token});
     return token.isEmpty() ? QString() : token.first().at(0).toString();
 }
@@ -76,8 +78,9 @@ QString TestOzmClientRoads::codeOf(const QString &registeredLink)
 
 QList<Hash> TestOzmClientRoads::phase1(const QString &code, const TestIdentity &identity)
 {
-    QSignalSpy done(f->client.get(), qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
-    f->client->phase1(code, QString::fromLatin1(identity.certPem()));
+    QSignalSpy done(m_serverRig->client.get(),
+                    qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
+    m_serverRig->client->phase1(code, QString::fromLatin1(identity.certPem()));
     waitForAny({&done});
     return done.isEmpty() ? QList<Hash>() : done.first().at(0).value<QList<Hash>>();
 }
@@ -106,7 +109,7 @@ void TestOzmClientRoads::verifyNoSecretsLogged(const QStringList &secrets)
 
 void TestOzmClientRoads::cadesRoad()
 {
-    f->server->setHashesPerTransaction(2);
+    m_serverRig->server->setHashesPerTransaction(2);
     const QByteArray content = "conteúdo de um documento qualquer";
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash(content, QCryptographicHash::Sha256).toBase64());
@@ -114,33 +117,35 @@ void TestOzmClientRoads::cadesRoad()
     const QString token = clientToken();
     QVERIFY(!token.isEmpty());
 
-    QSignalSpy prepared(f->client.get(), qOverload<QString>(&OzmClient::prepareSignerFinished));
-    f->client->prepareSigner(token, "52998224725", hash, CADES);
+    QSignalSpy prepared(m_serverRig->client.get(),
+                        qOverload<QString>(&OzmClient::prepareSignerFinished));
+    m_serverRig->client->prepareSigner(token, "52998224725", hash, CADES);
     QVERIFY(waitForAny({&prepared}));
     const QString link = prepared.first().at(0).toString();
     const QString code = codeOf(link);
-    QVERIFY(f->server->hasTransaction(code));
-    QCOMPARE(f->server->transaction(code).documentHash, hash);
+    QVERIFY(m_serverRig->server->hasTransaction(code));
+    QCOMPARE(m_serverRig->server->transaction(code).documentHash, hash);
 
     const QList<Hash> hashes = phase1(code, *m_identity);
     QCOMPARE(hashes.size(), 2);
     const QList<signature> signatures = signAll(hashes, m_identity->key());
     QCOMPARE(signatures.size(), 2);
 
-    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->syncPhase2(code, signatures);
+    QSignalSpy signedSpy(m_serverRig->client.get(),
+                         qOverload<SignatureResponse>(&OzmClient::signFinished));
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->syncPhase2(code, signatures);
     QVERIFY(waitForAny({&signedSpy, &errors}));
-    QTest::qWait(30);
+    QVERIFY(nothingHappensWithin(30, [&errors] { return !errors.isEmpty(); }));
     QCOMPARE(errors.size(), 0);
     const auto response = signedSpy.first().at(0).value<SignatureResponse>();
     QVERIFY(QByteArray::fromBase64(response.raw_signature.toLatin1())
                 .contains(OzmClient::signaturePolicyLocation));
-    QCOMPARE(f->server->checks().size(), 2);
-    for (const auto &check : f->server->checks())
+    QCOMPARE(m_serverRig->server->checks().size(), 2);
+    for (const auto &check : m_serverRig->server->checks())
         QVERIFY(check.valid);
-    QCOMPARE(f->http().requestsTo("/ozm/signer/document").size(), 0);
-    QCOMPARE(f->utils().count("savePDF"), 0);
+    QCOMPARE(m_serverRig->http().requestsTo("/ozm/signer/document").size(), 0);
+    QCOMPARE(m_serverRig->utils().count("savePDF"), 0);
 
     verifyNoSecretsLogged({token, code, QUrl(link).query()});
     QVERIFY(m_log->messages().contains("Client token recuperado"));
@@ -157,33 +162,37 @@ void TestOzmClientRoads::padesRoad()
     QVERIFY(!token.isEmpty());
     PendingFileName::set("contrato");
 
-    QSignalSpy uploaded(f->client.get(), qOverload<QString>(&OzmClient::uploadDocumentFinished));
-    QSignalSpy prepared(f->client.get(), qOverload<QString>(&OzmClient::prepareSignerFinished));
-    f->client->uploadDocument(token, QUrl::fromLocalFile(path), "52998224725", originalHash, PADES);
+    QSignalSpy uploaded(m_serverRig->client.get(),
+                        qOverload<QString>(&OzmClient::uploadDocumentFinished));
+    QSignalSpy prepared(m_serverRig->client.get(),
+                        qOverload<QString>(&OzmClient::prepareSignerFinished));
+    m_serverRig->client->uploadDocument(token, QUrl::fromLocalFile(path), "52998224725",
+                                        originalHash, PADES);
     QVERIFY(waitForAny({&prepared}));
     QCOMPARE(uploaded.size(), 1);
     const QString link = prepared.first().at(0).toString();
     const QString code = codeOf(link);
     const HttpFakeRequest announce =
-        f->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").first();
+        m_serverRig->http().requestsTo("/ozm/restful/application/oauth/prepare_signer").first();
     QCOMPARE(announce.json().value("hashes").toArray().first().toObject().value("hash").toString(),
              originalHash);
-    QCOMPARE(f->server->transaction(code).document, pdf);
+    QCOMPARE(m_serverRig->server->transaction(code).document, pdf);
 
     const QList<signature> signatures = signAll(phase1(code, *m_identity), m_identity->key());
     QCOMPARE(signatures.size(), 1);
 
-    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
-    QSignalSpy downloaded(f->client.get(),
+    QSignalSpy signedSpy(m_serverRig->client.get(),
+                         qOverload<SignatureResponse>(&OzmClient::signFinished));
+    QSignalSpy downloaded(m_serverRig->client.get(),
                           qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->syncPhase2(code, signatures);
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->syncPhase2(code, signatures);
     QVERIFY(waitForAny({&downloaded, &errors}));
     QCOMPARE(errors.size(), 0);
     QCOMPARE(signedSpy.size(), 1);
-    QVERIFY(f->server->checks().constFirst().valid);
+    QVERIFY(m_serverRig->server->checks().constFirst().valid);
     QCOMPARE(downloaded.first().at(0).toByteArray(), FakeSignatureServer::signedDocument(pdf));
-    const FakeUtils::Call save = f->utils().last("savePDF");
+    const FakeUtils::Call save = m_serverRig->utils().last("savePDF");
     QCOMPARE(save.arguments.value(0).toByteArray(), FakeSignatureServer::signedDocument(pdf));
     QCOMPARE(save.arguments.value(1).toString(), QString("contrato"));
     QVERIFY(save.arguments.value(2).toString().contains("FULANO DE TAL"));
@@ -193,22 +202,23 @@ void TestOzmClientRoads::padesRoad()
 
 void TestOzmClientRoads::foreignKeyIsRefusedByTheServer()
 {
-    const QString code = f->server->addTransaction("CADES", "aGFzaA==");
+    const QString code = m_serverRig->server->addTransaction("CADES", "aGFzaA==");
     CertSpec otherKey;
     otherKey.freshKey = true;
     otherKey.rsaBits = 1024;
     const TestIdentity other(otherKey);
     const QList<signature> signatures = signAll(phase1(code, *m_identity), other.key());
-    QSignalSpy signedSpy(f->client.get(), qOverload<SignatureResponse>(&OzmClient::signFinished));
-    QSignalSpy errors(f->client.get(), &OzmClient::error);
-    f->client->syncPhase2(code, signatures);
+    QSignalSpy signedSpy(m_serverRig->client.get(),
+                         qOverload<SignatureResponse>(&OzmClient::signFinished));
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    m_serverRig->client->syncPhase2(code, signatures);
     QVERIFY(waitForAny({&signedSpy, &errors}));
     QCOMPARE(signedSpy.size(), 0);
     QCOMPARE(errors.first().at(0).toInt(), 200);
     const auto record = errors.first().at(1).value<Status>();
     QCOMPARE(record.code, 999);
     QVERIFY(record.detail.startsWith("Assinatura inválida"));
-    QVERIFY(!f->server->checks().constFirst().valid);
+    QVERIFY(!m_serverRig->server->checks().constFirst().valid);
 }
 
 QTEST_GUILESS_MAIN(TestOzmClientRoads)
