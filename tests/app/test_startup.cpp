@@ -1,3 +1,5 @@
+#include "Wait.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,14 +40,7 @@ class TestStartup : public QObject
 
     bool waitForLog(const QString &needle, int occurrences = 1, int timeoutMs = 30000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            if (logText().count(needle) >= occurrences)
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
+        return waitUntil([&] { return logText().count(needle) >= occurrences; }, timeoutMs);
     }
 
     void start(QProcess &process, const QStringList &args = {})
@@ -269,7 +264,11 @@ private Q_SLOTS:
         startOverReadOnly(app, {signerHome()}, {QStringLiteral("-show")});
         QByteArray output;
         QVERIFY2(waitForOutput(app, output, started.toUtf8()), output.constData());
-        QTest::qWait(500);
+        // What it logs after its start, collected until it has been quiet a while.
+        QVERIFY(nothingHappensWithin(500, [&] {
+            output += app.readAllStandardError();
+            return QString::fromUtf8(output).count(QStringLiteral("não permite gravação")) > 1;
+        }));
         output += app.readAllStandardError();
         stop(app);
         const QString text = QString::fromUtf8(output);
@@ -387,6 +386,26 @@ private Q_SLOTS:
         stop(first);
     }
 
+    // A launch while the first is still starting, its lock taken but nothing
+    // listening yet, keeps trying until the first listens and hands over.
+    void launchDuringTheFirstsStartHandsOverOnceItListens()
+    {
+        const QString folder =
+            signerHome()
+            + QStringLiteral("/%1-instance-%2").arg(QStringLiteral(PROGRAM_NAME)).arg(getuid());
+        QProcess first;
+        start(first);
+        QVERIFY(waitUntil([&folder] { return QFileInfo::exists(folder + QStringLiteral("/lock")); },
+                          15000));
+        QVERIFY2(!QFileInfo::exists(folder + QStringLiteral("/socket")),
+                 "the first launch listened before the second could try");
+
+        QCOMPARE(launchSecond(QStringLiteral("ozm://signer.example/x?code=1")), 0);
+        QVERIFY(waitForLog(QStringLiteral("Forwarded launch received")));
+        QCOMPARE(logText().count(started), 1);
+        stop(first);
+    }
+
     // A link above the hand-over limit is refused by the later launch, which
     // says so and exits with an error; the running instance gets nothing.
     void oversizedLinkIsRefused()
@@ -399,7 +418,9 @@ private Q_SLOTS:
                                           + QString(70 * 1024, QLatin1Char('a')));
         QVERIFY(exitCode > 0);
         QVERIFY(waitForLog(QStringLiteral("Link recusado")));
-        QTest::qWait(300);
+        QVERIFY(nothingHappensWithin(300, [this] {
+            return logText().contains(QStringLiteral("Forwarded launch received"));
+        }));
         QCOMPARE(logText().count(QStringLiteral("Forwarded launch received")), 0);
         QVERIFY(!logText().contains(QStringLiteral("aaaaaaaaaa")));
         stop(first);
@@ -444,7 +465,8 @@ private Q_SLOTS:
         QProcess app;
         start(app, {QStringLiteral("ozm://signer.example/x?code=1")});
         QVERIFY(waitForLog(started));
-        QTest::qWait(200);
+        QVERIFY(
+            nothingHappensWithin(200, [&listener] { return listener.hasPendingConnections(); }));
         QVERIFY(!listener.hasPendingConnections());
         QVERIFY(
             !(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther)));

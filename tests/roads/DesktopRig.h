@@ -183,20 +183,31 @@ public:
         }
     }
 
+    // Started, and its probe answering.
     bool start(const QString &binary, const QStringList &arguments)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
-        environment.insert(QStringLiteral("SIGNER_SCREEN_PROBE"), probePath());
-        m_process.setProcessEnvironment(environment);
-        m_process.setStandardOutputFile(artefactDir() + QStringLiteral("/program-output.txt"));
-        m_process.start(binary, arguments);
-        if (!m_process.waitForStarted(scaledWait(5000)))
-            return false;
-        return waitUntil([this] { return m_probe.connectTo(probePath()) || !running(); }, 20000)
-               && running();
+        return launch(binary, arguments) && connectProbe();
     }
+
+    // Started with its window shown: true once the page is drawn (the program
+    // logs "Window ready" then) and the probe answers. A loaded machine may
+    // take long to get there; nothing is assumed of how long.
+    bool startShown(const QString &binary, const QStringList &arguments)
+    {
+        const qsizetype readyBefore = logText().count(readyLine);
+        if (!launch(binary, arguments))
+            return false;
+        if (!waitUntil([&] { return logText().count(readyLine) > readyBefore || !running(); },
+                       readyWaitMs)
+            || !running()) {
+            qWarning().noquote() << "no page drawn:" << exitText() << "\n" << logText().right(2000);
+            return false;
+        }
+        return connectProbe();
+    }
+
+    static inline const QString readyLine = QStringLiteral("Window ready");
+    static constexpr int readyWaitMs = 60000;
 
     bool running() const { return m_process.state() == QProcess::Running; }
     Probe &probe() { return m_probe; }
@@ -252,6 +263,30 @@ public:
     }
 
 private:
+    bool launch(const QString &binary, const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        environment.insert(QStringLiteral("SIGNER_SCREEN_PROBE"), probePath());
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardOutputFile(artefactDir() + QStringLiteral("/program-output.txt"));
+        m_process.start(binary, arguments);
+        return m_process.waitForStarted(scaledWait(10000));
+    }
+
+    bool connectProbe()
+    {
+        return waitUntil([this] { return m_probe.connectTo(probePath()) || !running(); }, 20000)
+               && running();
+    }
+
+    static QString logText()
+    {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
     static QString probePath()
     {
         return qEnvironmentVariable("SIGNER_TEST_TMP", QDir::tempPath())

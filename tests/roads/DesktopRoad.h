@@ -24,11 +24,11 @@ public:
     DesktopRig::Probe &probe() { return m_program.probe(); }
 
     // Starts the binary with its window shown, as a person does, once the
-    // artefacts of an earlier run are gone.
+    // artefacts of an earlier run are gone; true once its page is drawn.
     bool startShown()
     {
         DesktopRig::clearArtefacts();
-        return m_program.start(QStringLiteral(VALMORINDE_BINARY), {QStringLiteral("-show")});
+        return m_program.startShown(QStringLiteral(VALMORINDE_BINARY), {QStringLiteral("-show")});
     }
 
     bool goTo(const QString &entry, const QString &page)
