@@ -337,15 +337,17 @@ void OzmFlowsTest::cloudSigningLeavesNoWaitOpen()
                              scaledWait(10000));
     QTRY_VERIFY_WITH_TIMEOUT(controller->currentFlow() == nullptr, scaledWait(10000));
     const int warnings = (refused || byLink) ? 1 : 0;
-    QTRY_COMPARE_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog"), warnings,
-                              scaledWait(5000));
+    const bool saves = !byLink && !refused;
+    QTRY_VERIFY_WITH_TIMEOUT(m_signingRig->utils().count("showWarningDialog") == warnings
+                                 && (!saves || m_signingRig->utils().count("saveFile") > 0),
+                             scaledWait(5000));
     QVERIFY(nothingHappensWithin(50, [&] {
         return m_signingRig->http().requestsTo("/ozm/signer/pwd_authorize").size() > 1
                || m_signingRig->utils().count("showWarningDialog") > warnings
                || m_signingRig->utils().count("saveFile") > 1;
     }));
     QCOMPARE(m_signingRig->http().requestsTo("/ozm/signer/pwd_authorize").size(), 1);
-    if (!byLink && !refused)
+    if (saves)
         QCOMPARE(m_signingRig->utils().count("saveFile"), 1);
     QCOMPARE(m_signingRig->utils().count("showWarningDialog"), (refused || byLink) ? 1 : 0);
     QCOMPARE(m_signingRig->utils().openLoadingDialogs(), 0);

@@ -1,4 +1,5 @@
-#include "ProgramRig.h"
+#include "Config.h"
+#include "StartedProgram.h"
 #include "Wait.h"
 
 #include <QApplication>
@@ -7,9 +8,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-// The current program's window as start-up shows it: its first frame drawn
-// with no context object at all, then the context objects and the rest of the
-// window. Screenshots of both go to the build's artefacts.
+// The current program's window as its start-up shows it: its first frame
+// drawn with no context object at all, then, built on that frame, the context
+// objects and the rest of the window. Screenshots go to the build's artefacts.
 class TestFirstFrame : public QObject
 {
     Q_OBJECT
@@ -36,13 +37,13 @@ private:
         return found;
     }
 
-    static bool visible(const ProgramRig &rig, const char *name)
+    static bool visible(const StartedProgram &program, const char *name)
     {
-        QObject *object = rig.child(name);
+        QObject *object = program.child(name);
         return object && object->property("visible").toBool();
     }
 
-    static QStringList problems() { return ProgramRig::problems(); }
+    static QStringList problems() { return StartedProgram::problems(); }
 
 private slots:
     void initTestCase()
@@ -65,47 +66,74 @@ private slots:
         QFETCH(int, width);
         QFETCH(bool, docked);
         QFETCH(QString, otpEnable);
-        ProgramRig rig(ProgramRig::Start::WindowFirst);
-        QQuickWindow *window = rig.window();
-        QVERIFY(window);
-        rig.database().config()->setOtpEnable(otpEnable);
-        QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
-        window->setWidth(width);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(drawn.count() > 0);
-
-        // The frame, the header and the side menu, as the finished window has them.
-        QCOMPARE(controlsIn(window), QStringList());
-        QCOMPARE(visible(rig, "sideMenu"), docked);
-        QCOMPARE(visible(rig, "menuButton"), !docked);
-        QCOMPARE(rig.child("headerTitle")->property("text").toString(),
-                 QStringLiteral("Assinaturas"));
-        QCOMPARE(visible(rig, "menuHistorico"), docked);
-        QCOMPARE(rig.child("sideMenu")->property("selectedItem").toInt(), 1);
-        QVERIFY(!visible(rig, "menuTokenizar"));
+        StartedProgram program(StartedProgram::Dialogs::Real, StartedProgram::Start::Later);
+        // The setting the finished menu follows, stored before the start.
+        program.database().startConfig()->setOtpEnable(otpEnable);
+        QVERIFY(program.start());
+        QQuickWindow *window = program.window();
+        // The first frame as drawn, looked at before start-up builds the rest
+        // on it (start-up hears of the frame later, through the event loop).
         const char *later[] = {
             "StackView",      "statusBar",     "webViewWindow",  "SystemTrayIcon",
             "GeneralWarning", "LoadingDialog", "AskforPassword", "chooseCertTypeConnection"};
-        for (const char *name : later)
-            QVERIFY2(!rig.child(name), name);
-        QVERIFY(waitForStillFrames(window)); // a closing menu ends its slide
-        save(window, QStringLiteral("first_frame_") + QString::fromLatin1(QTest::currentDataTag()));
+        struct
+        {
+            bool drawn = false;
+            bool built = false;
+            QStringList controls;
+            QString title;
+            int selected = -1;
+            bool tokenEntry = false;
+            QStringList present;
+        } first;
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [&] {
+                if (first.drawn)
+                    return;
+                first.drawn = true;
+                first.built = program.built();
+                first.controls = controlsIn(window);
+                first.title = program.child("headerTitle")->property("text").toString();
+                first.selected = program.child("sideMenu")->property("selectedItem").toInt();
+                first.tokenEntry = visible(program, "menuTokenizar");
+                for (const char *name : later) {
+                    if (program.child(name))
+                        first.present << QString::fromLatin1(name);
+                }
+            },
+            Qt::DirectConnection);
+        window->setWidth(width);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(first.drawn);
+
+        // The frame and the header as the finished window has them (the side
+        // menu and its button may still be on their way to where the width
+        // puts them).
+        QVERIFY(!first.built);
+        QCOMPARE(first.controls, QStringList());
+        QCOMPARE(first.title, QStringLiteral("Assinaturas"));
+        QCOMPARE(first.selected, 1);
+        QVERIFY(!first.tokenEntry);
+        QCOMPARE(first.present, QStringList());
         QVERIFY2(problems().isEmpty(), qPrintable(problems().join(QLatin1Char('\n'))));
 
         // The rest comes with the context objects; the menu follows the settings.
-        rig.finishStart();
+        QVERIFY(program.waitUntilBuilt());
         for (const char *name : later)
-            QVERIFY2(rig.child(name), name);
-        QCOMPARE(rig.currentPage(), QStringLiteral("HistoricoPage"));
-        QCOMPARE(visible(rig, "menuTokenizar"), otpEnable == QLatin1String("true"));
-        QCOMPARE(visible(rig, "sideMenu"), docked);
-        QCOMPARE(rig.child("sideMenu")->property("selectedItem").toInt(), 1);
+            QVERIFY2(program.child(name), name);
+        QCOMPARE(program.currentPage(), QStringLiteral("HistoricoPage"));
+        QCOMPARE(visible(program, "menuTokenizar"), otpEnable == QLatin1String("true"));
         QVERIFY(waitForStillFrames(window));
+        QCOMPARE(visible(program, "sideMenu"), docked);
+        QCOMPARE(visible(program, "menuHistorico"), docked);
+        QCOMPARE(visible(program, "menuButton"), !docked);
+        QCOMPARE(program.child("sideMenu")->property("selectedItem").toInt(), 1);
         save(window, QStringLiteral("finished_") + QString::fromLatin1(QTest::currentDataTag()));
         if (!docked) {
-            QMetaObject::invokeMethod(rig.child("menuButton"), "clicked");
-            QTRY_COMPARE(rig.child("sideMenu")->property("position").toReal(), 1.0);
+            QMetaObject::invokeMethod(program.child("menuButton"), "clicked");
+            QTRY_COMPARE(program.child("sideMenu")->property("position").toReal(), 1.0);
             save(window,
                  QStringLiteral("menu_open_") + QString::fromLatin1(QTest::currentDataTag()));
         }
@@ -116,25 +144,26 @@ private slots:
     // does nothing wrong, and the window then opens on its first page.
     void windowUsedBeforeTheRest()
     {
-        ProgramRig rig(ProgramRig::Start::WindowFirst);
-        QQuickWindow *window = rig.window();
+        StartedProgram program;
+        QQuickWindow *window = program.window();
         QVERIFY(window);
         window->setWidth(400);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY(QMetaObject::invokeMethod(rig.child("menuButton"), "clicked"));
-        QTRY_VERIFY(visible(rig, "sideMenu"));
-        QVERIFY(QMetaObject::invokeMethod(rig.child("menuCertificados"), "activate"));
-        QTRY_VERIFY(!visible(rig, "sideMenu"));
+        // Before the first frame is drawn, so before start-up builds the rest.
+        QVERIFY(QMetaObject::invokeMethod(program.child("menuButton"), "clicked"));
+        QVERIFY(visible(program, "sideMenu"));
+        QVERIFY(QMetaObject::invokeMethod(program.child("menuCertificados"), "activate"));
         for (const char *function :
              {"refreshConnected", "removeConnection", "firstExecutionPreparation"})
             QVERIFY2(QMetaObject::invokeMethod(window, function), function);
         QVERIFY(QMetaObject::invokeMethod(window, "certificateTimer", Q_ARG(QVariant, true)));
+        QVERIFY(!program.built());
+        QTRY_VERIFY(!visible(program, "sideMenu"));
         window->close();
         QTRY_VERIFY(window->windowStates() & Qt::WindowMinimized);
         QVERIFY2(problems().isEmpty(), qPrintable(problems().join(QLatin1Char('\n'))));
-        rig.finishStart();
-        QCOMPARE(rig.currentPage(), QStringLiteral("HistoricoPage"));
+        QVERIFY(program.waitUntilBuilt());
+        QCOMPARE(program.currentPage(), QStringLiteral("HistoricoPage"));
         QVERIFY2(problems().isEmpty(), qPrintable(problems().join(QLatin1Char('\n'))));
     }
 };

@@ -2,8 +2,8 @@
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "HistoricoModel.h"
+#include "StartedProgram.h"
 #include "Wait.h"
-#include "app/WindowFonts.h"
 #include "base/Clock.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_build_settings.h"
@@ -25,18 +25,6 @@
 #include <QtTest>
 
 namespace {
-
-QStringList g_problems;
-QtMessageHandler g_previous = nullptr;
-
-// Every QML warning or error fails the test that caused it.
-void recordProblems(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-        g_problems << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
 
 QObject *child(QObject *root, const char *name)
 {
@@ -65,9 +53,11 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
+    // The program as start-up builds it, dialogs recorded; the members below
+    // are its parts.
+    std::unique_ptr<StartedProgram> m_program;
     FreshDatabase *m_database = nullptr;
     CertificadoModel *m_certificates = nullptr;
-    CertificadoModel *m_filtered = nullptr;
     HistoricoModel *m_history = nullptr;
     QQmlApplicationEngine *m_engine = nullptr;
     QPointer<QQuickWindow> m_window;
@@ -106,42 +96,25 @@ private:
     }
 
 private slots:
-    void initTestCase() { g_previous = qInstallMessageHandler(recordProblems); }
-
     void init()
     {
-        m_database = new FreshDatabase;
+        m_program = std::make_unique<StartedProgram>(StartedProgram::Dialogs::Recorded);
+        QVERIFY(m_program->showAndWaitUntilBuilt());
+        m_database = &m_program->database();
+        m_certificates = m_program->contextObject<CertificadoModel>("certificadoModel");
+        m_history = m_program->contextObject<HistoricoModel>("historicoModel");
+        m_engine = m_program->engine();
+        m_window = m_program->window();
+        QVERIFY(m_certificates && m_history && m_engine && m_window);
         // Only what the window does counts from here on.
-        g_problems.clear();
-        m_certificates = new CertificadoModel;
-        m_filtered = new CertificadoModel;
-        m_history = new HistoricoModel;
-        m_engine = new QQmlApplicationEngine;
-        QQmlContext *context = m_engine->rootContext();
-        context->setContextProperty(QStringLiteral("configModel"), m_database->config());
-        context->setContextProperty(QStringLiteral("historicoModel"), m_history);
-        context->setContextProperty(QStringLiteral("certificadoFilteredModel"), m_filtered);
-        context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates);
-        WindowFonts::ensureLoaded();
-        m_engine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-        QVERIFY(m_window);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        // As start-up does once the first frame is drawn, then once the page is.
-        m_window->setProperty("firstFrameDrawn", true);
-        m_window->setProperty("pageDrawn", true);
+        WindowWalk::problems().clear();
     }
 
     void cleanup()
     {
-        delete m_engine;
-        delete m_history;
-        delete m_filtered;
-        delete m_certificates;
-        delete m_database;
-        QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+        const QStringList problems = StartedProgram::problems();
+        m_program.reset();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     void loadsWithoutProblems()
@@ -150,7 +123,7 @@ private slots:
         QCOMPARE(m_window->title(), QStringLiteral("Valmorinde"));
         QCOMPARE(m_window->size(), QSize(776, 480));
         QCOMPARE(currentPage(), QStringLiteral("HistoricoPage"));
-        QVERIFY(g_problems.isEmpty());
+        QVERIFY(StartedProgram::problems().isEmpty());
     }
 
     void namedObjectsExist_data()
@@ -781,7 +754,7 @@ private slots:
         QTRY_COMPARE(m_window->width(), 400);
         QTRY_VERIFY(!child(m_window, "sideMenu")->property("visible").toBool());
         grab(QStringLiteral("narrow"));
-        QVERIFY(g_problems.isEmpty());
+        QVERIFY(StartedProgram::problems().isEmpty());
     }
 };
 

@@ -1,12 +1,16 @@
 #include "../dao/KeychainStoreTestSupport.h"
 #include "AnswerReceiver.h"
+#include "CertificadoModel.h"
+#include "Config.h"
+#include "HistoricoModel.h"
 #include "HttpFakeServer.h"
 #include "PopupFinder.h"
-#include "ProgramRig.h"
 #include "ShownTexts.h"
+#include "StartedProgram.h"
 #include "Wait.h"
 #include "WindowWalk.h"
 #include "dao/CertificateTransaction.h"
+#include "gateway/ConexaoModel.h"
 #include "gateway/SlotCertificateToken.h"
 
 #include <QBuffer>
@@ -54,7 +58,7 @@ class TestOutsideText : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ProgramRig> m_rig;
+    std::unique_ptr<StartedProgram> m_program;
     HttpFakeServer m_images;
 
     QString imageUrl(const char *name) const
@@ -87,7 +91,7 @@ private:
     // the hostile texts would have been asked for too.
     void waitForControlImage()
     {
-        QQmlComponent component(m_rig->engine());
+        QQmlComponent component(m_program->engine());
         component.setData("import QtQuick\nimport QtQuick.Window\nWindow { visible: true; "
                           "width: 50; height: 50; Text { textFormat: Text.RichText; text: '<img "
                           "src=\""
@@ -117,16 +121,14 @@ private slots:
     void init()
     {
         m_images.clearRequests();
-        m_rig = std::make_unique<ProgramRig>();
-        QVERIFY(m_rig->window());
-        m_rig->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
+        m_program = std::make_unique<StartedProgram>();
+        QVERIFY(m_program->showAndWaitUntilBuilt());
     }
 
     void cleanup()
     {
-        const QStringList problems = ProgramRig::problems();
-        m_rig.reset();
+        const QStringList problems = StartedProgram::problems();
+        m_program.reset();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
@@ -162,15 +164,16 @@ private slots:
         cert.validity = QDateTime::currentDateTimeUtc().addDays(30);
         cert.type = QStringLiteral("A1");
         QVERIFY(CertificateTransaction::insertCertificate(cert));
-        CertificadoModel *certificates = m_rig->certificates();
+        CertificadoModel *certificates =
+            m_program->contextObject<CertificadoModel>("certificadoModel");
         certificates->loadAll();
         certificates->stopTimer();
 
         QStringList faults;
         // The certificate page's list.
-        QVERIFY(WindowWalk::chooseMenu(m_rig->window(), QStringLiteral("menuCertificados")));
-        QTRY_COMPARE(m_rig->currentPage(), QStringLiteral("CertificadosPage"));
-        faults << faultsOf("certificate page", m_rig->window(), true, 1);
+        QVERIFY(WindowWalk::chooseMenu(m_program->window(), QStringLiteral("menuCertificados")));
+        QTRY_COMPARE(m_program->currentPage(), QStringLiteral("CertificadosPage"));
+        faults << faultsOf("certificate page", m_program->window(), true, 1);
 
         // The choice of the certificate to sign with.
         Utils *utils = UtilsFactory::getUtils();
@@ -188,10 +191,11 @@ private slots:
         faults << faultsOf("warning", warning, false, 2);
 
         // The history: the signed file and the signer's name.
-        QVERIFY(WindowWalk::chooseMenu(m_rig->window(), QStringLiteral("menuHistorico")));
-        m_rig->history()->signatureSave(name + QStringLiteral(".p7s"), name);
-        QTRY_COMPARE(m_rig->currentPage(), QStringLiteral("HistoricoPage"));
-        faults << faultsOf("history", m_rig->window(), true, 2);
+        QVERIFY(WindowWalk::chooseMenu(m_program->window(), QStringLiteral("menuHistorico")));
+        m_program->contextObject<HistoricoModel>("historicoModel")
+            ->signatureSave(name + QStringLiteral(".p7s"), name);
+        QTRY_COMPARE(m_program->currentPage(), QStringLiteral("HistoricoPage"));
+        faults << faultsOf("history", m_program->window(), true, 2);
 
         // The gateway's choice, its list open on the name.
         utils->showChooseCertAuth(SlotCertificateToken::shownNames({cert}), &receiver, QString());

@@ -1,12 +1,16 @@
 #include "../dao/KeychainStoreTestSupport.h"
 #include "CertFactory.h"
+#include "CertificadoModel.h"
+#include "Config.h"
 #include "FakeSignatureServer.h"
+#include "HistoricoModel.h"
 #include "MessageReceiver.h"
 #include "PopupFinder.h"
-#include "ProgramRig.h"
+#include "StartedProgram.h"
 #include "Wait.h"
 #include "dao/CertificateTransaction.h"
 #include "dialogs/StatusBar.h"
+#include "gateway/ConexaoModel.h"
 #include "webclient/CloudBrowser.h"
 
 #include <QApplication>
@@ -97,12 +101,12 @@ class TestScreenRoads : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ProgramRig> m_rig;
+    std::unique_ptr<StartedProgram> m_program;
 
     void verifyNoProblems()
     {
-        QVERIFY2(ProgramRig::problems().isEmpty(),
-                 qPrintable(ProgramRig::problems().join(QLatin1Char('\n'))));
+        QVERIFY2(StartedProgram::problems().isEmpty(),
+                 qPrintable(StartedProgram::problems().join(QLatin1Char('\n'))));
     }
 
 private slots:
@@ -110,16 +114,14 @@ private slots:
 
     void init()
     {
-        m_rig = std::make_unique<ProgramRig>();
-        QVERIFY(m_rig->window());
-        m_rig->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
+        m_program = std::make_unique<StartedProgram>();
+        QVERIFY(m_program->showAndWaitUntilBuilt());
     }
 
     void cleanup()
     {
-        const QStringList problems = ProgramRig::problems();
-        m_rig.reset();
+        const QStringList problems = StartedProgram::problems();
+        m_program.reset();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
@@ -128,10 +130,12 @@ private slots:
     void trayConnectionFromAFile()
     {
         TestIdentity identity;
-        const QString path = identity.writeP12(
-            m_rig->database().homePath(), QStringLiteral("conexao.p12"), QStringLiteral("senha"));
+        const QString path =
+            identity.writeP12(m_program->database().homePath(), QStringLiteral("conexao.p12"),
+                              QStringLiteral("senha"));
         QVERIFY(!path.isEmpty());
-        QObject *connect = trayEntry(m_rig->child("SystemTrayIcon"), QStringLiteral("Conectar"));
+        QObject *connect =
+            trayEntry(m_program->child("SystemTrayIcon"), QStringLiteral("Conectar"));
         QVERIFY(connect);
         QMetaObject::invokeMethod(connect, "triggered");
         QQuickView *choice = nullptr;
@@ -156,7 +160,7 @@ private slots:
     {
         FakeSignatureServer server;
         QVERIFY(server.listen());
-        m_rig->database().config()->setHost(server.baseUrl());
+        m_program->database().config()->setHost(server.baseUrl());
         server.cloud().setCertificates(
             QJsonArray{FakeCloudProvider::certificateEntry("5C01", 300),
                        FakeCloudProvider::certificateEntry("5C02", 200)});
@@ -165,19 +169,20 @@ private slots:
             opened.append(url);
             return true;
         });
-        m_rig->window()->hide();
-        MessageReceiver receiver(m_rig->conexaoModel(), m_rig->window());
+        m_program->window()->hide();
+        MessageReceiver receiver(m_program->contextObject<ConexaoModel>("conexaoModel"),
+                                 m_program->window());
         receiver.receivedMessage(
             2, "/usr/bin/Valmorinde ozm://signer.valmorinde.com.br/import?type=HSM&psc=VIDAAS");
         QTRY_COMPARE(opened.size(), 1);
         const QByteArray redirect = redirectOf(opened.constFirst());
         QVERIFY(redirect.contains("/psc_cloud_import"));
         receiver.receivedMessage(3, "/usr/bin/Valmorinde " + redirect);
-        QObject *choice = m_rig->child("chooseCertToImportPopup");
+        QObject *choice = m_program->child("chooseCertToImportPopup");
         QVERIFY(choice);
         QTRY_VERIFY(choice->property("opened").toBool());
-        QVERIFY(m_rig->window()->isVisible());
-        QCOMPARE(m_rig->currentPage(), QStringLiteral("HistoricoPage"));
+        QVERIFY(m_program->window()->isVisible());
+        QCOMPARE(m_program->currentPage(), QStringLiteral("HistoricoPage"));
         QMetaObject::invokeMethod(choice, "clicked", Q_ARG(int, 1), Q_ARG(QString, "5C02"));
         QQuickView *done = nullptr;
         QTRY_VERIFY((done = PopupFinder::visibleViews("Warning.qml").value(0)));
@@ -194,7 +199,7 @@ private slots:
     {
         FakeSignatureServer server;
         QVERIFY(server.listen());
-        m_rig->database().config()->setHost(server.baseUrl());
+        m_program->database().config()->setHost(server.baseUrl());
         server.cloud().setCertificates(
             QJsonArray{FakeCloudProvider::certificateEntry("5D01", 300)});
         QList<QUrl> opened;
@@ -202,7 +207,8 @@ private slots:
             opened.append(url);
             return true;
         });
-        MessageReceiver receiver(m_rig->conexaoModel(), m_rig->window());
+        MessageReceiver receiver(m_program->contextObject<ConexaoModel>("conexaoModel"),
+                                 m_program->window());
         receiver.receivedMessage(2, "ozm://signer.valmorinde.com.br/import?type=HSM&psc=VIDAAS");
         QTRY_COMPARE(opened.size(), 1);
         QQuickView *loading = nullptr;
@@ -233,8 +239,8 @@ private slots:
     // every library and font the program ships is there to read, in full.
     void licencesFromTheSettings()
     {
-        QMetaObject::invokeMethod(m_rig->child("menuConfiguracoes"), "activate");
-        QObject *settings = m_rig->currentItem();
+        QMetaObject::invokeMethod(m_program->child("menuConfiguracoes"), "activate");
+        QObject *settings = m_program->currentItem();
         QObject *info = settings->findChild<QObject *>(QStringLiteral("infoDialog"));
         QVERIFY(info);
         QMetaObject::invokeMethod(info, "open");
@@ -242,10 +248,10 @@ private slots:
         auto *link = info->findChild<QQuickItem *>(QStringLiteral("licensesLink"));
         QVERIFY(link && link->isVisible());
         const QPointF centre = link->mapToScene(QPointF(link->width() / 2, link->height() / 2));
-        QTest::mouseClick(m_rig->window(), Qt::LeftButton, {}, centre.toPoint());
-        QTRY_COMPARE(m_rig->currentPage(), QStringLiteral("LicencasPage"));
+        QTest::mouseClick(m_program->window(), Qt::LeftButton, {}, centre.toPoint());
+        QTRY_COMPARE(m_program->currentPage(), QStringLiteral("LicencasPage"));
         QVERIFY(!info->property("visible").toBool());
-        QObject *page = m_rig->currentItem();
+        QObject *page = m_program->currentItem();
         const QVariantList sections = page->property("sections").toList();
         QStringList titles;
         for (int i = 0; i < sections.size(); ++i) {
@@ -283,14 +289,14 @@ private slots:
     // first letter, not the "/" its recorded path begins with.
     void savedSignatureRowNamesTheFile()
     {
-        QCOMPARE(m_rig->currentPage(), QStringLiteral("HistoricoPage"));
-        m_rig->history()->signatureSave(
-            QStringLiteral("/home/ana/Documentos/contrato-assinado.p7s"),
-            QStringLiteral("FULANO DE TAL"));
+        QCOMPARE(m_program->currentPage(), QStringLiteral("HistoricoPage"));
+        m_program->contextObject<HistoricoModel>("historicoModel")
+            ->signatureSave(QStringLiteral("/home/ana/Documentos/contrato-assinado.p7s"),
+                            QStringLiteral("FULANO DE TAL"));
         QQuickItem *badge = nullptr;
         QQuickItem *name = nullptr;
-        QTRY_VERIFY((badge = itemNamed(m_rig->currentItem(), "historyBadgeText")));
-        QVERIFY((name = itemNamed(m_rig->currentItem(), "historyName")));
+        QTRY_VERIFY((badge = itemNamed(m_program->currentItem(), "historyBadgeText")));
+        QVERIFY((name = itemNamed(m_program->currentItem(), "historyName")));
         QCOMPARE(badge->property("text").toString(), QStringLiteral("c"));
         QCOMPARE(name->property("text").toString(), QStringLiteral("contrato-assinado.p7s"));
         verifyNoProblems();
@@ -299,7 +305,7 @@ private slots:
     // The status-bar colour of the screens is kept by the registered type.
     void statusBarInTheWindow()
     {
-        auto *bar = m_rig->window()->findChild<StatusBar *>(QStringLiteral("statusBar"));
+        auto *bar = m_program->window()->findChild<StatusBar *>(QStringLiteral("statusBar"));
         QVERIFY(bar);
         QCOMPARE(bar->color(), QColor("#104858"));
         QCOMPARE(bar->theme(), StatusBar::Dark);
@@ -322,12 +328,12 @@ private slots:
             for (char32_t code : codes)
                 QVERIFY2(metrics.inFontUcs4(code), qPrintable(family + QString::number(code, 16)));
         }
-        QMetaObject::invokeMethod(m_rig->child("menuCertificados"), "activate");
-        QTRY_COMPARE(m_rig->currentPage(), QStringLiteral("CertificadosPage"));
-        QObject *icon = m_rig->child("headerIcon");
+        QMetaObject::invokeMethod(m_program->child("menuCertificados"), "activate");
+        QTRY_COMPARE(m_program->currentPage(), QStringLiteral("CertificadosPage"));
+        QObject *icon = m_program->child("headerIcon");
         QVERIFY(icon && icon->property("visible").toBool());
         QCOMPARE(icon->property("text").toString(), QStringLiteral("\uf2c3"));
-        QCOMPARE(m_rig->child("headerTitle")->property("text").toString(),
+        QCOMPARE(m_program->child("headerTitle")->property("text").toString(),
                  QStringLiteral("Certificados"));
         verifyNoProblems();
     }
@@ -340,7 +346,8 @@ private slots:
             opened.append(url);
             return true;
         });
-        MessageReceiver receiver(m_rig->conexaoModel(), m_rig->window());
+        MessageReceiver receiver(m_program->contextObject<ConexaoModel>("conexaoModel"),
+                                 m_program->window());
         receiver.receivedMessage(2, "ozm://signer.valmorinde.com.br/import?type=HSM&psc=ATACANTE");
         QVERIFY(nothingHappensWithin(200, [&opened] {
             return !opened.isEmpty() || !PopupFinder::visibleViews("Loading.qml").isEmpty();
@@ -354,33 +361,34 @@ private slots:
     // and gives up only once the question is gone.
     void pageGateWaitsForTheAnswer()
     {
-        m_rig->database().config()->setOtpEnable(QStringLiteral("true"));
-        QMetaObject::invokeMethod(m_rig->child("menuTokenizar"), "activate");
-        QCOMPARE(m_rig->currentPage(), QStringLiteral("OTPAuthPage"));
+        m_program->database().config()->setOtpEnable(QStringLiteral("true"));
+        QMetaObject::invokeMethod(m_program->child("menuTokenizar"), "activate");
+        QCOMPARE(m_program->currentPage(), QStringLiteral("OTPAuthPage"));
         QQuickView *question = nullptr;
         QTRY_VERIFY((question = PopupFinder::visibleViews("AskPassword.qml").value(0)));
-        m_rig->currentItem()->setProperty("reps", 2);
-        // More checks of the page's timer than its reps, the page staying.
+        m_program->currentItem()->setProperty("reps", 2);
+        // More checks of the page's timer (the one-second one) than its reps,
+        // the page staying.
         QObject *checks = nullptr;
-        const QObjectList pageObjects =
-            m_rig->currentItem()->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
+        const QObjectList pageObjects = m_program->currentItem()->findChildren<QObject *>();
         for (QObject *child : pageObjects) {
-            if (qstrcmp(child->metaObject()->className(), "QQmlTimer") == 0)
+            if (qstrcmp(child->metaObject()->className(), "QQmlTimer") == 0
+                && child->property("interval").toInt() == 1000)
                 checks = child;
         }
         QVERIFY(checks);
         QSignalSpy ticks(checks, SIGNAL(triggered()));
-        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() > 2 || m_rig->currentPage() != "OTPAuthPage"
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() > 2 || m_program->currentPage() != "OTPAuthPage"
                                      || !question->isVisible(),
                                  scaledWait(10000));
-        QCOMPARE(m_rig->currentPage(), QStringLiteral("OTPAuthPage"));
+        QCOMPARE(m_program->currentPage(), QStringLiteral("OTPAuthPage"));
         QVERIFY(question->isVisible());
         QObject *dialog = PopupFinder::child(question, "dialog");
         QVERIFY(dialog);
         QObject *cancel = dialog->findChild<QObject *>(QStringLiteral("rejectButton"));
         QVERIFY(cancel);
         QMetaObject::invokeMethod(cancel, "clicked");
-        QTRY_COMPARE_WITH_TIMEOUT(m_rig->currentPage(), QStringLiteral("HistoricoPage"),
+        QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), QStringLiteral("HistoricoPage"),
                                   scaledWait(6000));
         verifyNoProblems();
     }
@@ -390,16 +398,16 @@ private slots:
     // password by the same name.
     void tokenizationFirstAndLaterVisit()
     {
-        Config *config = m_rig->database().config();
+        Config *config = m_program->database().config();
         config->setOtpEnable(QStringLiteral("true"));
         QVERIFY(Config::getConfigValue(Config::PASSWORD_CHECKER).toString().isEmpty());
         const QString password = QStringLiteral("Senha-OTP-da-pagina-1");
         for (const bool first : {true, false}) {
             // The person is back at the window when choosing the entry.
-            m_rig->window()->requestActivate();
+            m_program->window()->requestActivate();
             QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
-            QMetaObject::invokeMethod(m_rig->child("menuTokenizar"), "activate");
-            QCOMPARE(m_rig->currentPage(), QStringLiteral("OTPAuthPage"));
+            QMetaObject::invokeMethod(m_program->child("menuTokenizar"), "activate");
+            QCOMPARE(m_program->currentPage(), QStringLiteral("OTPAuthPage"));
             QQuickView *question = nullptr;
             QTRY_VERIFY((question = PopupFinder::visibleViews("AskPassword.qml").value(0)));
             QObject *dialog = PopupFinder::child(question, "dialog");
@@ -413,16 +421,16 @@ private slots:
                 dialog->findChild<QObject *>(QStringLiteral("confirmField"))
                     ->setProperty("text", password);
             QVERIFY(PopupFinder::click(question, "acceptButton"));
-            QTRY_COMPARE(m_rig->currentPage(), QStringLiteral("TokenizarPage"));
-            QCOMPARE(m_rig->child("headerTitle")->property("text").toString(),
+            QTRY_COMPARE(m_program->currentPage(), QStringLiteral("TokenizarPage"));
+            QCOMPARE(m_program->child("headerTitle")->property("text").toString(),
                      QStringLiteral("Selecione o certificado para tokenizar"));
-            QQuickItem *list = itemNamed(m_rig->currentItem(), "otpCertificateList");
+            QQuickItem *list = itemNamed(m_program->currentItem(), "otpCertificateList");
             QVERIFY(list && list->isVisible());
             QVERIFY(PopupFinder::visibleViews("AskPassword.qml").isEmpty());
             // Leaving the window locks the page, as losing the focus does.
             config->deAuthenticate();
-            QMetaObject::invokeMethod(m_rig->child("menuHistorico"), "activate");
-            QTRY_COMPARE(m_rig->currentPage(), QStringLiteral("HistoricoPage"));
+            QMetaObject::invokeMethod(m_program->child("menuHistorico"), "activate");
+            QTRY_COMPARE(m_program->currentPage(), QStringLiteral("HistoricoPage"));
         }
         verifyNoProblems();
     }
