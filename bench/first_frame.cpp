@@ -6,7 +6,8 @@
 // alike. Run it offscreen (the default) and under Xvfb with a window manager
 // (QT_QPA_PLATFORM=xcb with DISPLAY set).
 // ratio = Valmorinde's time / the bare window's time (at most 1.50 wanted).
-// Usage: first_frame [rounds, default 10]
+// Usage: first_frame [rounds, default 10] [launcher, default the one built]
+// (another build's launcher, to compare two builds against the same bare window)
 #include "BenchSupport.h"
 #include "ProcessBench.h"
 
@@ -17,13 +18,15 @@ namespace {
 const char kName[] = "first_frame";
 const QByteArray kDrawn = "Window ready";
 
+QString launcher = QStringLiteral(SIGNER_VALMORINDE_PATH);
+
 // Nanoseconds from the start to the usable window; -1 when it never came.
 qint64 valmorindeStart(const Bench::ProgramRig &rig, int startsBefore)
 {
     QProcess app;
     QElapsedTimer timer;
     timer.start();
-    rig.start(app, QStringLiteral(SIGNER_VALMORINDE_PATH), {QStringLiteral("-show")});
+    rig.start(app, launcher, {QStringLiteral("-show")});
     const bool drawn = rig.waitForLog(app, kDrawn, startsBefore + 1);
     const qint64 ns = timer.nsecsElapsed();
     Bench::ProgramRig::stop(app);
@@ -48,6 +51,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(2, atoi(argv[1])) : 10;
+    if (argc > 2)
+        launcher = QString::fromLocal8Bit(argv[2]);
     const Bench::ProgramRig rig;
     // The first run creates the home and the database; one more start of
     // each side warms the disk caches. None of these is measured.

@@ -6,6 +6,7 @@ set -euo pipefail
 BUILD_PACKAGES=(
   build-essential cmake pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-declarative-private-dev
   qt6-websockets-dev qt6-httpserver-dev qt6-webengine-dev qt6-webchannel-dev
   qt6-5compat-dev libqt6sql6-sqlite qt6-qpa-plugins qtkeychain-qt6-dev
   libnss3-dev openssl libssl-dev libp11-dev libp11-kit-dev libpcsclite-dev libfontconfig-dev

@@ -38,7 +38,6 @@ int runValmorinde(int &argc, char **argv, const std::function<void()> &whenBuilt
 {
     CoreDumps::forbid();
     Q_INIT_RESOURCE(resources);
-    Q_INIT_RESOURCE(screens);
     StartupSteps::prepareLogging(true);
     setApplicationNames();
     return StartupSteps::runSingleInstance(

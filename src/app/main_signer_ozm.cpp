@@ -19,7 +19,6 @@ int main(int argc, char *argv[])
 {
     CoreDumps::forbid();
     Q_INIT_RESOURCE(resources);
-    Q_INIT_RESOURCE(screens);
     StartupSteps::prepareLogging(false);
     StartupSteps::pruneOldLogs();
     return StartupSteps::runSingleInstance(

@@ -36,9 +36,8 @@ DesktopPopup::Setup fixed(const char *scene, int width, int height, Window windo
 DesktopUtils::DesktopUtils(QObject *parent)
     : Utils(parent), m_windows(new DesktopPopupWindows(this))
 {
-    // The pop-up scenes and the program's screens live in the core library's resources.
+    // The images live in the core library's resources; the screens are compiled in.
     Q_INIT_RESOURCE(resources);
-    Q_INIT_RESOURCE(screens);
 }
 
 DesktopUtils::~DesktopUtils() = default;
