@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -198,6 +200,41 @@ inline double pairedMedian(const QList<qint64> &numerators, const QList<qint64> 
 inline double medianMs(const QList<qint64> &values)
 {
     return median(QList<double>(values.cbegin(), values.cend())) / 1e6;
+}
+
+// Nanoseconds from start() until done() holds, the event loop turning
+// meanwhile (a minute at most); longestHoldNs keeps the longest the window's
+// thread went without a turn of its event loop.
+inline qint64 timedUntil(const std::function<void()> &start, const std::function<bool()> &done,
+                         qint64 &longestHoldNs)
+{
+    QEventLoop loop;
+    QTimer everyTurn;
+    QElapsedTimer sinceTurn;
+    QObject::connect(&everyTurn, &QTimer::timeout, &loop, [&] {
+        longestHoldNs = qMax(longestHoldNs, sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    return timed([&] {
+        sinceTurn.start();
+        start();
+        everyTurn.start(0);
+        loop.exec();
+    });
+}
+
+// The line saying the window's thread was held longer than goalMs, if it was.
+inline bool heldWithin(const char *name, qint64 longestHoldNs, double goalMs)
+{
+    if (ms(longestHoldNs) <= goalMs)
+        return true;
+    std::printf("%s: the window's thread was held %.1f ms (goal <= %.0f) BELOW GOAL\n", name,
+                ms(longestHoldNs), goalMs);
+    std::fflush(stdout);
+    return false;
 }
 
 // The last line: what was measured against its baseline, and the ratio.

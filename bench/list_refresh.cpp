@@ -27,35 +27,17 @@
 #include "CertificadoModel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
 const char kName[] = "list_refresh";
 constexpr double kLongestHoldMs = 50.0;
 
-// Runs the refresh until the model has that many rows (or a minute went by);
-// the time it took, and the longest gap between two turns of the event loop.
+// Runs the refresh until the model has that many rows; the time it took.
 qint64 refreshUntil(CertificadoModel &model, int rows, qint64 &longestHoldNs)
 {
-    QEventLoop loop;
-    QTimer everyTurn;
-    QElapsedTimer sinceTurn;
-    QObject::connect(&everyTurn, &QTimer::timeout, &loop, [&] {
-        longestHoldNs = qMax(longestHoldNs, sinceTurn.nsecsElapsed());
-        sinceTurn.restart();
-        if (model.getLength() == rows)
-            loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    return Bench::timed([&] {
-        sinceTurn.start();
-        model.tokenVerificationSlot();
-        everyTurn.start(0);
-        loop.exec();
-    });
+    return Bench::timedUntil([&] { model.tokenVerificationSlot(); },
+                             [&] { return model.getLength() == rows; }, longestHoldNs);
 }
 
 } // namespace
@@ -118,9 +100,5 @@ int main(int argc, char **argv)
         QStringLiteral("bare PC/SC + PKCS#11 + NSS listing %1 ms")
             .arg(Bench::ms(bareNs) / rounds, 0, 'f', 2),
         double(refreshNs) / double(qMax<qint64>(bareNs, 1)), 1.5, false);
-    if (Bench::ms(longestHoldNs) <= kLongestHoldMs)
-        return verdict;
-    std::printf("%s: the window's thread was held %.1f ms (goal <= %.0f) BELOW GOAL\n", kName,
-                Bench::ms(longestHoldNs), kLongestHoldMs);
-    return 2;
+    return Bench::heldWithin(kName, longestHoldNs, kLongestHoldMs) ? verdict : 2;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 class QDateTime;
 class QTimer;
 class SignatureController;
@@ -89,6 +91,11 @@ public:
     // As loadAll(), from records already read: start-up reads them once for
     // every list.
     void loadFrom(const QList<CertificateDAO> &certs);
+    // Fills every list from one reading of the certificates, then calls
+    // filled. Valmorinde lists the keychain off the window's thread first, so
+    // the window keeps drawing meanwhile; the lists must live until then (the
+    // first one stands for them all).
+    static void loadAllOnce(const QList<CertificadoModel *> &lists, std::function<void()> filled);
 #if !defined(SIGNER_EARLIER_BUILD)
     Q_INVOKABLE void loadA1AndHSM();
 #endif
@@ -135,6 +142,9 @@ private:
     void emptyList();
 #if !defined(SIGNER_EARLIER_BUILD)
     void reload();
+    // The rows of the records, in the order they are shown.
+    QList<Certificado> rowsOf(const QList<CertificateDAO> &certs);
+    void loadRows(const QList<Certificado> &rows);
     void mergeRows(const QList<Certificado> &fresh);
     QString validityText(const QDateTime &validity);
 #endif

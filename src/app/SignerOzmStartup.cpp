@@ -11,7 +11,6 @@
 #include "Updater.h"
 #include "app/StartupSteps.h"
 #include "crypto/OpenSslProviders.h"
-#include "dao/CertificateTransaction.h"
 #include "dialogs/Utils.h"
 #include "dialogs/UtilsFactory.h"
 #include "platform/SingleInstance.h"
@@ -101,10 +100,8 @@ private:
         qInfo() << "Starting models";
         auto *history = new HistoricoModel(m_engine.get());
         m_history = history;
-        // One reading of the certificates (one smart-card scan) fills both lists.
-        const QList<CertificateDAO> certificates = CertificateTransaction::getCertList();
-        m_certificates->loadFrom(certificates);
-        m_filteredCertificates->loadFrom(certificates);
+        // One reading of the certificates (the table alone in this build) fills both lists.
+        CertificadoModel::loadAllOnce({m_certificates.get(), m_filteredCertificates.get()}, [] {});
         QQmlContext *context = m_engine->rootContext();
         context->setContextProperty(QStringLiteral("historicoModel"), history);
         context->setContextProperty(QStringLiteral("certificadoFilteredModel"),

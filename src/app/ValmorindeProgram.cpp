@@ -10,9 +10,9 @@
 #include "SignatureController.h"
 #include "StartupArguments.h"
 #include "Updater.h"
+#include "app/HeldUntilReady.h"
 #include "app/StartupSteps.h"
 #include "crypto/OpenSslProviders.h"
-#include "dao/CertificateTransaction.h"
 #include "dao/KeychainSigner.h"
 #include "dao/SOCertificateDao.h"
 #include "dao/SmartCardDiscovery.h"
@@ -100,8 +100,9 @@ private:
 
     // After the first frame: OpenSSL's providers, the user's identity store
     // and the smart cards. Both lists are then filled once, from one reading
-    // of the certificates (one smart-card scan); their refresh timers stay
-    // stopped until a page asks.
+    // of the certificates (one smart-card scan) once the keychain is listed
+    // off the window's thread; their refresh timers stay stopped until a page
+    // asks. The links wait for them.
     void fillCertificateLists()
     {
         OpenSslProviders::load();
@@ -110,11 +111,13 @@ private:
         KeychainSigner::install(m_keychainStore.get());
         m_smartCards = std::make_unique<SmartCardDiscovery>();
         SmartCardCertificateSource::install(m_smartCards.get());
-        const QList<CertificateDAO> certificates = CertificateTransaction::getCertList();
-        m_certificates->loadFrom(certificates);
-        m_certificates->stopTimer();
-        m_filteredCertificates->loadFrom(certificates);
-        m_filteredCertificates->stopTimer();
+        CertificadoModel *certificates = m_certificates.get();
+        CertificadoModel *filtered = m_filteredCertificates.get();
+        CertificadoModel::loadAllOnce({certificates, filtered}, [this, certificates, filtered] {
+            certificates->stopTimer();
+            filtered->stopTimer();
+            m_links.ready();
+        });
     }
 
     void setListProperties()
@@ -164,30 +167,42 @@ private:
     }
 
     // The window comes to the front before a forwarded message is routed.
-    // The lists, keys and providers are ready before any link is.
+    // The keys and providers are ready before any link is; a message that
+    // comes before the lists are filled is routed, in its turn, once they are.
     void routeLinks()
     {
         StartupSteps::bringToFrontOnMessage(m_instance, m_root);
-        if (!m_args.link.isEmpty())
-            qInfo().noquote() << "Url selected. Signature flow starting... "
-                                     + linkForLog(m_args.link);
         m_messageReceiver = std::make_unique<MessageReceiver>(m_conexaoModel.get(), m_root);
-        QObject::connect(&m_instance, &SingleInstance::receivedMessage, m_messageReceiver.get(),
-                         &MessageReceiver::receivedMessage);
+        MessageReceiver *receiver = m_messageReceiver.get();
+        QObject::connect(&m_instance, &SingleInstance::receivedMessage, receiver,
+                         [this, receiver](quint32 instanceId, const QByteArray &message) {
+                             m_links.run([receiver, instanceId, message] {
+                                 receiver->receivedMessage(instanceId, message);
+                             });
+                         });
     }
 
     // The link the program was started with takes the road of a forwarded
     // one, with the same strict check, once the program is up: the event
-    // loop runs, the window is whole and the proxy has its password.
+    // loop runs, the window is whole, the proxy has its password and the
+    // lists are filled.
     void routeStartLink()
     {
         if (m_args.link.isEmpty())
             return;
         MessageReceiver *receiver = m_messageReceiver.get();
         const QByteArray link = m_args.link.toUtf8();
-        m_config->whenProxyReady(receiver, [receiver, link] {
+        const QString logged = linkForLog(m_args.link);
+        m_config->whenProxyReady(receiver, [this, receiver, link, logged] {
             QMetaObject::invokeMethod(
-                receiver, [receiver, link] { receiver->routeLink(link); }, Qt::QueuedConnection);
+                receiver,
+                [this, receiver, link, logged] {
+                    m_links.run([receiver, link, logged] {
+                        qInfo().noquote() << "Url selected. Signature flow starting... " + logged;
+                        receiver->routeLink(link);
+                    });
+                },
+                Qt::QueuedConnection);
         });
     }
 
@@ -254,6 +269,8 @@ private:
     std::unique_ptr<MessageReceiver> m_messageReceiver;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<NotificationTimer> m_notifications;
+    // The links, held until the lists are filled.
+    HeldUntilReady m_links;
     static constexpr const char *kFirstFrameDrawn = "firstFrameDrawn";
     static constexpr const char *kPageDrawn = "pageDrawn";
 };

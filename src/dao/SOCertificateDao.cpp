@@ -128,8 +128,10 @@ void SOCertificateDao::whenCurrent(QObject *context, std::function<void()> done)
 }
 
 // The store lists on the thread (NSS is thread-safe, the store guards its
-// listing) and the new identities are parsed there; the records known so far
-// are read from a copy.
+// listing) and the new identities are parsed there, the records put in the
+// store's order; the records known so far are read from a copy. At 2000
+// identities the window's thread otherwise walked them all again at the
+// first answer (bench/list_certificates: held up to 54 ms).
 void SOCertificateDao::listOffThread()
 {
     if (!m_receiver)
@@ -138,20 +140,17 @@ void SOCertificateDao::listOffThread()
     IdentityStore *store = m_store;
     const QHash<QByteArray, Parsed> known = m_parsed;
     m_worker = std::thread([this, receiver, store, known] {
-        QHash<QByteArray, Parsed> fresh;
-        for (const QByteArray &der : store->identities()) {
-            if (!known.contains(der))
-                fresh.insert(der, readIdentity(der));
-        }
+        const Listing listing = listingOf(store->identities(), known);
         QMetaObject::invokeMethod(
-            receiver, [this, fresh] { listed(fresh); }, Qt::QueuedConnection);
+            receiver, [this, listing] { listed(listing); }, Qt::QueuedConnection);
     });
 }
 
-void SOCertificateDao::listed(const QHash<QByteArray, Parsed> &fresh)
+void SOCertificateDao::listed(const Listing &listing)
 {
     m_worker.join();
-    m_parsed.insert(fresh);
+    m_listing = listing;
+    m_parsed = listing.parsed;
     const auto waiting = std::exchange(m_waiting, {});
     for (const auto &[context, done] : waiting) {
         if (context)
@@ -186,42 +185,58 @@ const SOCertificateDao::Parsed &SOCertificateDao::parsedOf(const QByteArray &der
 // of a core on the certificates page, 1.23 % before (under load).
 QList<CertificateDAO> SOCertificateDao::findSOCertificates()
 {
-    const QDateTime now = Clock::currentDateTime();
     const QList<QByteArray> identities = m_store->identities();
     std::optional<QStringList> cardSerials;
-    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 nowMs = Clock::currentDateTime().toMSecsSinceEpoch();
     if (identities.isSharedWith(m_answer.identities) && m_answer.since <= nowMs
         && nowMs < m_answer.until) {
         cardSerials = m_answer.anyListed ? validCardSerials() : QStringList();
         if (*cardSerials == m_answer.cardSerials)
             return m_answer.records;
     }
+    // A listing made off the window's thread already holds the records;
+    // identities gone from the keychain are forgotten.
+    if (!identities.isSharedWith(m_listing.identities)) {
+        m_listing = listingOf(identities, m_parsed);
+        m_parsed = m_listing.parsed;
+    }
     Answer answer;
     answer.identities = identities;
     answer.since = nowMs;
-    QHash<QByteArray, Parsed> seen;
-    seen.reserve(identities.size());
-    for (const QByteArray &der : identities) {
-        const Parsed &parsed = *seen.insert(der, parsedOf(der));
-        if (!parsed.listed)
-            continue;
-        CertificateDAO record = parsed.record;
+    for (CertificateDAO record : std::as_const(m_listing.records)) {
         if (!cardSerials)
             cardSerials = validCardSerials();
         answer.anyListed = true;
         if (cardSerials->contains(record.serial))
             continue;
-        if (now < record.validity)
-            answer.until = qMin(answer.until, record.validity.toMSecsSinceEpoch());
+        const qint64 validity = record.validity.toMSecsSinceEpoch();
+        if (nowMs < validity)
+            answer.until = qMin(answer.until, validity);
         else
             record.statusDescription = Config::expiredStatusText;
         answer.records.append(record);
     }
     answer.cardSerials = answer.anyListed ? cardSerials.value_or(QStringList()) : QStringList();
-    // Identities gone from the keychain are forgotten.
-    m_parsed = seen;
     m_answer = answer;
     return answer.records;
+}
+
+// The listed kind's records in the store's order, each identity parsed
+// unless known: what a listing leaves for the answers until the store changes.
+SOCertificateDao::Listing SOCertificateDao::listingOf(const QList<QByteArray> &identities,
+                                                      const QHash<QByteArray, Parsed> &known)
+{
+    Listing listing;
+    listing.identities = identities;
+    listing.parsed.reserve(identities.size());
+    for (const QByteArray &der : identities) {
+        const auto found = known.constFind(der);
+        const Parsed &parsed =
+            *listing.parsed.insert(der, found != known.cend() ? *found : readIdentity(der));
+        if (parsed.listed)
+            listing.records.append(parsed.record);
+    }
+    return listing;
 }
 
 // Each identity is parsed once, when a listing or a search first meets it.

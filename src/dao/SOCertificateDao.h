@@ -68,16 +68,27 @@ private:
         bool listed = false; // an ICP-Brasil end-user certificate
         CertificateDAO record;
     };
+    // One listing of the store: its identities, each one's parsing, and the
+    // records of the listed kind in the store's order.
+    struct Listing
+    {
+        QList<QByteArray> identities;
+        QHash<QByteArray, Parsed> parsed;
+        QList<CertificateDAO> records;
+    };
     static Parsed readIdentity(const QByteArray &der);
+    static Listing listingOf(const QList<QByteArray> &identities,
+                             const QHash<QByteArray, Parsed> &known);
     const Parsed &parsedOf(const QByteArray &der);
     // DER of the first identity that the search by serial accepts; empty if none.
     QByteArray certificateBySerial(const QString &serial);
     void listOffThread();
-    void listed(const QHash<QByteArray, Parsed> &fresh);
+    void listed(const Listing &listing);
 
     IdentityStore *m_store;
     // The identities met so far by DER, so an unchanged keychain is not parsed again.
     QHash<QByteArray, Parsed> m_parsed;
+    Listing m_listing;
     // The last listing's answer and what it depends on: the store's listing,
     // the valid cards' serials (read when something was listed), and the
     // time it was made and the first expiry still to come (msecs since the

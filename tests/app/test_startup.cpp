@@ -1,3 +1,6 @@
+#if !defined(SIGNER_EARLIER_BUILD)
+#include "KeychainFill.h"
+#endif
 #include "Wait.h"
 
 #include <QDir>
@@ -288,6 +291,8 @@ private Q_SLOTS:
         start(app,
               {QStringLiteral("ozm://signer.example/authorize?code=SECRETCODE&token=TOKENVALUE")});
         QVERIFY(waitForLog(started));
+        // The link is routed once the lists are filled.
+        QVERIFY(waitForLog(QStringLiteral("Url selected.")));
         stop(app);
         const QString log = logText();
         QVERIFY2(log.contains(QStringLiteral(
@@ -335,6 +340,30 @@ private Q_SLOTS:
         QVERIFY2(ready >= 0 && ready < log.indexOf(routed), qPrintable(log));
         QVERIFY(!log.contains(QStringLiteral("SECRETCODE")));
         QVERIFY(!log.contains(QStringLiteral("TOKENVALUE")));
+    }
+
+    // The lists are filled off the window's thread: a link given to the first
+    // launch waits until they hold every identity of a large keychain, then
+    // is routed once.
+    void linkOfAColdStartWaitsForTheLists()
+    {
+        constexpr int identities = 300;
+        QCOMPARE(Bench::fillKeychain(identities), identities);
+        const QString routed = QStringLiteral("Importação de certificado em nuvem recusada");
+        QProcess app;
+        start(app, {QStringLiteral("ozm://signer.valmorinde.com.br/import?type=HSM&psc=NENHUM")});
+        const bool seen = waitForLog(routed);
+        stop(app);
+        const QString log = logText();
+        QVERIFY2(seen, qPrintable(log));
+        QCOMPARE(log.count(routed), 1);
+        const QString before = log.left(log.indexOf(routed));
+        const qsizetype listed = before.lastIndexOf(QStringLiteral("SO certs:"));
+        QVERIFY2(listed >= 0, qPrintable(log));
+        const QString serials = before.mid(listed).section(QLatin1Char('\n'), 0, 0);
+        QCOMPARE(serials.count(QStringLiteral(" 7E")), identities);
+        QVERIFY(before.count(QStringLiteral("Loading certificates from database")) >= 2);
+        QDir(QDir::homePath() + QStringLiteral("/.pki")).removeRecursively();
     }
 
     // A start that finds nothing changed writes nothing (no setting is
