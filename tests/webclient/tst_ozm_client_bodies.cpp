@@ -96,11 +96,11 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, errorTextShown);
         const QByteArray method = call == "client_token_app" ? "POST" : "GET";
-        f->http().script(
+        m_serverRig->http().script(
             method, "/ozm/signer/" + call,
             HttpFakeReply::raw(200, body, "application/octet-stream").cutShort(body.size() + 4096));
 
-        OzmClient *client = f->client.get();
+        OzmClient *client = m_serverRig->client.get();
         QSignalSpy errors(client, &OzmClient::error);
         QSignalSpy hashes(client, qOverload<QList<Hash>, Status>(&OzmClient::phase1Finished));
         QSignalSpy documents(client, qOverload<QByteArray>(&OzmClient::downloadSignatureFinished));
@@ -119,7 +119,7 @@ private slots:
                      QStringLiteral("A resposta do servidor chegou incompleta. Tente novamente."));
         }
         QCOMPARE(hashes.size() + documents.size() + tokens.size(), 0);
-        QCOMPARE(f->utils().count("savePDF"), 0);
+        QCOMPARE(m_serverRig->utils().count("savePDF"), 0);
         QVERIFY(!client->downloadUnderWay());
     }
 
