@@ -11,8 +11,8 @@
 #include "VirtualCard.h"
 #include "crypto/OpenSslProviders.h"
 #include "crypto/SCBinder.h"
-#include "dao/SOCertificateDao.h"
-#include "dao/SmartCardDiscovery.h"
+#include "dao/valmorinde/SOCertificateDao.h"
+#include "dao/valmorinde/SmartCardDiscovery.h"
 #include "platform/NssIdentityStore.h"
 
 #include <QFileInfo>

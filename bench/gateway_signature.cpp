@@ -32,11 +32,11 @@
 #include "FakeGateway.h"
 #include "FreshDatabase.h"
 #include "GatewayTls.h"
-#include "MessageReceiver.h"
 #include "crypto/OpenSslProviders.h"
 #include "gateway/ConexaoModel.h"
 #include "gateway/GatewayEnvironment.h"
 #include "gateway/SlotSocket.h"
+#include "valmorinde/MessageReceiver.h"
 
 #include <pthread.h>
 #include <time.h>

@@ -19,7 +19,7 @@
 #include "FreshDatabase.h"
 #include "KeychainFill.h"
 #include "crypto/OpenSslProviders.h"
-#include "dao/SOCertificateDao.h"
+#include "dao/valmorinde/SOCertificateDao.h"
 #include "platform/NssIdentityStore.h"
 #include "signer_flows/A1SignerFlow.h"
 

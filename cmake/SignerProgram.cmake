@@ -4,7 +4,7 @@
 #   shared  compiled once per program: the text, or a header it includes,
 #           differs between the programs
 #   only    compiled only for that program
-# The one build macro, SIGNER_EARLIER_BUILD=1, marks signer-ozm (Valmorinde has
+# The one build macro, SIGNER_OZM_BUILD=1, marks signer-ozm (Valmorinde has
 # none). scripts/common-sources.py tells which shared sources could be common.
 
 # Include folders, libraries and warnings of every source, whichever program it is built for.
@@ -52,7 +52,7 @@ function(signer_core_library target)
   signer_base_settings(${target})
   target_link_libraries(${target} PUBLIC ${ARG_COMMON})
   if(ARG_PROGRAM STREQUAL "signer-ozm")
-    target_compile_definitions(${target} PUBLIC SIGNER_EARLIER_BUILD=1)
+    target_compile_definitions(${target} PUBLIC SIGNER_OZM_BUILD=1)
   else()
     target_link_libraries(${target} PUBLIC Qt6::WebSockets Qt6::WebEngineQuick)
   endif()

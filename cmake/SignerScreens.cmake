@@ -4,7 +4,7 @@
 # program runs. The screens keep the addresses the code loads them by,
 # qrc:/qml/<path below src/qml>:
 #   Valmorinde  every .qml file under src/qml;
-#   signer-ozm  the same, with each file under src/qml_ozm in place of the one
+#   signer-ozm  the same, with each file under src/qml_signer_ozm in place of the one
 #               at the same path below src/qml; each of BASES, a page whose
 #               signer-ozm file builds on Valmorinde's, has Valmorinde's file
 #               at <name>Base.qml.
@@ -12,7 +12,7 @@
 function(signer_screens target)
   cmake_parse_arguments(ARG "" "PROGRAM" "BASES" ${ARGN})
   set(shared_dir ${PROJECT_SOURCE_DIR}/src/qml)
-  set(ozm_dir ${PROJECT_SOURCE_DIR}/src/qml_ozm)
+  set(ozm_dir ${PROJECT_SOURCE_DIR}/src/qml_signer_ozm)
   file(GLOB_RECURSE shared RELATIVE ${shared_dir} CONFIGURE_DEPENDS ${shared_dir}/*.qml)
   set(own)
   if(ARG_PROGRAM STREQUAL "signer-ozm")

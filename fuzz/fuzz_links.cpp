@@ -2,11 +2,11 @@
 // the authorisation-link reader and the trust decision on its server.
 #include "FuzzSupport.h"
 
-#include "MessageReceiver.h"
 #include "base/ControlCharacters.h"
-#include "dao/ConnectionExpiryTimer.h"
+#include "dao/valmorinde/ConnectionExpiryTimer.h"
 #include "gateway/AuthorizeDao.h"
 #include "gateway/GatewayHost.h"
+#include "valmorinde/MessageReceiver.h"
 
 #include <QUrl>
 

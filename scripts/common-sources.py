@@ -8,7 +8,7 @@ SIGNER_COMMON_SOURCES of its folder's sources.cmake.
 
 Usage: scripts/common-sources.py <build-dir>   exits 1 when a source could be common
 The build folder needs CMAKE_EXPORT_COMPILE_COMMANDS=ON and its automoc step run
-(for example: cmake --build <build-dir> --target signer_core_ozm_autogen
+(for example: cmake --build <build-dir> --target signer_core_signer_ozm_autogen
 signer_core_valmorinde_autogen). JOBS sets the parallel preprocessors (2)."""
 import json
 import os
@@ -17,8 +17,8 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-PROGRAM_MACRO = '-DSIGNER_EARLIER_BUILD=1'
-TARGETS = ('signer_core_valmorinde', 'signer_core_ozm')
+PROGRAM_MACRO = '-DSIGNER_OZM_BUILD=1'
+TARGETS = ('signer_core_valmorinde', 'signer_core_signer_ozm')
 
 
 def preprocess(command, directory, drop=()):
@@ -31,9 +31,9 @@ def preprocess(command, directory, drop=()):
 def same_for_both(item):
     source, commands = item
     valmorinde = preprocess(*commands['signer_core_valmorinde'])
-    ozm = preprocess(*commands['signer_core_ozm'])
-    neither = preprocess(*commands['signer_core_ozm'], drop=(PROGRAM_MACRO,))
-    return source, valmorinde == ozm == neither
+    signer_ozm = preprocess(*commands['signer_core_signer_ozm'])
+    neither = preprocess(*commands['signer_core_signer_ozm'], drop=(PROGRAM_MACRO,))
+    return source, valmorinde == signer_ozm == neither
 
 
 def main():

@@ -6,7 +6,7 @@ Usage: scripts/layers.py        exits 1 when an include goes up a layer
 
 Layers, lowest first; a folder may include its own layer and those below:
     platform < base < crypto < dao < dialogs, utils, webclient, gateway, signer_flows
-    < src/ < app
+    < src/ (with valmorinde/, signer_ozm/) < app
 """
 import os
 import re
@@ -14,7 +14,8 @@ import sys
 from collections import Counter
 
 RANK = {'platform': 0, 'base': 1, 'crypto': 2, 'dao': 3, 'dialogs': 4, 'utils': 4,
-        'webclient': 4, 'gateway': 4, 'signer_flows': 4, 'src': 5, 'app': 6}
+        'webclient': 4, 'gateway': 4, 'signer_flows': 4, 'src': 5, 'valmorinde': 5,
+        'signer_ozm': 5, 'app': 6}
 # Reached from every layer by design: the settings.
 EVERYWHERE = {'Config.h'}
 INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)

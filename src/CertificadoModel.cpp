@@ -3,8 +3,8 @@
 #include "base/Clock.h"
 #include "base/ControlCharacters.h"
 #include "dao/CertificateTransaction.h"
-#include "dao/KeychainCertificateSource.h"
-#include "dao/SmartCardCertificateSource.h"
+#include "dao/valmorinde/KeychainCertificateSource.h"
+#include "dao/valmorinde/SmartCardCertificateSource.h"
 #include "webclient/OzmClient.h"
 
 #include <QDateTime>
@@ -24,7 +24,7 @@ namespace {
     return row.type + QLatin1Char(' ') + row.serial;
 }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 // The same records as far as the rows show them (shared texts compare at once).
 bool sameRecords(const QList<CertificateDAO> &a, const QList<CertificateDAO> &b)
 {
@@ -75,7 +75,7 @@ qint64 nextExpiry(const QList<CertificateDAO> &records, qint64 now)
            && a.statusDescription == b.statusDescription;
 }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 // Certificates without a status first; an A3 that the keychain also lists as A1 once.
 QList<CertificateDAO> orderedForDisplay(const QList<CertificateDAO> &certs)
 {
@@ -102,7 +102,7 @@ QList<CertificateDAO> orderedForDisplay(const QList<CertificateDAO> &certs)
 
 CertificadoModel::CertificadoModel(QObject *parent) : QAbstractListModel(parent)
 {
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     m_timer = new QTimer(this);
     m_timer->setInterval(REFRESH_INTERVAL_MS);
     connect(m_timer, &QTimer::timeout, this, &CertificadoModel::tokenVerificationSlot);
@@ -136,7 +136,7 @@ QVariant CertificadoModel::data(const QModelIndex &index, int role) const
         return row.validity;
     case ValidRole:
         return row.valid;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     case PscRole:
         return row.psc;
     case CertificateConnection:
@@ -156,7 +156,7 @@ QHash<int, QByteArray> CertificadoModel::roleNames() const
         {NameRole, "name"}, {IdentifierRole, "identifier"}, {IssuerRole, "issuer"},
             {TypeRole, "type"}, {SerialRole, "serial"}, {ValidityRole, "validity"},
             {ValidRole, "valid"},
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
             {PscRole, "psc"}, {CertificateConnection, "connection"},
             {StatusDescriptionRole, "statusDescription"},
 #endif
@@ -312,7 +312,7 @@ CertificadoModel::Certificado CertificadoModel::rowFromRecord(const CertificateD
     row.validity = validityText;
     row.psc = cert.psc;
     bool valid = Clock::currentDateTimeUtc() < cert.validity;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     if (!cert.psc.isEmpty() && OzmClient::pscEnum(cert.psc) == NOT_SUPPORTED)
         valid = false;
     row.connection = cert.connection;
@@ -361,7 +361,7 @@ void CertificadoModel::loadAll()
     loadFrom(CertificateTransaction::getCertList());
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 void CertificadoModel::loadAllOnce(const QList<CertificadoModel *> &lists,
                                    std::function<void()> filled)
 {
@@ -399,7 +399,7 @@ void CertificadoModel::loadAllOnce(const QList<CertificadoModel *> &lists,
 }
 #endif
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 void CertificadoModel::loadFrom(const QList<CertificateDAO> &certs)
 {
     qInfo().noquote() << "Loading certificates from database";

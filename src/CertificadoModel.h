@@ -45,7 +45,7 @@ public:
         SerialRole,
         ValidityRole,
         ValidRole,
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
         PscRole,
         CertificateConnection,
         StatusDescriptionRole,
@@ -53,7 +53,7 @@ public:
     };
     Q_ENUM(CertificadoRole)
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     static constexpr int REFRESH_INTERVAL_MS = 3000;
 #endif
 
@@ -71,19 +71,19 @@ public:
                          QString issuer, QString validity, bool valid);
     // Deletes the row's certificate from the table, then removes the row.
     Q_INVOKABLE void remove(int row);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     Q_INVOKABLE void removeConnectionCertificate();
 #endif
     // Empties the list only.
     Q_INVOKABLE void removeAll();
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // Deletes every listed certificate from the table and empties the list.
     Q_INVOKABLE void deleteAll();
     Q_INVOKABLE void startTimer();
     Q_INVOKABLE void stopTimer();
 #endif
     Q_INVOKABLE int onClicked(int row, bool isChosen);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // True when NO connected certificate is present.
     Q_INVOKABLE bool connectionCertificateExists();
 #endif
@@ -96,7 +96,7 @@ public:
     // the window keeps drawing meanwhile; the lists must live until then (the
     // first one stands for them all).
     static void loadAllOnce(const QList<CertificadoModel *> &lists, std::function<void()> filled);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     Q_INVOKABLE void loadA1AndHSM();
 #endif
 
@@ -109,25 +109,25 @@ public:
     void popOnlyFromMemory(int row);
     int getLength() const;
     QString getFirstSerial() const;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // The user's removal: the first row with the serial, also deleted from the table.
     void removeBySerial(const QString &serial);
 #endif
     // Leaves the first row with the serial out of the list; the table keeps it.
     void removeFromListBySerial(const QString &serial);
     QString getIdentifierFromSerial(const QString &serial) const;
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     // Reloads the valid certificates and hands the chosen serial to the
     // controller's signLocalDocStep4.
     void chooseCert(SignatureController *controller);
 #endif
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     bool refreshTimerActive() const;
 #endif
 
 public slots:
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // Periodic reload while the refresh timer runs; when the keychain changed,
     // once its listing (off the window's thread) is in.
     void tokenVerificationSlot();
@@ -140,7 +140,7 @@ private:
     void removeRow(int row);
     int rowOfSerial(const QString &serial) const;
     void emptyList();
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     void reload();
     // The rows of the records, in the order they are shown.
     QList<Certificado> rowsOf(const QList<CertificateDAO> &certs);
@@ -150,7 +150,7 @@ private:
 #endif
 
     QList<Certificado> m_rows;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     QTimer *m_timer = nullptr;
     // A reload waits for the keychain's listing.
     bool m_reloadPending = false;

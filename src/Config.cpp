@@ -42,7 +42,7 @@ QString Config::enumToString(UpdateOption option)
     return QStringLiteral("Unknown");
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 Config::Config()
 {
     watchKeychain();
@@ -52,7 +52,7 @@ Config::Config()
     setUpdateOption(getConfigValue(UPDATE_OPTION).toString());
 }
 
-// The earlier build writes every log level.
+// signer-ozm writes every log level.
 bool Config::logDebug() const
 {
     return true;
@@ -164,7 +164,7 @@ QString Config::storedHost()
 
 void Config::setHost(const QString &host)
 {
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     if (host.isEmpty()) {
         warnUser(QStringLiteral("O Endereço não pode ser vazio"));
         return;
@@ -213,9 +213,9 @@ bool Config::getUsedBiometric()
     return value.toBool();
 }
 
-// The earlier build only updates rows that exist; the current one keeps one
-// row per key.
-#if defined(SIGNER_EARLIER_BUILD)
+// signer-ozm only updates rows that exist; Valmorinde keeps one row per
+// key.
+#if defined(SIGNER_OZM_BUILD)
 void Config::persistPasswordDurationValue()
 {
     updateExistingRow(SAVE_PASSWORD, QString::number(m_savePasswordDurationInMinutes));

@@ -38,7 +38,7 @@ class Config : public QObject, public ConfigKeys
         QString updateOption READ updateOption WRITE setUpdateOption NOTIFY updateOptionChanged)
     Q_PROPERTY(QString updateOptionText READ updateOptionText WRITE setUpdateOptionText NOTIFY
                    updateOptionTextChanged)
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     Q_PROPERTY(QString defaultHost READ defaultHost CONSTANT)
 #endif
 
@@ -122,7 +122,7 @@ public:
     static bool deleteConfig(const QString &key);
     static bool setConfigValue(const QString &key, const QString &value);
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // Start-up keeps keychain calls away until the window has drawn: set this
     // before the first getInstance(), then call startKeychainWork(). Until
     // then clearing a kept secret waits and the one-time-password state is
@@ -141,7 +141,7 @@ private:
     static bool storeInKeychain(const QString &key, const QString &value);
     static bool updateExistingRow(const QString &key, const QString &value);
     static bool rowHolds(const QString &key, const QString &value);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     static inline QStringList waitingKeychainRemovals;
 #endif
     static void deleteTableRow(const QString &key);
@@ -160,7 +160,7 @@ public:
     static void setFileName(const QString &name);
     Q_INVOKABLE QString popFileName();
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // No source: markers and run-time state other parts set and read.
 public:
     // Markers compared by the keychain store and the device signer flow.
@@ -285,7 +285,7 @@ public:
     // Applies the proxy members to the whole application.
     void setApplicationProxy();
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // Runs then once, on context's thread, when the proxy's password is in
     // effect: at once when the proxy needs none or it is known, else when the
     // keychain gives it, or after waitMs if the keychain never answers. What
@@ -299,7 +299,7 @@ signals:
     void proxyPortChanged();
     void anonymousUserChanged();
     void proxyUsernameChanged();
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // The keychain gave the proxy's password (or said it has none).
     void proxyPasswordKnown();
 #endif
@@ -462,7 +462,7 @@ private:
 signals:
     void resetBiometricConfig();
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 public:
     Q_INVOKABLE bool canAuthenticateWithBiometrics();
     Q_INVOKABLE void setUseBiometric(bool value);

@@ -56,8 +56,8 @@ struct ConfigKeys
     {
         enum Kind { None, Text, ServerHost, DocumentsFolder };
         Kind kind = None;
-        const char *value = "";      // of a Text seed
-        bool inEarlierBuild = false; // signer-ozm seeds it too
+        const char *value = "";   // of a Text seed
+        bool inSignerOzm = false; // signer-ozm seeds it too
 
         static constexpr Seed none() { return {}; }
         static constexpr Seed text(const char *value) { return {Text, value, true}; }

@@ -32,7 +32,7 @@ bool Config::deleteConfig(const QString &key)
 
 bool Config::setConfigValue(const QString &key, const QString &value)
 {
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     if (isSecret(key))
         qDebug().noquote() << "Set config value: " + key;
     else
@@ -135,7 +135,7 @@ QVariant Config::readKeychainValue(const QString &key)
 // value; a failure found later is shown to the user then.
 bool Config::storeInKeychain(const QString &key, const QString &value)
 {
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     waitingKeychainRemovals.removeAll(key);
     if (keychainWaitsForWindow && value.isEmpty()) {
         waitingKeychainRemovals.append(key);
@@ -189,7 +189,7 @@ void Config::watchKeychain()
     connect(m_keychainValues, &KeychainValues::notStored, this,
             [](const QString &key, Keychain::Problem problem) {
                 qWarning().noquote() << "Config: the keychain could not keep " + key;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
                 warnUser(keychainFailureText(key, problem));
 #else
                 Q_UNUSED(problem)
@@ -209,7 +209,7 @@ void Config::keychainValueArrived(const QString &key, const Keychain::Entry &ent
         else
             qWarning().noquote() << "Config: keychain unavailable, " + key + " stays where it was";
     }
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     if (key == TOTP_SEED) {
         if (entry.problem == Keychain::Problem::Locked && !m_totpLifetime.isEmpty())
             warnUser(QStringLiteral("Não foi possível ler o OTP do chaveiro do sistema. ")
@@ -234,7 +234,7 @@ void Config::moveIntoKeychain(const QString &key, const QString &value)
     });
 }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 void Config::startKeychainWork()
 {
     if (!keychainWaitsForWindow)

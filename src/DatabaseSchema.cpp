@@ -9,7 +9,7 @@ namespace DatabaseSchema {
 
 QStringList tableNames()
 {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     return {"certificate", "configuration", "signature", "token"};
 #else
     return {"certificate", "configuration", "signature", "token", "connection"};
@@ -50,17 +50,17 @@ QString createStatement(const QString &table)
 
 QList<QPair<QString, QString>> defaultRows()
 {
-#if defined(SIGNER_EARLIER_BUILD)
-    constexpr bool earlierBuild = true;
+#if defined(SIGNER_OZM_BUILD)
+    constexpr bool signerOzm = true;
     const QString serverHost = QStringLiteral(SIGNER_DEVELOPMENT_HOST);
 #else
-    constexpr bool earlierBuild = false;
+    constexpr bool signerOzm = false;
     const QString serverHost = QStringLiteral(SIGNER_PRODUCTION_HOST);
 #endif
     QList<QPair<QString, QString>> rows;
     for (const ConfigKeys::Key &key : ConfigKeys::allKeys()) {
         const ConfigKeys::Seed &seed = key.seed;
-        if (seed.kind == ConfigKeys::Seed::None || (earlierBuild && !seed.inEarlierBuild))
+        if (seed.kind == ConfigKeys::Seed::None || (signerOzm && !seed.inSignerOzm))
             continue;
         if (seed.kind == ConfigKeys::Seed::ServerHost)
             rows.append({key.name, serverHost});

@@ -54,7 +54,7 @@ int HistoricoModel::rowCount(const QModelIndex &parent) const
 
 QVariant HistoricoModel::typeNameData(const Row &row) const
 {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     return row.typeName;
 #else
     // A saved file's company is its full path: the badge shows the file
@@ -178,7 +178,7 @@ QString HistoricoModel::typeName(DocumentType type)
         return QStringLiteral("XML");
     case IMG:
         return QStringLiteral("IMG");
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     case OZM:
         return QStringLiteral("AL");
 #endif
@@ -206,7 +206,7 @@ QString HistoricoModel::abbreviateSigner(const QString &signer)
 
 QString HistoricoModel::colorFor(DocumentType type)
 {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     switch (type) {
     case PDF:
         return QStringLiteral("#4285F4");

@@ -11,7 +11,7 @@
 #include "dialogs/UtilsFactory.h"
 #include "webclient/OzmClient.h"
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 #include "crypto/P11Core.h"
 #include "crypto/SmartCardReader.h"
 #endif
@@ -27,7 +27,7 @@ const QString kConnectionTitle = QStringLiteral("Conexão");
 const QString kImportedText = QStringLiteral("Certificado importado com sucesso");
 
 // What the master password is called in the program's texts.
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 const QString kMasterWord = QStringLiteral("chave mestra");
 #else
 const QString kMasterWord = QStringLiteral("senha mestra");
@@ -63,7 +63,7 @@ void ImportFlow::cancelWait()
 {
     // The provider's redirect and the server's answers no longer reach the import.
     client->disconnect(this);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     if (Config::redirectClient == client)
         Config::redirectClient = nullptr;
 #endif
@@ -135,7 +135,7 @@ void ImportFlow::importA1CertificateStep2(QString password)
     qInfo().noquote() << (certificateConnection
                               ? "Senha do certificado conectado validada com sucesso"
                               : "Senha do certificado importado validada com sucesso");
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     // No keychain store here: the key goes to the table under the master password.
     masterKeyDecider();
 #else
@@ -210,7 +210,7 @@ void ImportFlow::finishImport(CertificateDAO record, bool a1, const QString &pas
 {
     // The key belongs to p12, which the next import releases.
     record.privateKey = nullptr;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     if (certificateConnection) {
         connectCertificate(record, password, a1);
         return;

@@ -34,7 +34,7 @@ public:
 
     static ImportFlow *getInstance();
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     // Tried after the ATR table's driver whenever the table knows the card.
     static inline const QString vendorModule = QStringLiteral("libeTPkcs11.dylib");
 
@@ -72,7 +72,7 @@ public slots:
 
     void error(int httpCode, Status status);
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     // Password grant: the provider, the holder's CPF or CNPJ and the code.
     void importHsmCertificate(QString psc, QString identifier, QString otp);
     void importHsmCertificateStep2(PWDResponse pwdResponse);
@@ -115,7 +115,7 @@ private:
     void chooseAmong(const char *slot);
     void discoverCertificates(const QString &accessToken);
     void wrongMasterKey();
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     void startA3Import();
     void readCard(const QString &password);
     void newP11Core();
@@ -134,7 +134,7 @@ private:
     bool saveTokenForSign = false;
     TokenResponse token;
     QList<CertificateDAO> certificates;
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     // The module that loaded, the reader holding the card and the PKCS#11
     // layer of the smart-card import under way.
     QString moduleName;

@@ -86,7 +86,7 @@ bool SQLiteConnector::_open(const QString &path)
 
 void SQLiteConnector::tableConnectionExists()
 {
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     if (missingTables().contains("connection"))
         createTables({"connection"});
 #endif

@@ -62,7 +62,7 @@ Updater::~Updater() = default;
 
 QStringList Updater::checkArguments() const
 {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     return {QStringLiteral("--checkupdates")};
 #else
     return {QStringLiteral("ch")};
@@ -72,7 +72,7 @@ QStringList Updater::checkArguments() const
 QStringList Updater::updateArguments(bool choose) const
 {
     const QString folder = m_tool->installationFolder();
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     const QString scripts =
         choose ? Utils::getSignerHome() : qEnvironmentVariable("VALMORINDE_DRIVER_HOME", folder);
     const QString script =
@@ -134,7 +134,7 @@ bool Updater::execUpdate(bool choose)
     const bool started = m_tool->startDetached(arguments);
     if (!started)
         qWarning().noquote() << "Error starting the update";
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     return started;
 #else
     return true;
@@ -143,7 +143,7 @@ bool Updater::execUpdate(bool choose)
 
 void Updater::askToUpdate()
 {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     UtilsFactory::getUtils()->showWarningDialog(kQuestion, false, QStringLiteral("Confirmação"),
                                                 this, "1updateDialogReturn()");
 #else

@@ -8,7 +8,7 @@
 #include "CertificadoModel.h"
 #include "dao/CertificateTransaction.h"
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 #include "Config.h"
 #endif
 
@@ -69,7 +69,7 @@ void Utils::expiringWarningClosed(QString serial, bool warnExpiring)
     showNextExpiringWarning();
 }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 void Utils::resetMasterPassword()
 {
     Config::setConfigValue(Config::PASSWORD_CHECKER, QStringLiteral(""));

@@ -12,10 +12,10 @@ list(APPEND SIGNER_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConfigTexts.cpp
 )
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigSettings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigProxy.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigOtp.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigConnectionTimer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConfigSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConfigProxy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConfigOtp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConfigConnectionTimer.cpp
 )
 # List models: certificates and signature history; the dialog interface's
 # operations on the certificate list (expiring warnings, master-password reset).
@@ -26,27 +26,27 @@ list(APPEND SIGNER_SHARED_SOURCES
 )
 list(APPEND SIGNER_COMMON_SOURCES ${CMAKE_CURRENT_LIST_DIR}/StorageModel.cpp)
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigMachineId.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/NotificationTimer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConfigMachineId.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/NotificationTimer.cpp
 )
 # Links from later launches and the log upload they start.
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/MessageReceiver.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MessageReceiverRoutes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigLogUpload.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/MessageReceiver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/MessageReceiverRoutes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConfigLogUpload.cpp
 )
 # Signing controller; what both programs' controllers share.
 list(APPEND SIGNER_SHARED_SOURCES ${CMAKE_CURRENT_LIST_DIR}/SignatureControllerBase.cpp)
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/SignatureController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/SignatureController.cpp
 )
 # Settings services: one-time password, system report, page gate, shell and mobile.
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigServicesOtp.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigSystemReport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigServicesGate.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigServicesShell.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigServicesMobile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConfigServicesOtp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConfigSystemReport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConfigServicesGate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConfigServicesShell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConfigServicesMobile.cpp
 )
 # Updater over the installer's maintenance tool.
 list(APPEND SIGNER_SHARED_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Updater.cpp)
@@ -55,19 +55,19 @@ list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ImportFlow.cpp
 )
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ImportFlowCloud.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ImportFlowOtp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ImportFlowCloud.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ImportFlowOtp.cpp
 )
-# Earlier build: local signing through server upload.
+# signer-ozm: local signing through server upload.
 list(APPEND SIGNER_OZM_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/SignatureControllerEarlier.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CertificadoModelChoice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/signer_ozm/SignatureController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/signer_ozm/CertificadoModelChoice.cpp
 )
-# Earlier build: the link router of later launches.
-list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageReceiverEarlier.cpp)
-# Earlier build: biometric switch of the settings.
-list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConfigBiometric.cpp)
-# Earlier build: the product site its menu opens.
-list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConfigProductSite.cpp)
-# Earlier build: password-grant and smart-card certificate import.
-list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImportFlowEarlier.cpp)
+# signer-ozm: the link router of later launches.
+list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/signer_ozm/MessageReceiver.cpp)
+# signer-ozm: biometric switch of the settings.
+list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/signer_ozm/ConfigBiometric.cpp)
+# signer-ozm: the product site its menu opens.
+list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/signer_ozm/ConfigProductSite.cpp)
+# signer-ozm: password-grant and smart-card certificate import.
+list(APPEND SIGNER_OZM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/signer_ozm/ImportFlowSignerOzm.cpp)

@@ -3,18 +3,18 @@
 #include "CertificadoModel.h"
 #include "Config.h"
 #include "HistoricoModel.h"
-#include "ImportFlowEarlier.h"
-#include "MessageReceiverEarlier.h"
 #include "SQLiteConnector.h"
-#include "SignatureControllerEarlier.h"
 #include "StartupArguments.h"
 #include "Updater.h"
-#include "app/StartupSteps.h"
+#include "app/StartupCommon.h"
 #include "crypto/OpenSslProviders.h"
 #include "dialogs/Utils.h"
 #include "dialogs/UtilsFactory.h"
 #include "platform/SingleInstance.h"
 #include "signer_flows/TokenManager.h"
+#include "signer_ozm/ImportFlowSignerOzm.h"
+#include "signer_ozm/MessageReceiver.h"
+#include "signer_ozm/SignatureController.h"
 #include "utils/SignerHomeCheck.h"
 
 #include <QApplication>
@@ -30,10 +30,10 @@ namespace {
 // The primary instance: builds every long-lived object in start-up order and
 // frees them in reverse (members are declared in creation order). This build
 // loads its main window before it fills the models.
-class SignerOzmSteps : public ProgramStartup::Steps
+class SignerOzmStartup : public ProgramStartup::Steps
 {
 public:
-    SignerOzmSteps(const StartupArguments &args, SingleInstance &instance)
+    SignerOzmStartup(const StartupArguments &args, SingleInstance &instance)
         : m_args(args), m_instance(instance)
     {
     }
@@ -90,7 +90,7 @@ private:
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->rootContext()->setContextProperty(QStringLiteral("configModel"), m_config);
         qInfo() << "Loading main qml";
-        m_root = StartupSteps::loadMainWindow(*m_engine, m_mainUrl);
+        m_root = StartupCommon::loadMainWindow(*m_engine, m_mainUrl);
         return m_root != nullptr;
     }
 
@@ -114,7 +114,7 @@ private:
     {
         UtilsFactory::initializeUtils(m_engine.get());
         m_utils = UtilsFactory::getUtils();
-        StartupSteps::exitWhenMainWindowFails(*m_engine, m_mainUrl, -1);
+        StartupCommon::exitWhenMainWindowFails(*m_engine, m_mainUrl, -1);
         m_importChoices = std::make_unique<CertificadoModel>();
         m_importFlow = std::make_unique<ImportFlow>(m_importChoices.get(), m_certificates.get());
         m_signatureController = std::make_unique<SignatureController>(m_filteredCertificates.get());
@@ -131,7 +131,7 @@ private:
 
     void reportStorageErrors()
     {
-        StartupSteps::homeCheck().warnAboutStorage(m_utils, m_database.openErrorMessage());
+        StartupCommon::homeCheck().warnAboutStorage(m_utils, m_database.openErrorMessage());
     }
 
     void prepareFirstRun()
@@ -144,7 +144,7 @@ private:
     // link reaches the router after the window came to the front.
     void routeLinks()
     {
-        StartupSteps::bringToFrontOnMessage(m_instance, m_root);
+        StartupCommon::bringToFrontOnMessage(m_instance, m_root);
         if (!m_args.link.isEmpty() && m_args.count == 1) {
             qInfo() << "Url selected. Signature flow starting..." << linkForLog(m_args.link);
             m_signatureController->urlSelected(m_args.link, false, QString());
@@ -198,6 +198,6 @@ private:
 } // namespace
 
 ProgramStartup::ProgramStartup(const StartupArguments &args, SingleInstance &instance)
-    : m_steps(std::make_unique<SignerOzmSteps>(args, instance))
+    : m_steps(std::make_unique<SignerOzmStartup>(args, instance))
 {
 }

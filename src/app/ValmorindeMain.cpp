@@ -2,7 +2,7 @@
 
 #include "StartupArguments.h"
 #include "app/ProgramStartup.h"
-#include "app/StartupSteps.h"
+#include "app/StartupCommon.h"
 #include "platform/CoreDumps.h"
 #include "signer_build_settings.h"
 
@@ -38,9 +38,9 @@ int runValmorinde(int &argc, char **argv, const std::function<void()> &whenBuilt
 {
     CoreDumps::forbid();
     Q_INIT_RESOURCE(resources);
-    StartupSteps::prepareLogging(true);
+    StartupCommon::prepareLogging(true);
     setApplicationNames();
-    return StartupSteps::runSingleInstance(
+    return StartupCommon::runSingleInstance(
         argc, argv, QString::fromLatin1(kProgramKey),
         [&argc, argv] {
             prepareForWebEngine();

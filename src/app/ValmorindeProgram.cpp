@@ -4,18 +4,15 @@
 #include "Config.h"
 #include "HistoricoModel.h"
 #include "ImportFlow.h"
-#include "MessageReceiver.h"
-#include "NotificationTimer.h"
 #include "SQLiteConnector.h"
-#include "SignatureController.h"
 #include "StartupArguments.h"
 #include "Updater.h"
 #include "app/HeldUntilReady.h"
-#include "app/StartupSteps.h"
+#include "app/StartupCommon.h"
 #include "crypto/OpenSslProviders.h"
-#include "dao/KeychainSigner.h"
-#include "dao/SOCertificateDao.h"
-#include "dao/SmartCardDiscovery.h"
+#include "dao/valmorinde/KeychainSigner.h"
+#include "dao/valmorinde/SOCertificateDao.h"
+#include "dao/valmorinde/SmartCardDiscovery.h"
 #include "dialogs/Utils.h"
 #include "dialogs/UtilsFactory.h"
 #include "gateway/ConexaoModel.h"
@@ -24,9 +21,12 @@
 #include "platform/SingleInstance.h"
 #include "signer_flows/OtpPageGate.h"
 #include "signer_flows/TokenManager.h"
-#include "signer_flows/tokenizarBiometric.h"
+#include "signer_flows/valmorinde/tokenizarBiometric.h"
 #include "utils/SignerHomeCheck.h"
-#include "webclient/RetrySingleton.h"
+#include "valmorinde/MessageReceiver.h"
+#include "valmorinde/NotificationTimer.h"
+#include "valmorinde/SignatureController.h"
+#include "webclient/valmorinde/RetrySingleton.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -37,12 +37,13 @@
 
 #include <memory>
 
-class ValmorindeProgram::Parts
+// The program's objects, created in start() and finish(), freed in reverse.
+class ValmorindeProgram::Objects
 {
 public:
-    Parts(const StartupArguments &args, SingleInstance &instance,
-          std::unique_ptr<QQmlApplicationEngine> engine, QObject *root,
-          const SignerHomeCheck &homeCheck)
+    Objects(const StartupArguments &args, SingleInstance &instance,
+            std::unique_ptr<QQmlApplicationEngine> engine, QObject *root,
+            const SignerHomeCheck &homeCheck)
         : m_args(args),
           m_instance(instance),
           m_homeCheck(homeCheck),
@@ -50,7 +51,7 @@ public:
           m_root(root)
     {
     }
-    ~Parts() { clearSingletonPointers(); }
+    ~Objects() { clearSingletonPointers(); }
 
     void start()
     {
@@ -90,7 +91,7 @@ private:
         };
     }
 
-    // The lists exist before the window; the first frame shows none of them.
+    // The lists, empty until fillCertificateLists reads the certificates.
     void createModels()
     {
         m_certificates = std::make_unique<CertificadoModel>();
@@ -148,7 +149,6 @@ private:
         context->setContextProperty(QStringLiteral("conexaoModel"), m_conexaoModel.get());
         context->setContextProperty(QStringLiteral("signatureController"),
                                     m_signatureController.get());
-        context->setContextProperty(QStringLiteral("certificadoModel"), m_certificates.get());
         context->setContextProperty(QStringLiteral("importFlow"), m_importFlow.get());
         RetrySingleton::getInstance()->setController(m_signatureController.get());
     }
@@ -171,7 +171,7 @@ private:
     // comes before the lists are filled is routed, in its turn, once they are.
     void routeLinks()
     {
-        StartupSteps::bringToFrontOnMessage(m_instance, m_root);
+        StartupCommon::bringToFrontOnMessage(m_instance, m_root);
         m_messageReceiver = std::make_unique<MessageReceiver>(m_conexaoModel.get(), m_root);
         MessageReceiver *receiver = m_messageReceiver.get();
         QObject::connect(&m_instance, &SingleInstance::receivedMessage, receiver,
@@ -220,7 +220,7 @@ private:
     void buildRestOfWindow()
     {
         m_root->setProperty(kPageDrawn, true);
-        StartupSteps::setTrayTooltip(m_root, m_utils->getComponentsVersion());
+        StartupCommon::setTrayTooltip(m_root, m_utils->getComponentsVersion());
     }
 
     void startServices()
@@ -235,7 +235,7 @@ private:
         m_config->whenProxyReady(notifications, [notifications] { notifications->start(); });
         m_config->printAdvancedSettings();
         // Nothing before the first frame needed them gone.
-        StartupSteps::pruneOldLogs();
+        StartupCommon::pruneOldLogs();
     }
 
     void clearSingletonPointers()
@@ -278,7 +278,7 @@ private:
 ValmorindeProgram::ValmorindeProgram(const StartupArguments &args, SingleInstance &instance,
                                      std::unique_ptr<QQmlApplicationEngine> engine, QObject *root,
                                      const SignerHomeCheck &homeCheck)
-    : m_parts(std::make_unique<Parts>(args, instance, std::move(engine), root, homeCheck))
+    : m_objects(std::make_unique<Objects>(args, instance, std::move(engine), root, homeCheck))
 {
 }
 
@@ -286,10 +286,10 @@ ValmorindeProgram::~ValmorindeProgram() = default;
 
 void ValmorindeProgram::start()
 {
-    m_parts->start();
+    m_objects->start();
 }
 
 void ValmorindeProgram::finish()
 {
-    m_parts->finish();
+    m_objects->finish();
 }

@@ -27,8 +27,8 @@ public:
     // routing of links and later launches, the services.
     void finish();
 
-    class Parts;
+    class Objects;
 
 private:
-    std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<Objects> m_objects;
 };

@@ -1,9 +1,9 @@
 #include "app/ProgramStartup.h"
 
 #include "StartupArguments.h"
-#include "app/StartupSteps.h"
+#include "app/StartupCommon.h"
 #include "app/ValmorindeProgram.h"
-#include "app/ValmorindeWindow.h"
+#include "app/ValmorindeWindowLoader.h"
 
 #include <QQmlApplicationEngine>
 
@@ -16,10 +16,10 @@ namespace {
 // The window first: its first frame needs neither the database nor the
 // settings nor any list; the program and the page come once that frame is
 // drawn, and the rest once the page is drawn.
-class ValmorindeSteps : public ProgramStartup::Steps
+class ValmorindeStartup : public ProgramStartup::Steps
 {
 public:
-    ValmorindeSteps(const StartupArguments &args, SingleInstance &instance)
+    ValmorindeStartup(const StartupArguments &args, SingleInstance &instance)
         : m_args(args), m_instance(instance)
     {
     }
@@ -31,7 +31,7 @@ public:
         m_root = m_window.root();
         m_window.whenDrawn([this] {
             m_program = std::make_unique<ValmorindeProgram>(
-                m_args, m_instance, m_window.takeEngine(), m_root, StartupSteps::homeCheck());
+                m_args, m_instance, m_window.takeEngine(), m_root, StartupCommon::homeCheck());
             m_program->start();
             m_window.whenDrawn(
                 [this] {
@@ -59,7 +59,7 @@ public:
 private:
     const StartupArguments m_args; // a copy: callers may pass a temporary
     SingleInstance &m_instance;
-    ValmorindeWindow m_window;
+    ValmorindeWindowLoader m_window;
     // Goes before the window: once started it owns the engine and frees it in its order.
     std::unique_ptr<ValmorindeProgram> m_program;
     QQmlApplicationEngine *m_engine = nullptr;
@@ -71,6 +71,6 @@ private:
 } // namespace
 
 ProgramStartup::ProgramStartup(const StartupArguments &args, SingleInstance &instance)
-    : m_steps(std::make_unique<ValmorindeSteps>(args, instance))
+    : m_steps(std::make_unique<ValmorindeStartup>(args, instance))
 {
 }

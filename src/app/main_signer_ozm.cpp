@@ -1,8 +1,8 @@
-// Entry point of signer-ozm, the earlier build.
+// Entry point of signer-ozm.
 
 #include "StartupArguments.h"
 #include "app/ProgramStartup.h"
-#include "app/StartupSteps.h"
+#include "app/StartupCommon.h"
 #include "platform/CoreDumps.h"
 
 #include <QApplication>
@@ -19,9 +19,9 @@ int main(int argc, char *argv[])
 {
     CoreDumps::forbid();
     Q_INIT_RESOURCE(resources);
-    StartupSteps::prepareLogging(false);
-    StartupSteps::pruneOldLogs();
-    return StartupSteps::runSingleInstance(
+    StartupCommon::prepareLogging(false);
+    StartupCommon::pruneOldLogs();
+    return StartupCommon::runSingleInstance(
         argc, argv, QString::fromLatin1(kProgramKey),
         [&argc, argv] { return std::make_unique<QApplication>(argc, argv); },
         [](const StartupArguments &args, SingleInstance &instance) {

@@ -14,6 +14,6 @@ struct certificate
     X509Ptr cert;
 };
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 using A1Certificate = certificate;
 #endif

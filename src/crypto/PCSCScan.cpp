@@ -16,7 +16,7 @@ QString atrText(const SCARD_READERSTATE &state)
 
 bool skippedByName(const char *name)
 {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     Q_UNUSED(name)
     return false;
 #else

@@ -32,7 +32,7 @@ void PcscContext::establish()
     const LONG rv = SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_context);
     m_established = rv == SCARD_S_SUCCESS;
     const QString message = QStringLiteral("Falha em: SCardEstablishContext");
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     test_rv(rv, *this, message);
 #else
     silent_test_rv(rv, *this, message);
@@ -60,7 +60,7 @@ LONG PcscContext::getStatusChange(SCARD_READERSTATE *states, DWORD count)
 {
     const LONG rv = SCardGetStatusChange(m_context, 0, states, count);
     qDebug().noquote() << "SCardGetStatusChange: " + QString::number(rv);
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     test_rv(rv, *this, QStringLiteral("Falha em: SCardGetStatusChange"));
 #endif
     return rv;

@@ -17,7 +17,7 @@ public:
     PcscContext(const PcscContext &) = delete;
     PcscContext &operator=(const PcscContext &) = delete;
 
-    // System scope. No PC/SC service throws P11SilentError (P11Error in the earlier build).
+    // System scope. No PC/SC service throws P11SilentError (P11Error in signer-ozm).
     void establish();
     // The reader names as PC/SC gives them: zero-terminated names ending with an
     // empty one. Empty when no reader is attached.

@@ -66,7 +66,7 @@ std::pair<QString, p11lib> SCBinder::readLine(const QStringList &fields) const
 
 OS SCBinder::readOS(const QString &token) const
 {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     if (token == QLatin1String("LINUX_OS"))
         return LINUX_OS;
     if (token == QLatin1String("WINDOWS_OS"))

@@ -304,7 +304,7 @@ certificate *X509Manager::openP12(const QString &path, const QString &password)
     p12.reset();
     if (!parsed) {
         ERR_clear_error();
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
         UserWarning::show(QStringLiteral("Senha do certificado inválida"), kImportTitle);
         return nullptr;
 #else
@@ -331,7 +331,7 @@ certificate *X509Manager::readX509(const QString &certificatePem, const QString 
     auto record =
         std::make_unique<certificate>(read_pkey(keyPem, password), read_pem(certificatePem));
     if (!record->pkey) {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
         UserWarning::show(QStringLiteral("Senha inválida"), kNoticeTitle);
         return nullptr;
 #else

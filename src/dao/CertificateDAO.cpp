@@ -63,7 +63,7 @@ CertificateDAO::CertificateDAO(pscCertificate cloudCertificate, QString legalIde
     type = QStringLiteral("HSM");
 }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 CertificateDAO::CertificateDAO(x509_st *x509)
 {
     readX509(x509);

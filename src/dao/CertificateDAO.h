@@ -17,7 +17,7 @@ public:
     CertificateDAO();
     CertificateDAO(::certificate *cert, QString password);
     CertificateDAO(pscCertificate cloudCertificate, QString legalIdentifier, QString provider);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     explicit CertificateDAO(x509_st *x509);
 #endif
 
@@ -39,7 +39,7 @@ public:
     QString token_serial;
     QString token_driver;
     QString psc;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     QString statusDescription = QStringLiteral("");
     bool connection = false;
 #endif

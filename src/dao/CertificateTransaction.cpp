@@ -1,13 +1,13 @@
-#include "CertificateTransaction.h"
+#include "dao/CertificateTransaction.h"
 
-#include "Sql.h"
 #include "base/Clock.h"
 #include "base/UserWarning.h"
+#include "dao/Sql.h"
 
-#if !defined(SIGNER_EARLIER_BUILD)
-#include "ConnectionExpiryTimer.h"
-#include "KeychainCertificateSource.h"
-#include "SmartCardCertificateSource.h"
+#if !defined(SIGNER_OZM_BUILD)
+#include "dao/valmorinde/ConnectionExpiryTimer.h"
+#include "dao/valmorinde/KeychainCertificateSource.h"
+#include "dao/valmorinde/SmartCardCertificateSource.h"
 #endif
 
 #include <QDebug>
@@ -26,7 +26,7 @@ QString unexpected(const QSqlError &error)
 
 } // namespace
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 CertificateDAO CertificateTransaction::connectionCertificate;
 QString CertificateTransaction::connectionCertificatePassword = QStringLiteral("");
 tokenResponse CertificateTransaction::tokenResponseConnectionCertificate;
@@ -72,7 +72,7 @@ CertificateDAO CertificateTransaction::getCertBySerial(const QString &serial)
     // An empty serial names no certificate.
     if (serial.isEmpty())
         return CertificateDAO();
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     return findInTable(serial);
 #else
     if (hasConnectionCertificate() && connectionCertificate.serial == serial)
@@ -90,7 +90,7 @@ CertificateDAO CertificateTransaction::getCertBySerial(const QString &serial)
 
 CertificateDAO CertificateTransaction::findInTable(const QString &serial)
 {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     const QString statement = QStringLiteral("SELECT * FROM certificate WHERE serial = ?");
 #else
     const QString statement =
@@ -148,7 +148,7 @@ CertificateDAO CertificateTransaction::makeCertificate(const QSqlQuery &query,
     return cert;
 }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 bool CertificateTransaction::existsCertificate(const QString &serial)
 {
     QSqlQuery query;

@@ -7,7 +7,7 @@
 
 class QSqlQuery;
 class QSqlRecord;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 #include "dao/TokenResponse.h"
 #endif
 
@@ -49,7 +49,7 @@ public:
     static QList<CertificateDAO> getValidCertListByIdentifier(const QString &identifier);
     static QList<CertificateDAO> getCertListByIdentifier(const QString &identifier);
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     static bool existsCertificate(const QString &serial);
 
     static void setConnectionCertificate(const CertificateDAO &cert);
@@ -67,7 +67,7 @@ public:
 
 private:
     static CertificateDAO findInTable(const QString &serial);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     static bool hasConnectionCertificate();
 #endif
 };

@@ -1,12 +1,12 @@
-#include "CertificateTransaction.h"
+#include "dao/CertificateTransaction.h"
 
-#include "Sql.h"
 #include "base/Clock.h"
 #include "base/ListLog.h"
+#include "dao/Sql.h"
 
-#if !defined(SIGNER_EARLIER_BUILD)
-#include "KeychainCertificateSource.h"
-#include "SmartCardCertificateSource.h"
+#if !defined(SIGNER_OZM_BUILD)
+#include "dao/valmorinde/KeychainCertificateSource.h"
+#include "dao/valmorinde/SmartCardCertificateSource.h"
 #endif
 
 #include <QDebug>
@@ -57,7 +57,7 @@ QList<CertificateDAO> assemble(const QString &condition, const QVariantList &val
     } else {
         qDebug().noquote() << query.lastError().text();
     }
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     const CertificateDAO connected = CertificateTransaction::getConnectionCertificate();
     if (!connected.certificate.isEmpty() && accept(connected))
         list.append(connected);
@@ -77,7 +77,7 @@ QList<CertificateDAO> assemble(const QString &condition, const QVariantList &val
 
 QList<CertificateDAO> withoutStatus(const QList<CertificateDAO> &certs)
 {
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     return filtered(certs,
                     [](const CertificateDAO &cert) { return cert.statusDescription.isEmpty(); });
 #else

@@ -1,4 +1,4 @@
-#include "SignatureDAO.h"
+#include "dao/SignatureDAO.h"
 
 #include "base/Clock.h"
 

@@ -1,6 +1,6 @@
-#include "SignatureTransaction.h"
+#include "dao/SignatureTransaction.h"
 
-#include "Sql.h"
+#include "dao/Sql.h"
 
 #include <QDebug>
 #include <QSqlError>

@@ -1,4 +1,4 @@
-#include "Sql.h"
+#include "dao/Sql.h"
 
 #include "base/UserWarning.h"
 

@@ -1,7 +1,7 @@
-#include "TokenDAO.h"
+#include "dao/TokenDAO.h"
 
-#include "Sql.h"
 #include "base/Clock.h"
+#include "dao/Sql.h"
 
 #include <QDebug>
 

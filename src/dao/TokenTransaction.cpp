@@ -1,7 +1,7 @@
-#include "TokenTransaction.h"
+#include "dao/TokenTransaction.h"
 
-#include "Sql.h"
 #include "base/UserWarning.h"
+#include "dao/Sql.h"
 #include "platform/Keychain.h"
 
 #include <QDebug>

@@ -15,20 +15,20 @@ list(APPEND SIGNER_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SignatureTransaction.cpp
 )
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/KeychainCertificateSource.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SmartCardCertificateSource.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConnectionDAO.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConnectionTransaction.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConnectionExpiryTimer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/KeychainCertificateSource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/SmartCardCertificateSource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConnectionDAO.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConnectionTransaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/ConnectionExpiryTimer.cpp
 )
 # Keychain identities as A1 certificates.
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/KeychainSigner.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SOCertificateDao.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SOCertificateDetails.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/KeychainSigner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/SOCertificateDao.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/SOCertificateDetails.cpp
 )
 # Smart-card discovery: the certificates of the inserted cards and tokens.
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/SmartCardDiscovery.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SmartCardDiscoveryWarnings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/SmartCardDiscovery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/SmartCardDiscoveryWarnings.cpp
 )

@@ -15,7 +15,7 @@ using Window = DesktopPopup::Window;
 
 // Windows of the choice pop-ups: hidden on close in Valmorinde, closed for
 // real in signer-ozm. Either way they are released once hidden.
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 constexpr Window choiceWindow = Window::Plain;
 #else
 constexpr Window choiceWindow = Window::HideOnClose;
@@ -75,7 +75,7 @@ void DesktopUtils::passwordDialog(QObject *receiver, const char *slot, QString i
                                   bool confirm, QString title, bool)
 {
     QQuickView *view = openPasswordPrompt(receiver, slot, infoText, confirm, title);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     QQuickItem *root = view->rootObject();
     DesktopPopup::connectAnswer(root, "2cancel()", this, "1deletePasswordDialog()");
     DesktopPopup::connectAnswer(root, "2cancel()", receiver, "1closeConnection()");
@@ -120,7 +120,7 @@ void DesktopUtils::showCertificadosDialog(QObject *receiver, const char *slot, Q
     QQuickItem *root = view->rootObject();
     DesktopPopup::connectAnswer(root, "2send(QString)", receiver, slot);
     DesktopPopup::connectAnswer(root, "2close()", view, "1close()");
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     DesktopPopup::connectAnswer(root, "2close()", this, "1deleteCertificadosDialog()");
 #endif
     m_windows->add(Kind::Certificates, view);
@@ -140,7 +140,7 @@ void DesktopUtils::showExpiringWarningDialog(QString message, QString serial)
     DesktopPopup::show(view);
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 void DesktopUtils::showWarningDialog(QString message, bool error, QString title, QObject *receiver,
                                      const char *slot)
 {

@@ -27,7 +27,7 @@ public:
     // it cannot be created.
     static QString signatureFolderPath();
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     void passwordDialog(QObject *receiver, const char *slot, QString infoText, bool confirm,
                         QString title, bool biometryAvailable) override;
     void showWarningDialog(QString message, bool error, QString title, QObject *receiver = nullptr,

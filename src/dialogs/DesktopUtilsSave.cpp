@@ -10,7 +10,7 @@
 
 QString DesktopUtils::signatureFolderPath()
 {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 #else
     const QString folder = QUrl(Config::getInstance()->signatureFolder()).toLocalFile();

@@ -1,6 +1,6 @@
 #include "dialogs/DesktopUtils.h"
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 #include "dialogs/DesktopPopup.h"
 #include "dialogs/DesktopPopupWindows.h"
 

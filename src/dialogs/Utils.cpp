@@ -97,14 +97,14 @@ void Utils::passwordDialog(QObject *receiver, const char *slot, QString infoText
     dialog->setProperty("biometryAvailable", biometryAvailable);
     QObject::disconnect(dialog, nullptr, nullptr, nullptr);
     connectAnswer(dialog, "2send(QString, bool)", receiver, slot);
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     invoke(dialog, "open");
 #else
     invoke(dialog, "askOpen");
 #endif
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 void Utils::showWarningDialog(QString message, bool error, QString title, QObject *receiver,
                               const char *slot)
 {
@@ -230,7 +230,7 @@ void Utils::showExpiringWarningDialog(QString message, QString serial)
     invoke(dialog, "open");
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 void Utils::saveFile(QByteArray content, QString originalDocumentName)
 {
     Q_UNUSED(content)

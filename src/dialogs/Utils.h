@@ -34,7 +34,7 @@ public:
     ~Utils() override;
 
     // The virtual operations keep this exact declaration order.
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     virtual void createPasswordDialog(QObject *receiver, const char *slot, QString infoText,
                                       bool biometryAvailable, QString title);
     virtual void askPasswordDialog(QObject *receiver, const char *slot, QString infoText,

@@ -1,7 +1,7 @@
 #include "gateway/AuthorizeDao.h"
 
 #include "Config.h"
-#include "dao/ConnectionExpiryTimer.h"
+#include "dao/valmorinde/ConnectionExpiryTimer.h"
 
 #include <QUrl>
 #include <QUrlQuery>

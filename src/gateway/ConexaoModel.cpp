@@ -1,7 +1,7 @@
 #include "gateway/ConexaoModel.h"
 
 #include "Config.h"
-#include "dao/ConnectionTransaction.h"
+#include "dao/valmorinde/ConnectionTransaction.h"
 #include "gateway/GatewaySessionRow.h"
 #include "gateway/SlotSocket.h"
 

@@ -7,9 +7,9 @@
 #include "dao/CertificateTransaction.h"
 #include "dialogs/Utils.h"
 #include "dialogs/UtilsFactory.h"
-#include "signer_flows/A1Manager.h"
-#include "signer_flows/A3Manager.h"
 #include "signer_flows/TokenManager.h"
+#include "signer_flows/valmorinde/A1Manager.h"
+#include "signer_flows/valmorinde/A3Manager.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/OpenSslPtr.h"
-#include "dao/KeychainSigner.h"
+#include "dao/valmorinde/KeychainSigner.h"
 #include "gateway/GatewayCertificateChoice.h"
 
 #include <QList>

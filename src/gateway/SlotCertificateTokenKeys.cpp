@@ -2,10 +2,10 @@
 
 #include "Config.h"
 #include "crypto/CryptoErrors.h"
-#include "dao/KeychainSigner.h"
+#include "dao/valmorinde/KeychainSigner.h"
 #include "gateway/GatewayCrypto.h"
-#include "signer_flows/A1Manager.h"
-#include "signer_flows/A3Manager.h"
+#include "signer_flows/valmorinde/A1Manager.h"
+#include "signer_flows/valmorinde/A3Manager.h"
 
 #include <openssl/evp.h>
 

@@ -1,7 +1,7 @@
 #include "gateway/SlotSocket.h"
 
 #include "Config.h"
-#include "dao/ConnectionTransaction.h"
+#include "dao/valmorinde/ConnectionTransaction.h"
 #include "dialogs/UtilsFactory.h"
 #include "gateway/GatewayCertificateChoice.h"
 #include "gateway/GatewayCrypto.h"

@@ -4,7 +4,7 @@
 #include "crypto/P11Error.h"
 #include "crypto/RSAEncryption.h"
 #include "dao/CertificateDAO.h"
-#include "dao/ConnectionTransaction.h"
+#include "dao/valmorinde/ConnectionTransaction.h"
 #include "dialogs/UtilsFactory.h"
 #include "gateway/GatewayCertificateChoice.h"
 #include "gateway/GatewayCrypto.h"

@@ -13,7 +13,7 @@ ListView {
     property int itemHeigth: 50
     property int itemLongHeigth: 110
     // signer-ozm words the line under the name its own way.
-    property bool earlierRows: false
+    property bool signerOzmRows: false
 
     signal clicked(int index, string name, string identifier, string issuer, string type,
                    string serial, string validity, bool valid, bool connection)
@@ -98,7 +98,7 @@ ListView {
                 elide: Text.ElideRight
                 color: row.rowColor
                 textFormat: Text.PlainText
-                text: list_certificados.earlierRows
+                text: list_certificados.signerOzmRows
                       ? model.type + " - válido até " + String(model.validity).substring(0, 10)
                       : (model.type === "HSM" ? model.psc : model.type)
                         + " - validade: " + String(model.validity).substring(0, 10)

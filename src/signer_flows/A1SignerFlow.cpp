@@ -1,9 +1,9 @@
-#include "A1SignerFlow.h"
+#include "signer_flows/A1SignerFlow.h"
 
 #include "Config.h"
-#include "TokenManager.h"
 #include "dialogs/Utils.h"
 #include "dialogs/UtilsFactory.h"
+#include "signer_flows/TokenManager.h"
 
 #include <QDebug>
 

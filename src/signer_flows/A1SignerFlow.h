@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceSignerFlow.h"
+#include "signer_flows/DeviceSignerFlow.h"
 
 // Signs with an A1 (software) certificate whose key the certificate row
 // stores under the master password. A key from the key cache signs at once;
@@ -20,7 +20,7 @@ public slots:
     void loadPrivateKey(QString pass) override;
     void requestPassword();
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 public:
     void authenticate();
 

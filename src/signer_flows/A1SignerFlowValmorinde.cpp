@@ -1,8 +1,8 @@
-#include "A1SignerFlow.h"
+#include "signer_flows/A1SignerFlow.h"
 
 #include "crypto/X509Manager.h"
 #include "dao/CertificateTransaction.h"
-#include "dao/KeychainSigner.h"
+#include "dao/valmorinde/KeychainSigner.h"
 #include "dialogs/Utils.h"
 #include "dialogs/UtilsFactory.h"
 #include "platform/IdentityStore.h"

@@ -1,7 +1,6 @@
-#include "A3SignerFlow.h"
+#include "signer_flows/A3SignerFlow.h"
 
 #include "Config.h"
-#include "TokenManager.h"
 #include "crypto/CryptokiCodes.h"
 #include "crypto/P11Certificate.h"
 #include "crypto/P11Core.h"
@@ -12,6 +11,7 @@
 #include "crypto/SmartCardReader.h"
 #include "dialogs/Utils.h"
 #include "dialogs/UtilsFactory.h"
+#include "signer_flows/TokenManager.h"
 
 #include <QDebug>
 
@@ -156,7 +156,7 @@ void A3SignerFlow::askPin()
         this, "1loadPrivateKey(QString)", QStringLiteral("Digite a senha do token."), company);
 }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 void A3SignerFlow::openPasswordDialog()
 {
     askPin();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceSignerFlow.h"
+#include "signer_flows/DeviceSignerFlow.h"
 
 #include <QPointer>
 
@@ -37,7 +37,7 @@ public:
 public slots:
     void startFlow(CertificateDAO chosen, bool startFlag) override;
     void loadPrivateKey(QString pass) override;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     void openPasswordDialog();
 #endif
 

@@ -1,19 +1,19 @@
-#include "DeviceSignerFlow.h"
+#include "signer_flows/DeviceSignerFlow.h"
 
-#include "ServerErrorText.h"
 #include "crypto/RSAEncryption.h"
 #include "dialogs/Utils.h"
 #include "dialogs/UtilsFactory.h"
+#include "signer_flows/ServerErrorText.h"
 #include "webclient/OzmClient.h"
 
 #include <QDebug>
 
 #include <openssl/evp.h>
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 #include "Config.h"
 #include "dao/CertificateTransaction.h"
-#include "dao/KeychainSigner.h"
+#include "dao/valmorinde/KeychainSigner.h"
 #endif
 
 namespace {
@@ -54,14 +54,14 @@ void DeviceSignerFlow::phase1Finished(QList<Hash> hashes, Status)
 {
     // One signer for the whole request: making one seeds a random generator.
     RSAEncryption rsa;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // The keychain finds the identity and its key once for the whole request.
     const std::unique_ptr<KeychainSigner::Signing> keychain =
         keychainMode ? KeychainSigner::current()->signingWith(certificate.serial) : nullptr;
 #endif
     QList<signature> signatures;
     for (const Hash &hash : std::as_const(hashes)) {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
         const bool signedOk = signWithKey(rsa, hash, signatures);
 #else
         const bool signedOk = keychain ? signWithKeychain(*keychain, hash, signatures)
@@ -73,7 +73,7 @@ void DeviceSignerFlow::phase1Finished(QList<Hash> hashes, Status)
     sendPhase2(signatures);
 }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 bool DeviceSignerFlow::signWithKeychain(KeychainSigner::Signing &keychain, const Hash &hash,
                                         QList<signature> &signatures)
 {
@@ -135,7 +135,7 @@ void DeviceSignerFlow::failWithoutDialog()
 
 void DeviceSignerFlow::error(int, Status status)
 {
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     if (status.code == 217) {
         UtilsFactory::getUtils()->closeLoadingDialog();
         qInfo().noquote() << ServerErrorText::unknownText(status.code);
@@ -149,7 +149,7 @@ void DeviceSignerFlow::error(int, Status status)
     failWith(status);
 }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 void DeviceSignerFlow::handOverForCredit()
 {
     // The credit dialog calls the client back after this flow is gone.

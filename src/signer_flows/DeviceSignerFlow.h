@@ -1,12 +1,12 @@
 #pragma once
 
-#include "SignerFlow.h"
 #include "crypto/OpenSslPtr.h"
+#include "signer_flows/SignerFlow.h"
 
 #include <QList>
 
-#if !defined(SIGNER_EARLIER_BUILD)
-#include "dao/KeychainSigner.h"
+#if !defined(SIGNER_OZM_BUILD)
+#include "dao/valmorinde/KeychainSigner.h"
 #endif
 
 class RSAEncryption;
@@ -30,7 +30,7 @@ public:
 
 public slots:
     void error(int httpStatus, Status status) override;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     void callRetry();
 #endif
     virtual void loadPrivateKey(QString pass) = 0;
@@ -44,14 +44,14 @@ protected:
     void failWithoutDialog();
 
     EvpPkeyPtr pkey;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     bool keychainMode = false;
 #endif
 
 private:
     bool signWithKey(RSAEncryption &rsa, const Hash &hash, QList<signature> &signatures);
     void sendPhase2(const QList<signature> &signatures);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     bool signWithKeychain(KeychainSigner::Signing &keychain, const Hash &hash,
                           QList<signature> &signatures);
     void handOverForCredit();

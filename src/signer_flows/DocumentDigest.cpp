@@ -1,4 +1,4 @@
-#include "DocumentDigest.h"
+#include "signer_flows/DocumentDigest.h"
 
 #include "crypto/OpenSslPtr.h"
 

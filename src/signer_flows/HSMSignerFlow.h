@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SignerFlow.h"
+#include "signer_flows/SignerFlow.h"
 
 #include "dao/TokenResponse.h"
 
@@ -21,7 +21,7 @@ public slots:
     void startFlow(CertificateDAO certificate, bool startFlag) override;
     void error(int httpStatus, Status status) override;
     void sign(QString accessToken);
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     void startFlow(CertificateDAO certificate);
     void getAccessToken(QString pass);
     void pwdAuthorizeFinished(PWDResponse pwdResponse);

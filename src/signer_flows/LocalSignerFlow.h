@@ -2,6 +2,6 @@
 
 // signer-ozm only: its name for the device signer flow.
 
-#include "DeviceSignerFlow.h"
+#include "signer_flows/DeviceSignerFlow.h"
 
 using LocalSignerFlow = DeviceSignerFlow;

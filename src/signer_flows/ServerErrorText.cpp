@@ -1,4 +1,4 @@
-#include "ServerErrorText.h"
+#include "signer_flows/ServerErrorText.h"
 
 #include "webclient/LogRedaction.h"
 
@@ -8,10 +8,10 @@ using Context = ServerErrorText::Context;
 
 enum Contexts : unsigned {
     Device = 1u << unsigned(Context::DeviceSigning),
-    EarlierDevice = 1u << unsigned(Context::EarlierDeviceSigning),
+    SignerOzmDevice = 1u << unsigned(Context::SignerOzmDeviceSigning),
     Cloud = 1u << unsigned(Context::CloudSigning),
     Import = 1u << unsigned(Context::Import),
-    AllSigning = Device | EarlierDevice | Cloud,
+    AllSigning = Device | SignerOzmDevice | Cloud,
 };
 
 struct Row

@@ -11,10 +11,10 @@ class ServerErrorText
 {
 public:
     enum class Context {
-        DeviceSigning,        // A1 and A3 flows of Valmorinde
-        EarlierDeviceSigning, // A1, A3 and cloud flows of signer-ozm
-        CloudSigning,         // Valmorinde's cloud flow
-        Import,               // Valmorinde's cloud import
+        DeviceSigning,          // A1 and A3 flows of Valmorinde
+        SignerOzmDeviceSigning, // A1, A3 and cloud flows of signer-ozm
+        CloudSigning,           // Valmorinde's cloud flow
+        Import,                 // Valmorinde's cloud import
     };
 
     static inline const QString signingPrefix =

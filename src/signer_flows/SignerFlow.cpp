@@ -1,17 +1,17 @@
-#include "SignerFlow.h"
+#include "signer_flows/SignerFlow.h"
 
 #include "Config.h"
-#include "ServerErrorText.h"
 #include "dialogs/Utils.h"
 #include "dialogs/UtilsFactory.h"
+#include "signer_flows/ServerErrorText.h"
 #include "webclient/OzmClient.h"
 
 #include <QDebug>
 
 namespace {
 
-#if defined(SIGNER_EARLIER_BUILD)
-constexpr auto errorContext = ServerErrorText::Context::EarlierDeviceSigning;
+#if defined(SIGNER_OZM_BUILD)
+constexpr auto errorContext = ServerErrorText::Context::SignerOzmDeviceSigning;
 #else
 constexpr auto errorContext = ServerErrorText::Context::DeviceSigning;
 #endif
@@ -48,7 +48,7 @@ void SignerFlow::cancelWait()
         return;
     qInfo().noquote() << "Assinatura cancelada pelo usuário";
     client->disconnect(this);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     if (Config::redirectClient == client)
         Config::redirectClient = nullptr;
 #endif

@@ -1,4 +1,4 @@
-#include "TokenManager.h"
+#include "signer_flows/TokenManager.h"
 
 #include "base/Clock.h"
 #include "crypto/P11Core.h"

@@ -18,21 +18,21 @@ list(APPEND SIGNER_SHARED_SOURCES
 )
 # Certificate managers of gateway sessions.
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/CertificateManager.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/A1Manager.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/A3Manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/CertificateManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/A1Manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/A3Manager.cpp
 )
 # Gate of the one-time-password page.
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/tokenizarBiometric.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/tokenizarBiometric.cpp
 )
-# Cloud signing.
+# Cloud signing (the class is in both programs, its forms in one each).
+list(APPEND SIGNER_SHARED_SOURCES ${CMAKE_CURRENT_LIST_DIR}/HSMSignerFlow.h)
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/HSMSignerFlow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HSMSignerFlowValmorinde.cpp
 )
-# Earlier build: the A1 flow and cloud signing through the password grant.
+# signer-ozm: the A1 flow and cloud signing through the password grant.
 list(APPEND SIGNER_OZM_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/A1SignerFlowEarlier.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HSMSignerFlowEarlier.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HSMSignerFlow.h
+  ${CMAKE_CURRENT_LIST_DIR}/A1SignerFlowSignerOzm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HSMSignerFlowSignerOzm.cpp
 )

@@ -58,7 +58,7 @@ std::atomic<Utils::DebugLoggingOff> debugLoggingOff{nullptr};
 bool droppedByDebugSetting(QtMsgType type, const QMessageLogContext &context,
                            const QString &message)
 {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     Q_UNUSED(type)
     Q_UNUSED(context)
     Q_UNUSED(message)
@@ -126,7 +126,7 @@ QString Utils::logDir = Utils::getSignerHome() + QStringLiteral("/logs");
 QString Utils::getSignerHome()
 {
     const QString home = SignerHome::path();
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     makePrivateDir(home);
 #endif
     return home;

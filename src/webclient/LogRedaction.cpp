@@ -1,4 +1,4 @@
-#include "LogRedaction.h"
+#include "webclient/LogRedaction.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

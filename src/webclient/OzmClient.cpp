@@ -1,4 +1,4 @@
-#include "OzmClient.h"
+#include "webclient/OzmClient.h"
 
 #include "webclient/LogRedaction.h"
 #include "webclient/NetworkErrorText.h"
@@ -25,7 +25,7 @@ namespace {
 // client made for a request's own server stays with that server.
 bool followsHostSetting(const QString &givenHost)
 {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     return givenHost.isEmpty();
 #else
     Q_UNUSED(givenHost)
@@ -67,7 +67,7 @@ void OzmClient::updateHost()
     host = Config::getInstance()->host();
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 PscEnum OzmClient::pscEnum(const QString &name)
 {
     return name.compare(QLatin1String("BIRDID"), Qt::CaseInsensitive) == 0 ? BIRDID : QUARTOX;

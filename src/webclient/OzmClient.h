@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OzmEnums.h"
-#include "OzmRecords.h"
+#include "webclient/OzmEnums.h"
+#include "webclient/OzmRecords.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -58,7 +58,7 @@ public:
     void phase1(QString code, QString certificatePem);
     void phase2(QString code, QList<signature> signatures);
     void syncPhase2(QString code, QList<signature> signatures);
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     void sign(QString code, QString accessToken);
     void syncSign(QString code, QString accessToken);
     void downloadSignature(QString code, int transaction);
@@ -78,7 +78,7 @@ public:
     QNetworkRequest buildSignRequest(QString path, QString code, QString accessToken);
 
     // Document preparation.
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     void getClientToken();
     void uploadDocument(QString token, QUrl file);
     void prepareSigner(QString token, QString signer, QString hash);
@@ -93,7 +93,7 @@ public:
     // breaks removed and backslashes and quotes escaped.
     static QByteArray uploadFileName(const QString &localPath);
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // Notifications and credits.
     static QString getNamePlatform();
     void getAmountCredits(QString identifier);
@@ -103,7 +103,7 @@ public:
 #endif
 
     // Cloud-provider authorisation and certificate discovery.
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     struct OauthChallenge
     {
         QString challenge;
@@ -116,7 +116,7 @@ public:
     void signerAuthorize(QString prepareCode, PscEnum psc, QString loginHint, int lifetime,
                          ScopeEnum scope);
 #endif
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     // Password grants: the holder's identifier (digits) or the request code,
     // the provider's one-time code, the provider, the lifetime in seconds and
     // the scope. Neither body nor reply is ever logged.
@@ -125,7 +125,7 @@ public:
     void signerPwdAuthorize(QString code, QString password, PscEnum psc, int lifetime,
                             ScopeEnum scope);
 #endif
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // One-time-password tokenization of a certificate: the server hands out
     // a TOTP seed, at once or after the provider's page in the web view.
     // Every failure ends in error(int, Status) whose detail is the user's
@@ -154,7 +154,7 @@ public slots:
     void uploadDocumentFinished(QNetworkReply *reply);
     void prepareSignerFinished(QNetworkReply *reply);
     void closeDevice(QFile *file);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     void getNotification();
     void nextNotification();
     void notificationFinished(QNetworkReply *reply);
@@ -165,14 +165,14 @@ public slots:
     void creditDeclined();
     void getAmountCreditsFinished(QNetworkReply *reply);
 #endif
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     void receiveOauthUri(QString uri);
     void receiveSignerOauthUri(QString uri);
 #endif
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     void pwdAuthorizeFinished(QNetworkReply *reply);
 #endif
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     void OTPAuthFinished(QNetworkReply *reply);
     void receiveOauthUriOTP(QString uri);
     void oauthTokenOTPFinished(QNetworkReply *reply);
@@ -192,10 +192,10 @@ signals:
     void error(int httpCode, Status status);
     void oauthTokenFinished(TokenResponse token);
     void certificateDiscoveryFinished(QList<PSCCertificate> certificates);
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     void pwdAuthorizeFinished(PWDResponse pwdResponse);
 #endif
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     void getAmountCreditsFinished(bool hasCredit);
     void driverReleaseCredit(bool hasCredit);
     // No notification dialog is open and none is left to show.
@@ -240,7 +240,7 @@ private:
     // Provider and PKCE verifier of the authorisation in progress.
     PscEnum psc = PscEnum(0);
     QString codeVerifier;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // Anti-forgery value sent with the authorisation; its redirect must carry it.
     QString oauthState;
     bool redirectGuarded = false;
@@ -258,7 +258,7 @@ private:
     void openAuthorization(const QUrl &url);
     bool acceptRedirect(const QString &uri);
 #endif
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     void showNotification();
     void showCreditFailure(const QString &reason);
     QJsonArray notifications;

@@ -1,12 +1,12 @@
-#include "OzmClient.h"
+#include "webclient/OzmClient.h"
 
-#include "LogRedaction.h"
+#include "webclient/LogRedaction.h"
 
-#if !defined(SIGNER_EARLIER_BUILD)
-#include "CloudBrowser.h"
+#if !defined(SIGNER_OZM_BUILD)
 #include "Config.h"
 #include "gateway/GatewayCrypto.h"
 #include "signer_build_settings.h"
+#include "webclient/valmorinde/CloudBrowser.h"
 #endif
 
 #include <QJsonArray>
@@ -25,7 +25,7 @@ QString queryValue(const QString &uri, const QString &name)
     return QUrlQuery(url.query(QUrl::FullyEncoded)).queryItemValue(name, QUrl::FullyDecoded);
 }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 status deniedStatus()
 {
     return {1001, QStringLiteral("Erro durante o processo de Autorização"),
@@ -45,7 +45,7 @@ QString redirectUri(const QString &path)
 
 } // namespace
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 OzmClient::OauthChallenge OzmClient::generateOauthChallenge()
 {
     OauthChallenge pair;

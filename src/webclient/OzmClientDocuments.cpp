@@ -1,8 +1,8 @@
-#include "OzmClient.h"
+#include "webclient/OzmClient.h"
 
-#include "ClientCredentials.h"
-#include "LogRedaction.h"
 #include "signer_build_settings.h"
+#include "webclient/LogRedaction.h"
+#include "webclient/signer_ozm/ClientCredentials.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +29,7 @@ QByteArray OzmClient::uploadFileName(const QString &localPath)
     return name.toUtf8();
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 void OzmClient::getClientToken()
 {
     qInfo() << "Solicitando Client Token";
@@ -69,7 +69,7 @@ void OzmClient::getClientTokenFinished(QNetworkReply *reply)
         const QString token = read.json.value(QStringLiteral("access_token")).toString();
         qInfo() << "Client token recuperado";
         emit getClientTokenFinished(token);
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     } else if (read.httpStatus == 426) {
         emit error(426, {426, QString(), outdatedVersionText});
 #endif
@@ -80,7 +80,7 @@ void OzmClient::getClientTokenFinished(QNetworkReply *reply)
     reply->deleteLater();
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 void OzmClient::uploadDocument(QString token, QUrl file)
 {
     const QString path = applicationRoot + QStringLiteral("/oauth/document");
@@ -136,13 +136,13 @@ void OzmClient::uploadDocumentFinished(QNetworkReply *reply)
     }
     qInfo() << "Upload de documento finalizado";
     emit uploadDocumentFinished(read.json.value(QStringLiteral("document_hash")).toString());
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     if (uploadStandard == PADES)
         prepareSigner(uploadToken, uploadSigner, uploadHash, PADES);
 #endif
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 void OzmClient::prepareSigner(QString token, QString signer, QString hash)
 #else
 void OzmClient::prepareSigner(QString token, QString signer, QString hash,
@@ -159,7 +159,7 @@ void OzmClient::prepareSigner(QString token, QString signer, QString hash,
         {QStringLiteral("hashes"), QJsonArray{QJsonObject{{QStringLiteral("hash"), hash}}}},
         {QStringLiteral("signer"), signer},
         {QStringLiteral("callback_uri"), QStringLiteral(".")}};
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     body.insert(QStringLiteral("signature_standard"), signatureStandardName(standard));
     body.insert(QStringLiteral("detached"), QStringLiteral("true"));
 #endif

@@ -1,4 +1,4 @@
-#include "OzmClient.h"
+#include "webclient/OzmClient.h"
 
 #include <QJsonArray>
 

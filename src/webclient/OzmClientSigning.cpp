@@ -1,12 +1,12 @@
-#include "OzmClient.h"
+#include "webclient/OzmClient.h"
 
-#include "LogRedaction.h"
-#include "PendingFileName.h"
-#include "ReplyBodyLimit.h"
-#include "SignedReplyTexts.h"
 #include "crypto/SignedContent.h"
+#include "webclient/LogRedaction.h"
+#include "webclient/PendingFileName.h"
+#include "webclient/ReplyBodyLimit.h"
+#include "webclient/SignedReplyTexts.h"
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 #include "dialogs/Utils.h"
 #include "dialogs/UtilsFactory.h"
 #endif
@@ -111,7 +111,7 @@ void OzmClient::syncPhase2(QString code, QList<signature> signatures)
     manager->post(buildPhase2Request(signerRoot + QStringLiteral("/syncphase2"), code), body);
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 void OzmClient::sign(QString code, QString accessToken)
 {
     const QNetworkRequest request =
@@ -194,7 +194,7 @@ void OzmClient::syncSignFinished(QNetworkReply *reply)
     const QJsonObject first =
         read.json.value(QStringLiteral("signatures")).toArray().first().toObject();
     const QJsonObject firstStatus = first.value(QStringLiteral("status")).toObject();
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     const QString detail = firstStatus.value(QStringLiteral("detail")).toString();
     if (firstStatus.value(QStringLiteral("name")).toString()
         == QLatin1String("SIGNATURE_INVALID")) {
@@ -211,7 +211,7 @@ void OzmClient::syncSignFinished(QNetworkReply *reply)
     }
     if (missingSignature(read, response))
         return;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     signerSubject = read.json.value(QStringLiteral("signer_certificate"))
                         .toObject()
                         .value(QStringLiteral("subject_dn"))
@@ -223,7 +223,7 @@ void OzmClient::syncSignFinished(QNetworkReply *reply)
     emit signFinished(response);
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 void OzmClient::downloadSignature(QString code, int transaction)
 {
     qInfo().noquote() << "Iniciando download de assinatura. Code: " + LogRedaction::codeDigest(code)

@@ -2,7 +2,7 @@
 
 // Enumerations of the server calls.
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 enum PscEnum { QUARTOX = 0, BIRDID = 1 };
 #else
 enum PscEnum { BIRDID = 0, NEOID, SAFEID, VIDAAS, REMOTEID, DSCLOUD, SYN, NOT_SUPPORTED };

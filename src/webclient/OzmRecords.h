@@ -46,7 +46,7 @@ using SignatureResponse = signatureResponse;
 
 using TokenResponse = tokenResponse;
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 // The answer of a password grant (signer-ozm).
 struct pwdResponse
 {

@@ -1,4 +1,4 @@
-#include "PendingFileName.h"
+#include "webclient/PendingFileName.h"
 
 void PendingFileName::set(const QString &name)
 {

@@ -16,8 +16,8 @@ namespace ReplyBodyLimit {
 // phase 1, a provider's list of certificates, the notifications) are tens of
 // kilobytes.
 constexpr qint64 smallBytes = 2 * 1024 * 1024;
-// A signed document downloaded whole: the signed PDF, and the earlier
-// build's signature file, which may carry its document.
+// A signed document downloaded whole: the signed PDF, and signer-ozm's
+// signature file, which may carry its document.
 constexpr qint64 documentBytes = 100 * 1024 * 1024;
 
 // The bound of a request's reply; smallBytes unless set.

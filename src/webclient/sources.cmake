@@ -13,22 +13,22 @@ list(APPEND SIGNER_COMMON_SOURCES
 )
 # Notifications and credits; the retry record of a signing after credits.
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/OzmClientNotifications.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RetrySingleton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/OzmClientNotifications.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/RetrySingleton.cpp
 )
 # Cloud-provider authorisation and certificate discovery.
 list(APPEND SIGNER_SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OzmClientCloud.cpp
 )
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/CloudBrowser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/CloudBrowser.cpp
 )
 # One-time-password tokenization.
 list(APPEND SIGNER_VALMORINDE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/OzmClientOtp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/valmorinde/OzmClientOtp.cpp
 )
-# Earlier build: password grants with cloud providers and the client credentials.
+# signer-ozm: password grants with cloud providers and the client credentials.
 list(APPEND SIGNER_OZM_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/OzmClientPassword.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ClientCredentials.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/signer_ozm/OzmClientPassword.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/signer_ozm/ClientCredentials.cpp
 )

@@ -1,4 +1,4 @@
-#include "app/StartupSteps.h"
+#include "app/StartupCommon.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -16,7 +16,7 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QVERIFY(StartupSteps::installQtTranslations());
+        QVERIFY(StartupCommon::installQtTranslations());
     }
 
     void fileDialogTexts_data()

@@ -1,4 +1,4 @@
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 #include "KeychainFill.h"
 #endif
 #include "Wait.h"
@@ -180,7 +180,7 @@ class TestStartup : public QObject
 
     // The log of the last start only.
     const QString started = QStringLiteral(
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
         "Starting app..."
 #else
         "Database Path: "
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(home.isDir());
         QCOMPARE(int(home.permissions() & 0x0077), 0); // no group or other access
         QVERIFY(QFileInfo::exists(signerHome() + QStringLiteral("/signer-ozm.db")));
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
         QCOMPARE(tablesAndRows(),
                  (QStringList{"certificate", "configuration", "connection", "signature", "token",
                               "save_password_duration_in_minutes,n_historico,host,update_option"}));
@@ -284,7 +284,7 @@ private Q_SLOTS:
         }
     }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     void linkIsLoggedWithoutItsQuery()
     {
         QProcess app;
@@ -512,7 +512,7 @@ private Q_SLOTS:
         // import link for a cloud certificate is refused with its own line;
         // signer-ozm's router hands any link to its signing controller.
         const QString link = QStringLiteral("ozm://signer.valmorinde.com.br/import?type=HSM");
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
         const QString routed = QStringLiteral("Pedido de assinatura recebido por link");
 #else
         const QString routed = QStringLiteral("Importação de certificado em nuvem recusada");
@@ -579,7 +579,7 @@ private Q_SLOTS:
         QVERIFY2(!logText().contains(QStringLiteral("Screen probe")), qPrintable(logText()));
     }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // The launcher is position-independent (its addresses are randomised)
     // and links the system's C library, so that library's updates reach it.
     void launcherIsPositionIndependentAndDynamic()

@@ -1,4 +1,4 @@
-#include "dao/SmartCardDiscovery.h"
+#include "dao/valmorinde/SmartCardDiscovery.h"
 
 #include "CardFixture.h"
 #include "FakeUtils.h"

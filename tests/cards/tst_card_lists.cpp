@@ -1,8 +1,8 @@
 #include "CertificadoModel.h"
 #include "dao/CertificateTransaction.h"
-#include "dao/KeychainCertificateSource.h"
-#include "dao/SOCertificateDao.h"
-#include "dao/SmartCardDiscovery.h"
+#include "dao/valmorinde/KeychainCertificateSource.h"
+#include "dao/valmorinde/SOCertificateDao.h"
+#include "dao/valmorinde/SmartCardDiscovery.h"
 
 #include "../dao/KeychainStoreTestSupport.h"
 #include "CardFixture.h"

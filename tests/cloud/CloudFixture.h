@@ -4,9 +4,9 @@
 #include "Wait.h"
 
 #include "Config.h"
-#include "MessageReceiver.h"
-#include "webclient/CloudBrowser.h"
+#include "valmorinde/MessageReceiver.h"
 #include "webclient/OzmClient.h"
+#include "webclient/valmorinde/CloudBrowser.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

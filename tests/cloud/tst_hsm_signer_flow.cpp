@@ -5,12 +5,12 @@
 
 #include "CertificadoModel.h"
 #include "ConfigKeys.h"
-#include "SignatureController.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/TokenTransaction.h"
 #include "platform/Keychain.h"
 #include "signer_flows/HSMSignerFlow.h"
-#include "webclient/RetrySingleton.h"
+#include "valmorinde/SignatureController.h"
+#include "webclient/valmorinde/RetrySingleton.h"
 
 #include <QPointer>
 #include <QSignalSpy>

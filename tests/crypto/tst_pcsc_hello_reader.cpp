@@ -47,7 +47,7 @@ private slots:
         const QString text = QString::fromLatin1(atr.toHex(' ').toUpper());
         VirtualCard card(atr);
         QVERIFY2(card.insert(), "vpcd did not accept the virtual card");
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
         QCOMPARE(waitForAtrs({text}), QStringList{text});
 #else
         PCSCScan scan;

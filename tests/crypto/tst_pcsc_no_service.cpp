@@ -1,7 +1,7 @@
 #include "LogCapture.h"
 #include "crypto/P11Error.h"
 #include "crypto/PCSCScan.h"
-#include "dao/SmartCardDiscovery.h"
+#include "dao/valmorinde/SmartCardDiscovery.h"
 
 #include <QtTest>
 
@@ -28,7 +28,7 @@ private slots:
             QCOMPARE(error.getErrorCode(), static_cast<unsigned long>(SCARD_E_NO_SERVICE));
             QCOMPARE(error.getErrorMessage(), QStringLiteral("Falha em: SCardEstablishContext"));
         }
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
         QVERIFY(!silent);
 #else
         QVERIFY(silent);
@@ -36,7 +36,7 @@ private slots:
         QVERIFY(scan.getATRs().isEmpty());
     }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     // The certificates page polls every few seconds: the missing service is
     // logged once, not at every poll.
     void missingServiceLoggedOnce()

@@ -4,7 +4,7 @@
 #include <openssl/hmac.h>
 
 #include "LogCapture.h"
-#include "crypto/Totp.h"
+#include "crypto/valmorinde/Totp.h"
 
 namespace {
 

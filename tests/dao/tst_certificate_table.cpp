@@ -4,8 +4,8 @@
 #include "LogCapture.h"
 
 #include "dao/CertificateTransaction.h"
-#include "dao/KeychainCertificateSource.h"
-#include "dao/SmartCardCertificateSource.h"
+#include "dao/valmorinde/KeychainCertificateSource.h"
+#include "dao/valmorinde/SmartCardCertificateSource.h"
 
 #include <QSqlQuery>
 #include <QTest>

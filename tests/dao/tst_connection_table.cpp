@@ -2,7 +2,7 @@
 #include "FreshDatabase.h"
 #include "LogCapture.h"
 
-#include "dao/ConnectionTransaction.h"
+#include "dao/valmorinde/ConnectionTransaction.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>

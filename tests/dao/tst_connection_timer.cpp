@@ -5,7 +5,7 @@
 
 #include "Config.h"
 #include "dao/CertificateTransaction.h"
-#include "dao/ConnectionExpiryTimer.h"
+#include "dao/valmorinde/ConnectionExpiryTimer.h"
 
 #include <QTest>
 #include <QTimer>

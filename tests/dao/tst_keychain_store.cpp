@@ -7,9 +7,9 @@
 #include "Config.h"
 #include "base/Clock.h"
 #include "dao/CertificateTransaction.h"
-#include "dao/KeychainCertificateSource.h"
-#include "dao/SOCertificateDao.h"
-#include "dao/SmartCardCertificateSource.h"
+#include "dao/valmorinde/KeychainCertificateSource.h"
+#include "dao/valmorinde/SOCertificateDao.h"
+#include "dao/valmorinde/SmartCardCertificateSource.h"
 #include "platform/NssIdentityStore.h"
 
 #include <QCryptographicHash>

@@ -4,7 +4,7 @@
 #include "LogCapture.h"
 
 #include "Config.h"
-#include "dao/SOCertificateDao.h"
+#include "dao/valmorinde/SOCertificateDao.h"
 #include "platform/NssIdentityStore.h"
 
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 #include "FreshDatabase.h"
 #include "KeychainStoreTestSupport.h"
 
-#include "dao/SOCertificateDao.h"
+#include "dao/valmorinde/SOCertificateDao.h"
 #include "platform/NssIdentityStore.h"
 
 #include <QFileInfo>

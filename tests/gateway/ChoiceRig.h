@@ -8,10 +8,10 @@
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "dao/CertificateTransaction.h"
-#include "dao/KeychainCertificateSource.h"
-#include "dao/KeychainSigner.h"
-#include "dao/SOCertificateDao.h"
-#include "dao/SmartCardCertificateSource.h"
+#include "dao/valmorinde/KeychainCertificateSource.h"
+#include "dao/valmorinde/KeychainSigner.h"
+#include "dao/valmorinde/SOCertificateDao.h"
+#include "dao/valmorinde/SmartCardCertificateSource.h"
 #include "gateway/SlotCertificateToken.h"
 
 #include <QFileInfo>

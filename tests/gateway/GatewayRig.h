@@ -3,12 +3,12 @@
 #include "FakeCertificateChoice.h"
 #include "FakeGateway.h"
 #include "FreshDatabase.h"
-#include "MessageReceiver.h"
 #include "Wait.h"
 #include "gateway/ConexaoModel.h"
 #include "gateway/GatewayEnvironment.h"
 #include "gateway/GatewayHost.h"
 #include "gateway/SlotSocket.h"
+#include "valmorinde/MessageReceiver.h"
 
 #include "Config.h"
 

@@ -3,8 +3,8 @@
 #include "crypto/CryptoErrors.h"
 #include "crypto/X509Manager.h"
 #include "gateway/GatewayCrypto.h"
-#include "signer_flows/A1Manager.h"
-#include "signer_flows/A3Manager.h"
+#include "signer_flows/valmorinde/A1Manager.h"
+#include "signer_flows/valmorinde/A3Manager.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

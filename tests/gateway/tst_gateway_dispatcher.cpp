@@ -1,7 +1,7 @@
 #include "GatewayRig.h"
 #include "LogCapture.h"
 #include "Wait.h"
-#include "dao/ConnectionTransaction.h"
+#include "dao/valmorinde/ConnectionTransaction.h"
 
 #include <QJsonDocument>
 #include <QPointer>

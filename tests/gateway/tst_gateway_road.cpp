@@ -1,6 +1,6 @@
 #include "GatewayRig.h"
 #include "LogCapture.h"
-#include "dao/ConnectionTransaction.h"
+#include "dao/valmorinde/ConnectionTransaction.h"
 #include "gateway/GatewayCrypto.h"
 #include "gateway/GatewaySessionRow.h"
 

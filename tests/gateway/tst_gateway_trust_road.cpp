@@ -1,8 +1,8 @@
 #include "DialRig.h"
 #include "FreshDatabase.h"
-#include "MessageReceiver.h"
 #include "Wait.h"
 #include "gateway/ConexaoModel.h"
+#include "valmorinde/MessageReceiver.h"
 
 #include "Config.h"
 

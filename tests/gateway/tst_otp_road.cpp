@@ -6,11 +6,11 @@
 #include "Wait.h"
 
 #include "ImportFlow.h"
-#include "dao/SOCertificateDao.h"
+#include "dao/valmorinde/SOCertificateDao.h"
 #include "platform/Keychain.h"
 #include "platform/NssIdentityStore.h"
 #include "signer_flows/OtpPageGate.h"
-#include "signer_flows/tokenizarBiometric.h"
+#include "signer_flows/valmorinde/tokenizarBiometric.h"
 
 #include <QTest>
 

@@ -8,7 +8,7 @@
 #include "ImportFlow.h"
 #include "crypto/RSAEncryption.h"
 #include "dao/CertificateTransaction.h"
-#include "dao/SOCertificateDao.h"
+#include "dao/valmorinde/SOCertificateDao.h"
 #include "dialogs/Utils.h"
 
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "Config.h"
 #include "platform/Keychain.h"
 #include "signer_flows/OtpPageGate.h"
-#include "signer_flows/tokenizarBiometric.h"
+#include "signer_flows/valmorinde/tokenizarBiometric.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dao/CertificateDAO.h"
-#if !defined(SIGNER_EARLIER_BUILD)
-#include "dao/KeychainCertificateSource.h"
-#include "dao/SmartCardCertificateSource.h"
+#if !defined(SIGNER_OZM_BUILD)
+#include "dao/valmorinde/KeychainCertificateSource.h"
+#include "dao/valmorinde/SmartCardCertificateSource.h"
 #endif
 
 #include <QDateTime>
@@ -15,7 +15,7 @@
 // tables for the model tests.
 namespace ModelsTestSupport {
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 class ListedSources : public KeychainCertificateSource, public SmartCardCertificateSource
 {
 public:

@@ -32,7 +32,7 @@ private slots:
     void validListAndIdentifierListAppend();
     void soonToExpireAppendsWithoutEmptying();
     void firstSerialAndIdentifierLookups();
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     void loadAllOrdersStatusLastAndListsA1Once();
     void loadA1AndHsmNeverListsA3();
     void loadAllStartsTheRefreshTimer();
@@ -60,7 +60,7 @@ private:
     FreshDatabase m_db;
     std::unique_ptr<CertificadoModel> m_model;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     ListedSources m_sources;
 #endif
 };
@@ -68,7 +68,7 @@ private:
 void CertificadoModelTest::initTestCase()
 {
     QVERIFY(m_db.connector().isOpen());
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     KeychainCertificateSource::install(&m_sources);
     SmartCardCertificateSource::install(&m_sources);
 #endif
@@ -78,7 +78,7 @@ void CertificadoModelTest::init()
 {
     emptyTable(QStringLiteral("certificate"));
     m_db.utils().clear();
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     m_sources.keychain.clear();
     m_sources.cards.clear();
 #endif
@@ -91,7 +91,7 @@ void CertificadoModelTest::cleanup()
 {
     m_tester.reset();
     m_model.reset();
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     CertificateTransaction::cleanConnectionCertificate();
 #endif
 }
@@ -108,7 +108,7 @@ void CertificadoModelTest::rolesAndOutOfRangeRows()
     QCOMPARE(names.value(259), QByteArray("serial"));
     QCOMPARE(names.value(260), QByteArray("validity"));
     QCOMPARE(names.value(261), QByteArray("valid"));
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     QCOMPARE(names.size(), 10);
     QCOMPARE(names.value(262), QByteArray("psc"));
     QCOMPARE(names.value(263), QByteArray("connection"));
@@ -174,7 +174,7 @@ void CertificadoModelTest::validityOfRows_data()
     QTest::addColumn<bool>("valid");
     QTest::newRow("valid") << 30 << QString() << true;
     QTest::newRow("expired yesterday") << -1 << QString() << false;
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     QTest::newRow("supported provider, any case") << 30 << QStringLiteral("vidaas") << true;
     QTest::newRow("unsupported provider") << 30 << QStringLiteral("OUTRO") << false;
 #endif
@@ -263,7 +263,7 @@ void CertificadoModelTest::firstSerialAndIdentifierLookups()
     QCOMPARE(model().onClicked(0, true), 0);
 }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
 void CertificadoModelTest::loadAllOrdersStatusLastAndListsA1Once()
 {
     store(record(QStringLiteral("01"), inDays(30)));

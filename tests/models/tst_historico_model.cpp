@@ -116,7 +116,7 @@ void HistoricoModelTest::savedSignatureGoesOnTopAndTrimsTheList()
              QStringLiteral("Assinado por: Fulano de Tal"));
     QCOMPARE(top.value(QStringLiteral("date")).toString(),
              QDate::currentDate().toString(QStringLiteral("dd/MM/yy")));
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     QCOMPARE(top.value(QStringLiteral("type_name")).toString(), QStringLiteral("OTHERS"));
 #else
     QCOMPARE(top.value(QStringLiteral("type_name")).toString(), QStringLiteral("c"));
@@ -141,7 +141,7 @@ void HistoricoModelTest::loadShowsNewestFirstWithShortDate()
     QCOMPARE(model().get(0).value(QStringLiteral("company")).toString(), QStringLiteral("Nova"));
     QCOMPARE(model().get(0).value(QStringLiteral("date")).toString(), QStringLiteral("02/03/24"));
     QCOMPARE(model().get(1).value(QStringLiteral("comments")).toString(), QStringLiteral("a"));
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     QCOMPARE(model().get(0).value(QStringLiteral("type_name")).toString(), QStringLiteral("PDF"));
     QCOMPARE(model().get(1).value(QStringLiteral("type_name")).toString(), QStringLiteral("XML"));
 #endif
@@ -202,7 +202,7 @@ void HistoricoModelTest::badges()
     QFETCH(QString, company);
     QFETCH(QString, badge);
     model().addNew(QStringLiteral("OZM"), company, QString());
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     Q_UNUSED(badge)
     QCOMPARE(model().get(0).value(QStringLiteral("type_name")).toString(),
              QStringLiteral("OTHERS"));
@@ -219,7 +219,7 @@ void HistoricoModelTest::unknownTypeIsRecordedAsOthers()
     model().addNew(QStringLiteral("pdf"), QStringLiteral("Empresa"), QStringLiteral("x"));
     QCOMPARE(
         rowsOf(QStringLiteral("signature"), QStringLiteral(" WHERE file_type = ?"), {"OTHERS"}), 1);
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     QCOMPARE(model().get(0).value(QStringLiteral("type_name")).toString(),
              QStringLiteral("OTHERS"));
 #endif

@@ -5,11 +5,11 @@
 
 #include "CertificadoModel.h"
 #include "Config.h"
-#include "NotificationTimer.h"
-#include "SignatureController.h"
 #include "dialogs/Utils.h"
+#include "valmorinde/NotificationTimer.h"
+#include "valmorinde/SignatureController.h"
 #include "webclient/OzmClient.h"
-#include "webclient/RetrySingleton.h"
+#include "webclient/valmorinde/RetrySingleton.h"
 
 #include <QJsonArray>
 #include <QPointer>

@@ -13,7 +13,7 @@
 #include "dialogs/Utils.h"
 #include "gateway/ConexaoModel.h"
 #include "signer_flows/OtpPageGate.h"
-#include "signer_flows/tokenizarBiometric.h"
+#include "signer_flows/valmorinde/tokenizarBiometric.h"
 #include "webclient/OzmClient.h"
 
 #include <QCryptographicHash>

@@ -4,14 +4,14 @@
 #include "Config.h"
 #include "FakeSignatureServer.h"
 #include "HistoricoModel.h"
-#include "MessageReceiver.h"
 #include "PopupFinder.h"
 #include "StartedProgram.h"
 #include "Wait.h"
 #include "dao/CertificateTransaction.h"
 #include "dialogs/StatusBar.h"
 #include "gateway/ConexaoModel.h"
-#include "webclient/CloudBrowser.h"
+#include "valmorinde/MessageReceiver.h"
+#include "webclient/valmorinde/CloudBrowser.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "LogCapture.h"
-#include "crypto/Totp.h"
+#include "crypto/valmorinde/Totp.h"
 #include "dao/CertificateDAO.h"
 #include "dao/CertificateTransaction.h"
 #include "signer_build_settings.h"

@@ -4,7 +4,7 @@
 #include "LogCapture.h"
 #include "PcscWait.h"
 #include "VirtualCard.h"
-#include "dao/SmartCardDiscovery.h"
+#include "dao/valmorinde/SmartCardDiscovery.h"
 
 #include <QtTest>
 

@@ -41,7 +41,7 @@ QStringList calls(const QString &folder)
     return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 const QString kCheck = QStringLiteral("--checkupdates");
 QString silentUpdate(const QString &folder)
 {
@@ -251,7 +251,7 @@ void TestUpdater::startUpPolicy()
         QCOMPARE(args.at(1).toBool(), false);
         QCOMPARE(args.at(2).toString(), QString("Confirmação"));
         QCOMPARE(args.at(4).toString(), QString("1updateDialogReturn()"));
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
         QCOMPARE(args.at(7).toString(), QString("Ok"));
         QCOMPARE(args.at(8).toString(), QString("Cancelar"));
 #endif

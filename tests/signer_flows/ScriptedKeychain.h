@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/RSAEncryption.h"
-#include "dao/KeychainSigner.h"
+#include "dao/valmorinde/KeychainSigner.h"
 
 #include <QStringList>
 

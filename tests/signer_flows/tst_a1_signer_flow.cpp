@@ -4,7 +4,7 @@
 #include "Wait.h"
 
 #include "base/Clock.h"
-#include "dao/KeychainSigner.h"
+#include "dao/valmorinde/KeychainSigner.h"
 #include "signer_flows/A1SignerFlow.h"
 #include "signer_flows/ServerErrorText.h"
 

@@ -5,14 +5,14 @@
 #include "Wait.h"
 
 #include "CertificadoModel.h"
-#include "SignatureController.h"
 #include "base/Clock.h"
 #include "crypto/P11Core.h"
 #include "crypto/P11Module.h"
 #include "crypto/SmartCard.h"
 #include "crypto/SmartCardReader.h"
 #include "signer_flows/A3SignerFlow.h"
-#include "webclient/RetrySingleton.h"
+#include "valmorinde/SignatureController.h"
+#include "webclient/valmorinde/RetrySingleton.h"
 
 #include <QDir>
 #include <QFileInfo>

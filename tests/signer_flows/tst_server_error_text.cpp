@@ -32,7 +32,7 @@ QString unknown(int code)
 struct Expected
 {
     QString device;
-    QString earlierDevice;
+    QString signerOzmDevice;
     QString cloud;
     QString import;
 };
@@ -42,7 +42,7 @@ void addCode(const char *name, int code, const QString &detail, const Expected &
 {
     const QList<std::tuple<const char *, Context, QString, QString>> contexts{
         {"device", Context::DeviceSigning, signing, words.device},
-        {"earlier device", Context::EarlierDeviceSigning, signing, words.earlierDevice},
+        {"signer-ozm device", Context::SignerOzmDeviceSigning, signing, words.signerOzmDevice},
         {"cloud", Context::CloudSigning, signing, words.cloud},
         {"import", Context::Import, import, words.import}};
     for (const auto &[contextName, context, prefix, text] : contexts) {

@@ -5,13 +5,13 @@
 #include "Wait.h"
 
 #include "CertificadoModel.h"
-#include "SignatureController.h"
 #include "crypto/SignedContent.h"
 #include "signer_flows/ServerErrorText.h"
 #include "signer_flows/SignerFlow.h"
+#include "valmorinde/SignatureController.h"
 #include "webclient/OzmClient.h"
-#include "webclient/RetrySingleton.h"
 #include "webclient/SignedReplyTexts.h"
+#include "webclient/valmorinde/RetrySingleton.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -14,7 +14,7 @@
 // authorisation page (answered with the redirect to the client's link), the
 // code exchange, which checks the PKCE verifier against the challenge, and
 // the discovery of the provider's certificates. The password grants of the
-// earlier build trade the provider's one-time code for a token in one call.
+// signer-ozm trade the provider's one-time code for a token in one call.
 class FakeCloudProvider
 {
 public:

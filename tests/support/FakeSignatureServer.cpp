@@ -154,7 +154,7 @@ HttpFakeReply FakeSignatureServer::prepareSigner(const HttpFakeRequest &request)
     if (hashes.size() != 1 || hash.isEmpty() || signer.isEmpty())
         return failure(400, "INVALID_REQUEST", "Pedido de preparação incompleto");
     const QString token = bearerToken(request, "Authorization");
-    // Earlier clients name no standard: they always upload the document first.
+    // signer-ozm names no standard: it always uploads the document first.
     if (!body.contains("signature_standard") && m_uploads.contains(token))
         standard = QStringLiteral("PADES");
     if (standard != "CADES" && standard != "PADES")

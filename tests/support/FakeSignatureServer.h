@@ -72,7 +72,7 @@ public:
     Transaction transaction(const QString &code) const { return m_transactions.value(code); }
     QList<Check> checks() const { return m_checks; }
     static QByteArray signedDocument(const QByteArray &document);
-    // What the earlier build downloads: the document inside a CMS signed-data.
+    // What signer-ozm downloads: the document inside a CMS signed-data.
     static QByteArray envelopedDocument(const QByteArray &document);
     // Answers every download of a finished signature (either build's route,
     // any transaction) with this reply instead.

@@ -222,7 +222,7 @@ void FakeUtils::showExpiringWarningDialog(QString message, QString serial)
         answer(this, "1expiringWarningClosed(QString,bool)", {serial, m_expiringAnswers.dequeue()});
 }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
 void FakeUtils::showWarningDialog(QString message, bool error, QString title, QObject *receiver,
                                   const char *slot)
 {

@@ -73,7 +73,7 @@ public:
     {
         m_saveOutcome = succeed ? SaveOutcome::Saved : SaveOutcome::Cancelled;
     }
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     void addWebViewDone(const QString &finalUrl);
     void addWebViewClosed();
 #endif
@@ -83,7 +83,7 @@ public:
     static bool invokeSlot(QObject *receiver, const char *slot, const QVariantList &arguments,
                            Qt::ConnectionType type);
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     void createPasswordDialog(QObject *receiver, const char *slot, QString infoText,
                               bool biometryAvailable, QString title) override;
     void askPasswordDialog(QObject *receiver, const char *slot, QString infoText,

@@ -98,7 +98,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Expiring warning closed for certificate 0A1B")));
     }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     void warningAcceptOnly()
     {
         FakeUtils fake;

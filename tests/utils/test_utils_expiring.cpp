@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(warnExpiring(QStringLiteral("0B")), 1);
     }
 
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
     void resetMasterPasswordEmptiesChecker()
     {
         QVERIFY(Config::setConfigValue(Config::PASSWORD_CHECKER, QStringLiteral("abc")));

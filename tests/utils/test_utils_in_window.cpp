@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(dialog->property("_title").toString(), QStringLiteral("Importação"));
         QCOMPARE(dialog->property("confirm").toBool(), confirm);
         QCOMPARE(dialog->property("biometryAvailable").toBool(), biometry);
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
         QCOMPARE(dialog->property("openCount").toInt(), 1);
         QCOMPARE(dialog->property("askOpenCount").toInt(), 0);
 #else
@@ -126,7 +126,7 @@ private slots:
         AnswerReceiver earlier;
         QObject *dialog = object("GeneralWarning");
         dialog->setProperty("visibleButtonReject", false);
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
         m_utils->showWarningDialog(QStringLiteral("first"), false, QStringLiteral("T"), &earlier,
                                    "1accept()");
 #else
@@ -145,7 +145,7 @@ private slots:
         QVERIFY(earlier.calls.isEmpty());
     }
 
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     void warningHasOneAnswerAndNoButtonTexts()
     {
         AnswerReceiver receiver;

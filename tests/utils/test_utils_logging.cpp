@@ -243,7 +243,7 @@ private slots:
         Config *config = Config::getInstance();
         QVERIFY(Config::instanceIfCreated() == config);
         init();
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
         log(QtDebugMsg, QStringLiteral("debug"));
         log(QtWarningMsg, QStringLiteral("warning"));
         QCOMPARE(todaysLines().size(), 2);
@@ -271,7 +271,7 @@ private slots:
     // Needs the settings object of the test above, with debug logging off.
     void screenWarningsAlwaysReachTheLog()
     {
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
         QVERIFY(!Config::getInstance()->logDebug());
 #endif
         init();
@@ -304,7 +304,7 @@ private slots:
         QVERIFY2(
             text.contains(QStringLiteral("Warning: XMLHttpRequest: Using GET on a local file")),
             qPrintable(text));
-#if !defined(SIGNER_EARLIER_BUILD)
+#if !defined(SIGNER_OZM_BUILD)
         // Other warnings still wait for the debug setting.
         QVERIFY2(!text.contains(QStringLiteral("plain warning marker")), qPrintable(text));
 #endif

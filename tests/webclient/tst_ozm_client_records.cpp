@@ -101,7 +101,7 @@ void TestOzmClientRecords::pscEnum_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("expected");
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     QTest::newRow("quartox") << "quartox" << int(QUARTOX);
     QTest::newRow("birdid") << "BirdId" << int(BIRDID);
     QTest::newRow("other") << "VIDAAS" << int(QUARTOX);
@@ -126,7 +126,7 @@ void TestOzmClientRecords::pscName_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("expected");
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     QTest::newRow("0") << 0 << "QUARTOX";
     QTest::newRow("1") << 1 << "BIRDID";
 #else
@@ -146,7 +146,7 @@ void TestOzmClientRecords::pscName()
 
 void TestOzmClientRecords::scopeAndStandardNames()
 {
-#if defined(SIGNER_EARLIER_BUILD)
+#if defined(SIGNER_OZM_BUILD)
     QCOMPARE(OzmClient::scopeName(SINGLE_SIGNATURE), QString("signature_session"));
     QCOMPARE(OzmClient::scopeName(MULTI_SIGNATURE), QString("signature_session"));
 #else

@@ -1,7 +1,0 @@
-#include "webclient/RetrySingleton.h"
-
-RetrySingleton *RetrySingleton::getInstance()
-{
-    static RetrySingleton *instance = new RetrySingleton();
-    return instance;
-}

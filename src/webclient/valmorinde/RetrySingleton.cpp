@@ -1,0 +1,7 @@
+#include "webclient/valmorinde/RetrySingleton.h"
+
+RetrySingleton *RetrySingleton::getInstance()
+{
+    static RetrySingleton *instance = new RetrySingleton();
+    return instance;
+}
