@@ -15,6 +15,7 @@
 #include "CertificadoModel.h"
 #include "Config.h"
 #include "HistoricoModel.h"
+#include "Wait.h"
 #include "dialogs/Utils.h"
 
 #include <QApplication>
@@ -84,7 +85,7 @@ public:
         if (!m_window)
             return false;
         m_window->show();
-        return QTest::qWaitForWindowExposed(m_window);
+        return QTest::qWaitForWindowExposed(m_window, scaledWait(5000));
     }
 
     void open(const char *menuEntry)

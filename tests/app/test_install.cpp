@@ -1,3 +1,5 @@
+#include "Wait.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -128,7 +130,7 @@ private Q_SLOTS:
         app.start(installed(program), {QStringLiteral("-show")});
         QVERIFY(app.waitForStarted());
         QTRY_VERIFY2_WITH_TIMEOUT(logText(home.path()).contains(started),
-                                  qPrintable(logText(home.path())), 30000);
+                                  qPrintable(logText(home.path())), scaledWait(30000));
         QCOMPARE(app.state(), QProcess::Running);
         app.terminate();
         if (!app.waitForFinished(10000)) {

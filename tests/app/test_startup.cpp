@@ -388,7 +388,7 @@ private Q_SLOTS:
         start(app, {QStringLiteral("-show")});
         QVERIFY(waitForLog(reported, 2));
         // The keychain is asked a turn of the event loop after the report.
-        QTRY_VERIFY(lastStartLog().contains(QStringLiteral("Keychain: ")));
+        TRY_VERIFY(lastStartLog().contains(QStringLiteral("Keychain: ")));
         stop(app);
         QCOMPARE(databaseChangeCounter(), before);
         const QString log = lastStartLog();

@@ -211,7 +211,7 @@ private slots:
         const QString link = cloud.followLastPage();
         QVERIFY2(link.contains("error=user_denied"), qPrintable(link));
         cloud.secondLaunch(link);
-        QTRY_COMPARE(errors.size(), 1);
+        TRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors.first().at(0).toInt(), httpCode);
         const Status status = errors.first().at(1).value<Status>();
         QCOMPARE(status.code, 1001);

@@ -281,7 +281,7 @@ private slots:
         QSignalSpy failed(&flow, &SignerFlow::erroSigning);
         flow.startFlow(cloudCertificate("BIRDID"), false);
         cloud.secondLaunch(cloud.followLastPage());
-        QTRY_COMPARE(failed.size(), 1);
+        TRY_COMPARE(failed.size(), 1);
         QCOMPARE(
             warnings(cloud.utils()),
             QStringList{"Erro durante o processo de Autorização: \n\nAutorização negada pelo PSC"});
@@ -303,7 +303,7 @@ private slots:
         // The client outlives the flow for the credit dialog.
         QVERIFY(client);
         emit client->creditFinished();
-        QTRY_VERIFY(!client);
+        TRY_VERIFY(!client);
     }
 
     void controllerSignsWithCloudCertificate()

@@ -98,11 +98,11 @@ void TestKeychain::proxyPasswordStaysOutOfTable()
     QVERIFY(FreshDatabase::valuesOf("user_password").isEmpty());
     QVERIFY(!FreshDatabase::tableHolds(secret));
     QCOMPARE(Config::getConfigValue(Config::USER_PASSWORD).toString(), secret);
-    QTRY_COMPARE(lookUpOutside("user_password"), secret);
+    TRY_COMPARE(lookUpOutside("user_password"), secret);
     QCOMPARE(QNetworkProxy::applicationProxy().password(), secret);
 
     db.config()->setProxyPassword("outra-" + secret);
-    QTRY_COMPARE(lookUpOutside("user_password"), "outra-" + secret);
+    TRY_COMPARE(lookUpOutside("user_password"), "outra-" + secret);
     QCOMPARE(db.utils().count("showWarningDialog"), 0);
     for (const QString &line : log.lines())
         QVERIFY2(!line.contains(secret), qPrintable(line));
@@ -128,7 +128,7 @@ void TestKeychain::proxyCredentialsAreInEffectAfterARestart()
     db.config()->setProxyPort("3128");
     db.config()->setAnonymousUser(true);
     db.config()->setProxyUsernameAndPassword("ana", secret);
-    QTRY_COMPARE(lookUpOutside("user_password"), secret);
+    TRY_COMPARE(lookUpOutside("user_password"), secret);
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 
     Config::keychainWaitsForWindow = waitForWindow;
@@ -148,8 +148,8 @@ void TestKeychain::proxyCredentialsAreInEffectAfterARestart()
         QVERIFY(passwordsWhenReady.isEmpty());
         restarted->startKeychainWork();
     }
-    QTRY_COMPARE(QNetworkProxy::applicationProxy().password(), secret);
-    QTRY_COMPARE(passwordsWhenReady, QStringList{secret});
+    TRY_COMPARE(QNetworkProxy::applicationProxy().password(), secret);
+    TRY_COMPARE(passwordsWhenReady, QStringList{secret});
     restarted->whenProxyReady(this, [&] { passwordsWhenReady << QStringLiteral("at once"); });
     QCOMPARE(passwordsWhenReady, (QStringList{secret, QStringLiteral("at once")}));
     const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
@@ -162,7 +162,7 @@ void TestKeychain::proxyCredentialsAreInEffectAfterARestart()
         QVERIFY2(!line.contains(secret), qPrintable(line));
 
     restarted->setAnonymousUser(false);
-    QTRY_COMPARE(Keychain::system().read("user_password").status, Keychain::Status::Absent);
+    TRY_COMPARE(Keychain::system().read("user_password").status, Keychain::Status::Absent);
 }
 
 void TestKeychain::totpSeedStaysOutOfTable()
@@ -175,10 +175,10 @@ void TestKeychain::totpSeedStaysOutOfTable()
     QVERIFY(!FreshDatabase::tableHolds(seed));
     QCOMPARE(FreshDatabase::valuesOf("totp_lifetime"), QStringList{"1800"});
     QCOMPARE(FreshDatabase::valuesOf("totp_type"), QStringList{"A1"});
-    QTRY_COMPARE(lookUpOutside("totp_seed"), seed);
+    TRY_COMPARE(lookUpOutside("totp_seed"), seed);
 
     Config *restarted = db.startConfig();
-    QTRY_COMPARE(restarted->totpSeed(), seed);
+    TRY_COMPARE(restarted->totpSeed(), seed);
     QCOMPARE(restarted->totpLifetime(), QString("1800"));
     QCOMPARE(restarted->totpCertificate(), QString("Y2VydA=="));
     QCOMPARE(restarted->totpType(), QString("A1"));
@@ -186,7 +186,7 @@ void TestKeychain::totpSeedStaysOutOfTable()
     QVERIFY(!restarted->totpTimeCreated().isEmpty());
 
     restarted->setTOTPInfos({}, {}, {}, {}, {});
-    QTRY_COMPARE(Keychain::system().read("totp_seed").status, Keychain::Status::Absent);
+    TRY_COMPARE(Keychain::system().read("totp_seed").status, Keychain::Status::Absent);
     Config *again = db.startConfig();
     QVERIFY(nothingHappensWithin(200, [again] { return !again->totpSeed().isEmpty(); }));
     QVERIFY(again->totpSeed().isEmpty());
@@ -202,10 +202,10 @@ void TestKeychain::cleartextSeedMovesIntoKeychain()
     QVERIFY(insert.exec("INSERT INTO configuration VALUES ('totp_seed', '" + seed + "')"));
     LogCapture log;
     QCOMPARE(db.startConfig()->totpSeed(), seed);
-    QTRY_COMPARE(FreshDatabase::valuesOf("totp_seed"), QStringList{""});
+    TRY_COMPARE(FreshDatabase::valuesOf("totp_seed"), QStringList{""});
     QCOMPARE(lookUpOutside("totp_seed"), seed);
     Config *second = db.startConfig();
-    QTRY_COMPARE(second->totpSeed(), seed);
+    TRY_COMPARE(second->totpSeed(), seed);
     for (const QString &line : log.lines())
         QVERIFY2(!line.contains(seed), qPrintable(line));
     QVERIFY(Keychain::system().remove("totp_seed"));
@@ -218,7 +218,7 @@ void TestKeychain::cleartextSeedInKeychainAlreadyIsBlanked()
     QSqlQuery insert;
     QVERIFY(insert.exec("INSERT INTO configuration VALUES ('totp_seed', 'OLDERSEED234567A')"));
     Config *config = db.startConfig();
-    QTRY_COMPARE(config->totpSeed(), QString("NEWERSEED234567A"));
+    TRY_COMPARE(config->totpSeed(), QString("NEWERSEED234567A"));
     db.config()->persistTOTPInfos();
     QVERIFY(!FreshDatabase::tableHolds("OLDERSEED234567A"));
     QVERIFY(Keychain::system().remove("totp_seed"));
@@ -230,9 +230,9 @@ void TestKeychain::emptyPasswordRemovesEntry()
     db.config()->setManualProxy(true);
     db.config()->setAnonymousUser(true);
     db.config()->setProxyPassword("apagar-me");
-    QTRY_COMPARE(lookUpOutside("user_password"), QString("apagar-me"));
+    TRY_COMPARE(lookUpOutside("user_password"), QString("apagar-me"));
     db.config()->setAnonymousUser(false);
-    QTRY_COMPARE(Keychain::system().read("user_password").status, Keychain::Status::Absent);
+    TRY_COMPARE(Keychain::system().read("user_password").status, Keychain::Status::Absent);
     QVERIFY(db.config()->proxyPassword().isEmpty());
 }
 

@@ -135,7 +135,7 @@ void ConnectionTimerTest::expiryForgetsConnectedCertificateOnce()
     timer->setInterval(5);
     LogCapture capture;
 
-    QTRY_VERIFY(CertificateTransaction::getConnectionCertificate().certificate.isEmpty());
+    TRY_VERIFY(CertificateTransaction::getConnectionCertificate().certificate.isEmpty());
     QVERIFY(!timer->isActive());
     QCOMPARE(CertificateTransaction::getConnectionCertificatePassword(), QString());
     QVERIFY(CertificateTransaction::getConnectionCertificateToken().access_token.isEmpty());

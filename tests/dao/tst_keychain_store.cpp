@@ -5,6 +5,7 @@
 
 #include "CertificadoModel.h"
 #include "Config.h"
+#include "Wait.h"
 #include "base/Clock.h"
 #include "dao/CertificateTransaction.h"
 #include "dao/valmorinde/KeychainCertificateSource.h"
@@ -594,7 +595,7 @@ void KeychainStoreTest::changedKeychainListedOffThread()
     dao.whenCurrent(&context, [&] { ++calls; });
     dao.whenCurrent(&context, [&] { ++calls; });
     QCOMPARE(calls, 1);
-    QTRY_COMPARE(calls, 3);
+    TRY_COMPARE(calls, 3);
     QCOMPARE(counting.listings, 1);
     QVERIFY(!counting.listingThreads.contains(QThread::currentThread()));
     QVERIFY(serialsOf(dao.findSOCertificates()).contains(QStringLiteral("0A0A02")));
@@ -651,7 +652,7 @@ void KeychainStoreTest::refreshFindingOneIdentityAddsOneRow()
     QCOMPARE(importWithTool(path, QStringLiteral("pw")).exitCode, 0);
     model.tokenVerificationSlot();
     QCOMPARE(model.getLength(), rows);
-    QTRY_COMPARE(model.getLength(), rows + 1);
+    TRY_COMPARE(model.getLength(), rows + 1);
     KeychainCertificateSource::install(nullptr);
     QCOMPARE(inserted.size(), 1);
     const int at = inserted.first().at(1).toInt();

@@ -1,5 +1,6 @@
 #include "ChoiceRig.h"
 #include "LogCapture.h"
+#include "Wait.h"
 #include "crypto/CryptoErrors.h"
 #include "crypto/X509Manager.h"
 #include "gateway/GatewayCrypto.h"
@@ -108,7 +109,7 @@ private slots:
         const CertificateDAO stored = choosing.stored.storeA1();
         choosing.utils().addPassword(StoredCertificates::master);
         choosing.start(false);
-        QTRY_COMPARE(choosing.loaded.size(), 1);
+        TRY_COMPARE(choosing.loaded.size(), 1);
         QCOMPARE(choosing.utils().count("showChooseCertAuth"), 0);
         QVERIFY(choosing.choice.hasCertificate());
         QCOMPARE(choosing.choice.certificate().serial, stored.serial);
@@ -120,7 +121,7 @@ private slots:
         Fixture choosing;
         choosing.stored.storeA1();
         choosing.start(true);
-        QTRY_VERIFY(choosing.utils().count("showChooseCertAuth") > 0);
+        TRY_VERIFY(choosing.utils().count("showChooseCertAuth") > 0);
         QVERIFY(nothingHappensWithin(
             20, [&choosing] { return choosing.utils().count("askPasswordDialog") > 0; }));
         const FakeUtils::Call shown = choosing.utils().last("showChooseCertAuth");
@@ -149,7 +150,7 @@ private slots:
         Config::pendingOtpSerial = matchSecond ? second.serial : QStringLiteral("FFFF");
         choosing.utils().addPassword(StoredCertificates::master);
         choosing.start(false);
-        QTRY_COMPARE(choosing.loaded.size(), 1);
+        TRY_COMPARE(choosing.loaded.size(), 1);
         QCOMPARE(choosing.utils().count("showChooseCertAuth"), 0);
         QVERIFY(Config::pendingOtpSerial.isEmpty());
         QCOMPARE(choosing.choice.certificate().serial, matchSecond ? second.serial : first.serial);
@@ -170,7 +171,7 @@ private slots:
         choosing.utils().addWarningAnswer(Answer::Accept);
         choosing.utils().addCertificateChoice(-1);
         choosing.start(false, true);
-        QTRY_COMPARE(choosing.cancel.size(), 1);
+        TRY_COMPARE(choosing.cancel.size(), 1);
         QCOMPARE(choosing.utils().count("showChooseCertAuth"), 2);
         QCOMPARE(choosing.utils().last("showChooseCertAuth").arguments.value(0).toStringList(),
                  (QStringList{third.common_name + " - A3", fourth.common_name + " - A3"}));
@@ -221,7 +222,7 @@ private slots:
         choosing.utils().addCertificateChoice(rejectChoice ? -1 : 0);
         choosing.utils().addPassword(CertificateManager::rejected);
         choosing.start(true);
-        QTRY_COMPARE(choosing.cancel.size(), 1);
+        TRY_COMPARE(choosing.cancel.size(), 1);
         QVERIFY(nothingHappensWithin(20, [&] {
             return choosing.outcomes() > 1
                    || choosing.utils().count("askPasswordDialog") > (rejectChoice ? 0 : 1);
@@ -240,7 +241,7 @@ private slots:
         choosing.utils().addWarningAnswer(Answer::TryAgain);
         choosing.utils().addPassword(StoredCertificates::master);
         choosing.start(true);
-        QTRY_COMPARE(choosing.loaded.size(), 1);
+        TRY_COMPARE(choosing.loaded.size(), 1);
         QCOMPARE(choosing.utils().count("askPasswordDialog"), 2);
         const FakeUtils::Call wrong = choosing.utils().last("showWrongPasswordDialog");
         QCOMPARE(wrong.arguments.value(0).toString(), QStringLiteral("Senha inválida"));
@@ -258,7 +259,7 @@ private slots:
         choosing.utils().addCertificateChoice(0);
         choosing.utils().addPassword(StoredCertificates::master);
         choosing.start(true);
-        QTRY_COMPARE(choosing.loaded.size(), 1);
+        TRY_COMPARE(choosing.loaded.size(), 1);
         CertificateDAO chosen = choosing.choice.certificate();
         EVP_PKEY *key = choosing.choice.loadPkey(chosen);
         QVERIFY(key);
@@ -286,7 +287,7 @@ private slots:
             typed.clear();
             choosing.utils().addCertificateChoice(0);
             choosing.start(true);
-            QTRY_COMPARE(choosing.loaded.size(), 1);
+            TRY_COMPARE(choosing.loaded.size(), 1);
             QCOMPARE(choosing.utils().count("askPasswordDialog"), 0);
             CertificateDAO chosen = choosing.choice.certificate();
             EVP_PKEY *key = choosing.choice.loadPkey(chosen);
@@ -336,7 +337,7 @@ private slots:
         choosing.utils().addWarningAnswer(Answer::Accept);
         choosing.utils().addPassword(pin);
         choosing.start(true);
-        QTRY_COMPARE(choosing.loaded.size(), 1);
+        TRY_COMPARE(choosing.loaded.size(), 1);
         QCOMPARE(choosing.utils().count("askPasswordDialog"), 2);
         const FakeUtils::Call warning = choosing.utils().last("showWarningDialog");
         QCOMPARE(warning.arguments.value(0).toString(),
@@ -358,7 +359,7 @@ private slots:
         choosing.cards.cards = {m_pulledRecord};
         choosing.utils().addCertificateChoice(0);
         choosing.start(true);
-        QTRY_COMPARE(choosing.utils().count("askPasswordDialog"), 1);
+        TRY_COMPARE(choosing.utils().count("askPasswordDialog"), 1);
         const FakeUtils::Call asked = choosing.utils().last("askPasswordDialog");
         QObject *manager = asked.arguments.value(0).value<QObject *>();
         QVERIFY(manager);
@@ -435,7 +436,7 @@ private slots:
         database.utils().addWarningAnswer(Answer::Accept);
         A1Manager manager(record, QStringLiteral("Conexão"));
         manager.resetPasswordDialog();
-        QTRY_COMPARE(database.utils().count("resetMasterPassword"), 1);
+        TRY_COMPARE(database.utils().count("resetMasterPassword"), 1);
         QCOMPARE(database.utils().last("showWarningDialog").arguments.value(0).toString(),
                  QStringLiteral("Realize a importação dos certificados novamente."));
     }

@@ -2,6 +2,7 @@
 #include "ChoiceRig.h"
 #include "LogCapture.h"
 #include "Pkcs11Spy.h"
+#include "Wait.h"
 #include "dao/valmorinde/ConnectionTransaction.h"
 #include "dao/valmorinde/SOCertificateDao.h"
 #include "gateway/GatewayCrypto.h"
@@ -94,7 +95,7 @@ private:
         QVERIFY2(rig.gateway.problems().isEmpty(), qPrintable(rig.gateway.problems().join("; ")));
 
         QMetaObject::invokeMethod(session, "ping");
-        QTRY_COMPARE(rig.model.rowCount(), 0);
+        TRY_COMPARE(rig.model.rowCount(), 0);
         QVERIFY(!hasConnectionRow(code));
     }
 
@@ -215,7 +216,7 @@ private slots:
         QVERIFY(!road.stored.storeA1().serial.isEmpty());
         road.rig.database.utils().addCertificateChoice(-1);
         QVERIFY(road.rig.handOver(road.rig.link()));
-        QTRY_COMPARE(road.rig.model.rowCount(), 0);
+        TRY_COMPARE(road.rig.model.rowCount(), 0);
         QVERIFY(road.rig.gateway.requestsNamed("/authorize").isEmpty());
         QCOMPARE(road.rig.database.utils().count("askPasswordDialog"), 0);
     }

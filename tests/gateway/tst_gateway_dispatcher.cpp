@@ -333,8 +333,8 @@ private slots:
         });
         ender.start(0);
         rig.gateway.sendRequest("/signature", {{"hashes", manyHashes(hashLimit)}}, tokenTop);
-        QTRY_VERIFY(ended);
-        QTRY_COMPARE(FakeCertificateChoice::keyReleases, 1);
+        TRY_VERIFY(ended);
+        TRY_COMPARE(FakeCertificateChoice::keyReleases, 1);
         QCOMPARE(FakeCertificateChoice::keyLoads, 1);
         QVERIFY(nothingHappensWithin(50, [] { return FakeCertificateChoice::keyReleases > 1; }));
         QCOMPARE(FakeCertificateChoice::keyReleases, 1);
@@ -401,7 +401,7 @@ private slots:
             last = rig.gateway.sendRequest("/certificate-discovery", QJsonObject(), tokenTop);
         }
         QCOMPARE(GatewayRig::statusOf(rig.gateway.waitForReply(last, 10000)), 910);
-        QTRY_COMPARE(rig.gateway.frames().size(), 4 * rounds);
+        TRY_COMPARE(rig.gateway.frames().size(), 4 * rounds);
         QStringList written;
         for (const LogCapture::Entry &entry : logs.entries()) {
             if (entry.type != QtDebugMsg)
@@ -486,12 +486,12 @@ private slots:
                      QStringLiteral("user_denied"));
         }
         QCOMPARE(FakeCertificateChoice::starts, choiceStarts ? 1 : 0);
-        QTRY_COMPARE(rig.model.rowCount(), ends ? 0 : 1);
+        TRY_COMPARE(rig.model.rowCount(), ends ? 0 : 1);
         if (!warning.isEmpty())
             QCOMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
                      warning);
         const int disconnects = code == 910 ? 0 : 1;
-        QTRY_COMPARE(int(rig.gateway.requestsNamed("/disconnect").size()), disconnects);
+        TRY_COMPARE(int(rig.gateway.requestsNamed("/disconnect").size()), disconnects);
         QVERIFY(nothingHappensWithin(
             30, [&] { return rig.gateway.requestsNamed("/disconnect").size() > disconnects; }));
         QCOMPARE(rig.gateway.requestsNamed("/disconnect").size(), code == 910 ? 0 : 1);

@@ -1,5 +1,6 @@
 #include "GatewayRig.h"
 #include "LogCapture.h"
+#include "Wait.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -20,7 +21,7 @@ private slots:
         QSignalSpy steps(session, &SlotSocket::reconnectScheduled);
         rig.gateway.setDropOn("/reconnect", true);
         rig.gateway.drop();
-        QTRY_COMPARE(steps.size(), 6);
+        TRY_COMPARE(steps.size(), 6);
         QList<int> intervals;
         for (int i = 0; i < steps.size(); ++i) {
             QCOMPARE(steps.at(i).at(0).toInt(), i + 1);
@@ -70,7 +71,7 @@ private slots:
         SlotSocket *session = rig.open(rig.link());
         QVERIFY(session);
         if (stage == "choosing")
-            QTRY_COMPARE(FakeCertificateChoice::starts, 1);
+            TRY_COMPARE(FakeCertificateChoice::starts, 1);
         if (stage == "authorized" || stage == "tokenized")
             QVERIFY(rig.gateway.waitForRequest("/authorize"));
         const QString token = stage == "tokenized" ? rig.token() : QString();
@@ -85,10 +86,10 @@ private slots:
                                            .value("reconnect_token")
                                            .toString();
         QCOMPARE(reconnectToken, tokenAsReconnectToken ? token : session->getAuthorizeDao().code);
-        QTRY_COMPARE(session->reconnectAttempts(), 0);
+        TRY_COMPARE(session->reconnectAttempts(), 0);
         QVERIFY(!session->isReconnecting());
-        QTRY_COMPARE(rig.gateway.requestsNamed("/identification").size(), identifications);
-        QTRY_COMPARE(rig.gateway.requestsNamed("/authorize").size(), authorizations);
+        TRY_COMPARE(rig.gateway.requestsNamed("/identification").size(), identifications);
+        TRY_COMPARE(rig.gateway.requestsNamed("/authorize").size(), authorizations);
         QVERIFY(nothingHappensWithin(30, [&] {
             return rig.gateway.requestsNamed("/identification").size() > identifications
                    || rig.gateway.requestsNamed("/authorize").size() > authorizations;
@@ -113,7 +114,7 @@ private slots:
         rig.environment.address = QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
         // Routed as a second launch hands it over, so the session is made and dials.
         rig.receiver.receivedMessage(1, "/usr/bin/Valmorinde " + rig.link());
-        QTRY_VERIFY(log.contains(QStringLiteral(" - Error: ")));
+        TRY_VERIFY(log.contains(QStringLiteral(" - Error: ")));
         // Base step 1 ms: the back-off's first steps would all have run by now.
         QVERIFY(nothingHappensWithin(150, [&] {
             return log.count(QStringLiteral("trying to reconnect")) > 0

@@ -1,5 +1,6 @@
 #include "GatewayRig.h"
 #include "LogCapture.h"
+#include "Wait.h"
 #include "dao/valmorinde/ConnectionTransaction.h"
 #include "gateway/GatewayCrypto.h"
 #include "gateway/GatewaySessionRow.h"
@@ -61,7 +62,7 @@ private slots:
                  QStringLiteral("assinador.valmorinde.com.br"));
         QVERIFY(FakeCertificateChoice::lastRequest.confirmWithUser);
         QVERIFY(!FakeCertificateChoice::lastRequest.a3Only);
-        QTRY_COMPARE(rig.environment.notificationFetches, 1);
+        TRY_COMPARE(rig.environment.notificationFetches, 1);
         QVERIFY(!rig.database.utils().loadingVisible());
 
         const QString code = rig.gateway.sessionCode();
@@ -110,8 +111,8 @@ private slots:
 
         // A multi-signature authorisation ends at the next ping after signing.
         QMetaObject::invokeMethod(session, "ping");
-        QTRY_COMPARE(rig.model.rowCount(), 0);
-        QTRY_COMPARE(disconnectErrors(rig.gateway), QStringList{"user_denied"});
+        TRY_COMPARE(rig.model.rowCount(), 0);
+        TRY_COMPARE(disconnectErrors(rig.gateway), QStringList{"user_denied"});
         QVERIFY(!hasConnectionRow(code));
         QVERIFY(GatewaySessionRow::link(code).isEmpty());
         QVERIFY2(rig.gateway.problems().isEmpty(), qPrintable(rig.gateway.problems().join("; ")));
@@ -159,7 +160,7 @@ private slots:
         if (ending == "gateway") {
             const QString id = rig.gateway.sendRequest("/disconnect", QJsonObject());
             QCOMPARE(GatewayRig::statusOf(rig.gateway.waitForReply(id)), 910);
-            QTRY_COMPARE(rig.model.rowCount(), 0);
+            TRY_COMPARE(rig.model.rowCount(), 0);
             QCOMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
                      QStringLiteral("Conexão cancelada."));
         } else if (ending == "user") {
@@ -171,7 +172,7 @@ private slots:
         } else if (ending == "sign") {
             const QJsonObject reply = rig.sign(token, {{"h", GatewayRig::hashOf("doc")}});
             QCOMPARE(GatewayRig::statusOf(reply), 910);
-            QTRY_COMPARE(rig.model.rowCount(), 0);
+            TRY_COMPARE(rig.model.rowCount(), 0);
         } else {
             rig.gateway.setAnswer("/disconnect", 0);
             rig.environment.offsetSeconds = 2000;
@@ -186,9 +187,9 @@ private slots:
             QVERIFY(!late.contains("request_id"));
             QVERIFY(!id.isEmpty());
             rig.gateway.sendReply("whatever", 910);
-            QTRY_COMPARE(rig.model.rowCount(), 0);
+            TRY_COMPARE(rig.model.rowCount(), 0);
         }
-        QTRY_COMPARE(rig.gateway.requestsNamed("/disconnect").size(), disconnects.size());
+        TRY_COMPARE(rig.gateway.requestsNamed("/disconnect").size(), disconnects.size());
         QVERIFY(nothingHappensWithin(50, [&] {
             return rig.gateway.requestsNamed("/disconnect").size() > disconnects.size();
         }));
@@ -254,7 +255,7 @@ private slots:
         QCOMPARE(GatewayRig::statusOf(refused), 911);
         QVERIFY(!refused.contains("payload"));
         QCOMPARE(FakeCertificateChoice::keyLoads, 1);
-        QTRY_COMPARE(rig.model.rowCount(), 0);
+        TRY_COMPARE(rig.model.rowCount(), 0);
         QCOMPARE(disconnectErrors(rig.gateway), QStringList{"user_denied"});
     }
 
@@ -280,7 +281,7 @@ private slots:
         QSignalSpy inserted(&rig.model, &QAbstractItemModel::rowsInserted);
         rig.receiver.receivedMessage(1, rig.link("signature_session", 86400));
         rig.receiver.receivedMessage(2, rig.link("single_signature", 299));
-        QTRY_COMPARE(rig.model.rowCount(), 2);
+        TRY_COMPARE(rig.model.rowCount(), 2);
         QCOMPARE(inserted.size(), 2);
         const QString first = rig.model.get(0).value("code").toString();
         const QString second = rig.model.get(1).value("code").toString();
@@ -346,7 +347,7 @@ private slots:
         GatewayRig rig;
         rig.receiver.receivedMessage(1,
                                      rig.link("multi_signature", 600, "https://evil.example.net"));
-        QTRY_VERIFY(rig.database.utils().count("showWarningDialog") > 0);
+        TRY_VERIFY(rig.database.utils().count("showWarningDialog") > 0);
         QVERIFY(nothingHappensWithin(
             100, [&rig] { return rig.model.rowCount() > 0 || rig.gateway.connectionCount() > 0; }));
         QCOMPARE(rig.gateway.connectionCount(), 0);
@@ -397,14 +398,14 @@ private slots:
         rig.database.utils().addWarningAnswer(FakeUtils::Answer(answer));
         QVERIFY(rig.handOver(rig.link()));
         if (ends) {
-            QTRY_COMPARE(rig.model.rowCount(), 0);
-            QTRY_COMPARE(disconnectErrors(rig.gateway), QStringList{"user_denied"});
+            TRY_COMPARE(rig.model.rowCount(), 0);
+            TRY_COMPARE(disconnectErrors(rig.gateway), QStringList{"user_denied"});
         } else {
             QVERIFY(nothingHappensWithin(50, [&rig] { return rig.model.rowCount() != 1; }));
             QCOMPARE(rig.model.rowCount(), 1);
         }
         if (!warning.isEmpty())
-            QTRY_COMPARE(
+            TRY_COMPARE(
                 rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
                 warning);
         QVERIFY(rig.gateway.requestsNamed("/authorize").isEmpty());

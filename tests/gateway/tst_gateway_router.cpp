@@ -1,6 +1,7 @@
 #include "FakeSignatureServer.h"
 #include "GatewayRig.h"
 #include "LogCapture.h"
+#include "Wait.h"
 #include "dialogs/Utils.h"
 
 #include <QDate>
@@ -144,8 +145,8 @@ private slots:
         LogCapture logs;
         GatewayRig rig;
         rig.receiver.receivedMessage(3, message.replace("LINK", rig.link()));
-        QTRY_COMPARE(rig.gateway.connectionCount(), sessions);
-        QTRY_COMPARE(rig.model.rowCount(), sessions);
+        TRY_COMPARE(rig.gateway.connectionCount(), sessions);
+        TRY_COMPARE(rig.model.rowCount(), sessions);
         QVERIFY(nothingHappensWithin(150, [&] {
             return rig.gateway.connectionCount() > sessions || rig.model.rowCount() > sessions;
         }));
@@ -187,7 +188,7 @@ private slots:
         QCOMPARE(question.operation, QStringLiteral("showWarningDialog"));
         QCOMPARE(question.arguments.value(0).toString(),
                  QStringLiteral("Enviar os logs dos últimos 3 dias para o suporte?"));
-        QTRY_COMPARE(server.http().requestsTo("/ozm/maintenance/upload_log").size(), 1);
+        TRY_COMPARE(server.http().requestsTo("/ozm/maintenance/upload_log").size(), 1);
         const HttpFakeRequest upload =
             server.http().requestsTo("/ozm/maintenance/upload_log").first();
         QCOMPARE(upload.method, QByteArray("POST"));
@@ -203,9 +204,9 @@ private slots:
         QVERIFY(!part.body.contains("too old"));
         QVERIFY(!part.body.contains("bad date"));
 
-        QTRY_COMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
-                     QStringLiteral("Arquivos de logs enviados com sucesso"));
-        QTRY_VERIFY(mergedLeftovers().isEmpty());
+        TRY_COMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
+                    QStringLiteral("Arquivos de logs enviados com sucesso"));
+        TRY_VERIFY(mergedLeftovers().isEmpty());
         QVERIFY(rig.database.utils().count("showLoadingDialog") == 1);
         QVERIFY(!rig.database.utils().loadingVisible());
         for (const QString &line : logs.messages())
@@ -222,10 +223,10 @@ private slots:
         writeLog(logName(1), "lines");
         rig.database.utils().addWarningAnswer(FakeUtils::Answer::Accept);
         rig.receiver.receivedMessage(1, "ozm://signer.valmorinde.com.br?token=T&lastDays=1");
-        QTRY_COMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
-                     QStringLiteral("Erro ao enviar arquivos de logs"));
+        TRY_COMPARE(rig.database.utils().last("showWarningDialog").arguments.value(0).toString(),
+                    QStringLiteral("Erro ao enviar arquivos de logs"));
         QCOMPARE(rig.database.utils().last("showWarningDialog").arguments.value(1).toBool(), true);
-        QTRY_VERIFY(mergedLeftovers().isEmpty());
+        TRY_VERIFY(mergedLeftovers().isEmpty());
     }
 
     // A header-injecting token never reaches the upload, whatever the route.
@@ -266,7 +267,7 @@ private slots:
         QVERIFY(logs.contains("Pedido de logs recusado: outro pedido aguarda resposta"));
 
         rig.receiver.confirmLogUpload();
-        QTRY_COMPARE(server.http().requestsTo("/ozm/maintenance/upload_log").size(), 1);
+        TRY_COMPARE(server.http().requestsTo("/ozm/maintenance/upload_log").size(), 1);
         const HttpFakeRequest upload =
             server.http().requestsTo("/ozm/maintenance/upload_log").first();
         QCOMPARE(upload.header("token"), QByteArray("FIRST"));

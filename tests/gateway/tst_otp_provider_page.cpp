@@ -82,10 +82,10 @@ void OtpProviderPageTest::pageEndingInAGatewayLink()
     if (trusted) {
         QVERIFY(rig.gateway.waitForRequest("/identification"));
         QVERIFY(rig.gateway.waitForRequest("/authorize"));
-        QTRY_COMPARE(rig.model.rowCount(), 1);
+        TRY_COMPARE(rig.model.rowCount(), 1);
         QCOMPARE(config->getTOTPCode(), rig.model.sockets().first()->getAuthorizeDao().code);
         // The window of the page went away with its end.
-        QTRY_VERIFY(!WindowWalk::shownPopups().contains(QStringLiteral("WebViewAuthorize.qml")));
+        TRY_VERIFY(!WindowWalk::shownPopups().contains(QStringLiteral("WebViewAuthorize.qml")));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(WindowWalk::shownPopups().contains(QStringLiteral("Warning.qml")),
                                  scaledWait(20000));
@@ -98,8 +98,8 @@ void OtpProviderPageTest::pageEndingInAGatewayLink()
     QVERIFY(server.http().requestsTo("/ozm/signer/token_otp_app").isEmpty());
     // "Cancelar OTP" ends the session before the gateway goes away.
     flow.invalidateOTP();
-    QTRY_COMPARE(rig.model.rowCount(), 0);
-    QTRY_VERIFY(!rig.gateway.isConnected());
+    TRY_COMPARE(rig.model.rowCount(), 0);
+    TRY_VERIFY(!rig.gateway.isConnected());
 }
 
 int main(int argc, char **argv)

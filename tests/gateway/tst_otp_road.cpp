@@ -152,7 +152,7 @@ void OtpRoadTest::a1TokenizedSignsAndEnds()
         page, "receiveOauthUriOTP",
         Q_ARG(QString, QString::fromLatin1(rig.link("signature_session")))));
     QVERIFY(rig.gateway.waitForRequest("/authorize"));
-    QTRY_COMPARE(rig.model.rowCount(), 1);
+    TRY_COMPARE(rig.model.rowCount(), 1);
     SlotSocket *session = rig.model.sockets().first();
     QCOMPARE(config->getTOTPCode(), session->getAuthorizeDao().code);
     QCOMPARE(utils.count("showChooseCertAuth"), 0);
@@ -177,7 +177,7 @@ void OtpRoadTest::a1TokenizedSignsAndEnds()
     // "Cancelar OTP": the server is told, the session ends, nothing stays.
     config->otpPageDoneLoading();
     flow.invalidateOTP();
-    QTRY_COMPARE(rig.model.rowCount(), 0);
+    TRY_COMPARE(rig.model.rowCount(), 0);
     QVERIFY(rig.gateway.waitForRequest("/disconnect"));
     QTRY_VERIFY_WITH_TIMEOUT(!server.http().requestsTo("/ozm/signer/invalidate_otp_app").isEmpty(),
                              scaledWait(5000));

@@ -98,7 +98,7 @@ void NotificationsTest::fetchSendsMachineVersionAndPlatform()
     OzmClient client(m_server.baseUrl());
     QSignalSpy done(&client, &OzmClient::notificationsDone);
     client.getNotification();
-    QTRY_VERIFY(!done.isEmpty());
+    TRY_VERIFY(!done.isEmpty());
     const HttpFakeRequest request = m_server.http().lastRequest();
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.path, QStringLiteral("/ozm/signer/notification"));
@@ -116,7 +116,7 @@ void NotificationsTest::notificationsAreShownOneAfterAnother()
     OzmClient client(m_server.baseUrl());
     QSignalSpy done(&client, &OzmClient::notificationsDone);
     client.getNotification();
-    QTRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 1);
+    TRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 1);
 
     const FakeUtils::Call first = lastWarning();
     QCOMPARE(first.arguments.at(0).toString(), QStringLiteral("A mensagem 1"));
@@ -159,7 +159,7 @@ void NotificationsTest::failedOrEmptyFetchShowsNothing()
     QSignalSpy done(&client, &OzmClient::notificationsDone);
     QSignalSpy failed(&client, &OzmClient::error);
     client.getNotification();
-    QTRY_VERIFY(!done.isEmpty());
+    TRY_VERIFY(!done.isEmpty());
     QCOMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 0);
     QCOMPARE(failed.count(), 0);
 }
@@ -170,12 +170,12 @@ void NotificationsTest::hourlyFetchShowsTheNewListFromItsStart()
     NotificationTimer timer(m_server.baseUrl(), 60);
     QCOMPARE(NotificationTimer::HOURLY_MS, 3600000);
     timer.start();
-    QTRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 1);
+    TRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 1);
     timer.client()->nextNotification();
     timer.client()->nextNotification();
     QCOMPARE(m_utils.warningMessages(), (QStringList{"H mensagem 1", "H mensagem 2"}));
 
-    QTRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 3);
+    TRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 3);
     QCOMPARE(m_utils.warningMessages().at(2), QStringLiteral("H mensagem 1"));
     timer.stop();
     QVERIFY(m_server.http().requestsTo(QStringLiteral("/ozm/signer/notification")).size() >= 2);
@@ -186,11 +186,11 @@ void NotificationsTest::fetchDuringAnOpenDialogWaitsForItsAnswer()
     m_server.setNotifications(notificationList("V", 2));
     OzmClient client(m_server.baseUrl());
     client.getNotification();
-    QTRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 1);
+    TRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 1);
 
     m_server.setNotifications(notificationList("N", 2));
     client.getNotification();
-    QTRY_COMPARE(m_server.http().requestCount(), 2);
+    TRY_COMPARE(m_server.http().requestCount(), 2);
     QVERIFY(nothingHappensWithin(
         50, [this] { return m_utils.count(QStringLiteral("showWarningDialog")) > 1; }));
     QCOMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 1);
@@ -207,8 +207,8 @@ void NotificationsTest::oneShotClientLivesUntilLastAnswer()
     m_utils.setDefaultWarningAnswer(FakeUtils::Answer::Accept);
     m_utils.setDirectAnswers(false);
     QPointer<OzmClient> client = OzmClient::showNotificationsOnce(m_server.baseUrl());
-    QTRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 2);
-    QTRY_VERIFY(client.isNull());
+    TRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 2);
+    TRY_VERIFY(client.isNull());
     m_utils.setDefaultWarningAnswer(FakeUtils::Answer::None);
     m_utils.setDirectAnswers(true);
 }
@@ -253,7 +253,7 @@ void NotificationsTest::grantedCreditLeadsToTheRetry()
 
     QCOMPARE(m_utils.last(QStringLiteral("showLoadingDialog")).arguments,
              (QVariantList{"Aguarde", "Liberando créditos"}));
-    QTRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 2);
+    TRY_COMPARE(m_utils.count(QStringLiteral("showWarningDialog")), 2);
     QCOMPARE(m_server.creditIdentifiers(), QStringList{"52998224725"});
     const HttpFakeRequest request = m_server.http().lastRequest();
     QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
@@ -287,7 +287,7 @@ void NotificationsTest::grantedDriverCreditOnlySignals()
     m_utils.addWarningAnswer(FakeUtils::Answer::Accept);
     LogCapture log;
     client.askReleaseCredit(QStringLiteral("11222333000181"), true);
-    QTRY_COMPARE(driver.count(), 1);
+    TRY_COMPARE(driver.count(), 1);
     QCOMPARE(driver.first().at(0).toBool(), true);
     QVERIFY(log.contains(QStringLiteral("emit driverReleaseCredit")));
     QVERIFY(!log.contains(QStringLiteral("Do retry of signature")));
@@ -302,7 +302,7 @@ void NotificationsTest::refusedCreditClosesLoadingAndShowsFailure()
     m_utils.addWarningAnswer(FakeUtils::Answer::Accept);
     client.askReleaseCredit(QStringLiteral("52998224725"));
     QVERIFY(m_utils.loadingVisible());
-    QTRY_VERIFY(!failed.isEmpty());
+    TRY_VERIFY(!failed.isEmpty());
 
     QVERIFY(!m_utils.loadingVisible());
     const FakeUtils::Call shown = lastWarning();
@@ -337,7 +337,7 @@ void NotificationsTest::creditAmount()
     OzmClient client(m_server.baseUrl());
     QSignalSpy amount(&client, qOverload<bool>(&OzmClient::getAmountCreditsFinished));
     client.getAmountCredits(QStringLiteral("52998224725"));
-    QTRY_VERIFY(!amount.isEmpty());
+    TRY_VERIFY(!amount.isEmpty());
     QCOMPARE(amount.first().at(0).toBool(), hasCredit);
     const QJsonObject sent = m_server.http().lastRequest().json();
     QCOMPARE(sent.value("identifiers").toArray(), QJsonArray{"52998224725"});

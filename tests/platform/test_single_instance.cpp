@@ -90,11 +90,11 @@ private Q_SLOTS:
 
         const QString link = QStringLiteral("/opt/app ozm://host/path?code=a b");
         QCOMPARE(runSecondLaunch(runtime.path(), link), 0);
-        QTRY_COMPARE(received.count(), 1);
+        TRY_COMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(1).toByteArray(), link.toUtf8());
 
         QCOMPARE(runSecondLaunch(runtime.path(), QStringLiteral("again")), 0);
-        QTRY_COMPARE(received.count(), 2);
+        TRY_COMPARE(received.count(), 2);
         QVERIFY(received.at(0).at(0).toUInt() != received.at(1).at(0).toUInt());
 
         // A primary that answers only after two seconds still gets the link
@@ -103,7 +103,7 @@ private Q_SLOTS:
                                  QStringLiteral("--send"), QProcessEnvironment::systemEnvironment(),
                                  2000),
                  0);
-        QTRY_COMPARE(received.count(), 3);
+        TRY_COMPARE(received.count(), 3);
     }
 
     // A lock file left behind holds nothing, whatever it says: after a restart
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(runSecondLaunch(home.path(), QStringLiteral("second"), {},
                                  QStringLiteral("--send-home"), environment),
                  0);
-        QTRY_COMPARE(received.count(), 1);
+        TRY_COMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("second"));
     }
 
@@ -322,11 +322,11 @@ private Q_SLOTS:
         QCOMPARE(runSecondLaunch(primary.socketPath(), message, {}, QStringLiteral("--connect"))
                      == 0,
                  delivered);
-        QTRY_COMPARE(received.count(), delivered ? 1 : 0);
+        TRY_COMPARE(received.count(), delivered ? 1 : 0);
         QCOMPARE(logs.contains(QStringLiteral("Mensagem de outra instância recusada")), !delivered);
 
         QCOMPARE(runSecondLaunch(runtime.path(), message) == 0, delivered);
-        QTRY_COMPARE(received.count(), delivered ? 2 : 0);
+        TRY_COMPARE(received.count(), delivered ? 2 : 0);
     }
 
 private:

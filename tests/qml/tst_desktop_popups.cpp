@@ -3,6 +3,7 @@
 #include "FreshDatabase.h"
 #include "LogCapture.h"
 #include "PopupFinder.h"
+#include "Wait.h"
 #include "dialogs/DesktopUtils.h"
 #include "dialogs/QuickView.h"
 
@@ -164,7 +165,7 @@ private slots:
             QVERIFY2(!line.contains(QLatin1String("qrc:/qml/")), qPrintable(line));
 
         view->close();
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
         QVERIFY(allReleased());
         QVERIFY(receiver.calls.isEmpty());
     }
@@ -188,7 +189,7 @@ private slots:
 
         main.show();
         main.requestActivate();
-        QTRY_VERIFY(view->isActive());
+        TRY_VERIFY(view->isActive());
         view->close();
     }
 
@@ -238,7 +239,7 @@ private slots:
         QCOMPARE(view->rootObject()->property("popupVisibleButtonReject").toBool(), false);
         QVERIFY(!child(view, "rejectButton")->property("visible").toBool());
         QVERIFY(click(view, "acceptButton"));
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
         QVERIFY(allReleased());
     }
 
@@ -251,7 +252,7 @@ private slots:
         QVERIFY(view);
         QVERIFY(click(view, "acceptButton"));
         QVERIFY(receiver.calls.isEmpty());
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
     }
 
     void quickViewOnlyHidesOnClose()
@@ -352,7 +353,7 @@ private slots:
         if (operation == QLatin1String("wrongPassword"))
             QVERIFY(child(view, "rejectButton")->property("visible").toBool());
         if (button == QLatin1String("Esc") || button == QLatin1String("Enter")) {
-            QTRY_VERIFY(view->isActive());
+            TRY_VERIFY(view->isActive());
             QTest::keyClick(view.data(),
                             button == QLatin1String("Esc") ? Qt::Key_Escape : Qt::Key_Return);
         } else {
@@ -360,7 +361,7 @@ private slots:
             QVERIFY(click(view, qPrintable(button)));
         }
         QCOMPARE(receiver.calls, expected);
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
         QVERIFY(allReleased());
     }
 
@@ -372,7 +373,7 @@ private slots:
         child(view, "certificates")->setProperty("currentIndex", 1);
         QVERIFY(click(view, "acceptButton"));
         QCOMPARE(receiver.calls, QStringList{QStringLiteral("selectCert:1")});
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
     }
 
     void certificateListSendsSerial()
@@ -385,7 +386,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(child(view, "dialog"), "choose",
                                           Q_ARG(QVariant, QStringLiteral("0A1B"))));
         QCOMPARE(receiver.calls, QStringList{QStringLiteral("chosen:0A1B")});
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
         QVERIFY(allReleased());
     }
 
@@ -410,7 +411,7 @@ private slots:
         QVERIFY(row);
         QVERIFY(QMetaObject::invokeMethod(row, "clicked"));
         QCOMPARE(receiver.calls, QStringList{QStringLiteral("chosen:0C2D")});
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
         QVERIFY(allReleased());
     }
 
@@ -438,7 +439,7 @@ private slots:
         QCOMPARE(receiver.calls, QStringList{"password:" + secret + ":false"});
         QCOMPARE(field->property("text").toString(), QString());
         QCOMPARE(confirmField->property("text").toString(), QString());
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
         QVERIFY(allReleased());
         for (const QString &line : log.messages())
             QVERIFY2(!line.contains(secret), qPrintable(line));
@@ -473,14 +474,14 @@ private slots:
         QVERIFY(click(view, "acceptButton"));
         if (refusal.isEmpty()) {
             QCOMPARE(receiver.calls, QStringList{"password:" + password + ":false"});
-            QTRY_VERIFY(view.isNull());
+            TRY_VERIFY(view.isNull());
             return;
         }
         QVERIFY(receiver.calls.isEmpty());
         QCOMPARE(child(view, "passwordInfo")->property("text").toString(), refusal);
         QVERIFY(view->isVisible());
         QVERIFY(QMetaObject::invokeMethod(view, "close"));
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
     }
 
     void loadingUpdatesAndCloses()
@@ -495,7 +496,7 @@ private slots:
                  QStringLiteral("Enviando..."));
         m_utils->closeLoadingDialog();
         QVERIFY(!view->isVisible());
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
         m_utils->closeLoadingDialog();
         QVERIFY(allReleased());
     }
@@ -510,10 +511,10 @@ private slots:
             withRootProperty(QStringLiteral("Loading.qml"), "popupTitle", QStringLiteral("B"));
         QVERIFY(first && second);
         m_utils->closeLoadingDialog();
-        QTRY_VERIFY(second.isNull());
+        TRY_VERIFY(second.isNull());
         QVERIFY(first->isVisible());
         m_utils->closeLoadingDialog();
-        QTRY_VERIFY(first.isNull());
+        TRY_VERIFY(first.isNull());
         QVERIFY(allReleased());
     }
 
@@ -527,7 +528,7 @@ private slots:
         child(view, "dontWarnAgain")->setProperty("checked", true);
         QVERIFY(click(view, "acceptButton"));
         QVERIFY(log.contains(QStringLiteral("Expiring warning closed for certificate 0A1B")));
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
         QVERIFY(allReleased());
     }
 
@@ -585,14 +586,14 @@ private slots:
         QVERIFY(click(earlier, qPrintable(button)));
         QCOMPARE(earlierReceiver.calls, QStringList{answer});
         QVERIFY(laterReceiver.calls.isEmpty());
-        QTRY_VERIFY(earlier.isNull());
+        TRY_VERIFY(earlier.isNull());
         QVERIFY(later);
         QVERIFY(later->isVisible());
 
         QVERIFY(click(later, qPrintable(button)));
         QCOMPARE(laterReceiver.calls, QStringList{answer});
         QCOMPARE(earlierReceiver.calls, QStringList{answer});
-        QTRY_VERIFY(later.isNull());
+        TRY_VERIFY(later.isNull());
         QVERIFY(allReleased());
     }
 
@@ -603,13 +604,13 @@ private slots:
                                    "1openSecondWarning()", nullptr, false);
         QPointer<QQuickView> first = onlyVisible(QStringLiteral("Warning.qml"));
         QVERIFY(click(first, "acceptButton"));
-        QTRY_VERIFY(first.isNull());
-        QTRY_VERIFY(onlyVisible(QStringLiteral("Warning.qml")));
+        TRY_VERIFY(first.isNull());
+        TRY_VERIFY(onlyVisible(QStringLiteral("Warning.qml")));
         QPointer<QQuickView> second = onlyVisible(QStringLiteral("Warning.qml"));
         QVERIFY(second);
         QCOMPARE(second->rootObject()->property("message").toString(), QStringLiteral("Segunda"));
         QVERIFY(click(second, "acceptButton"));
-        QTRY_VERIFY(second.isNull());
+        TRY_VERIFY(second.isNull());
         QVERIFY(allReleased());
     }
 

@@ -2,6 +2,7 @@
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
 #include "ShownTexts.h"
+#include "Wait.h"
 #include "dialogs/DesktopUtils.h"
 
 #include <QDir>
@@ -64,7 +65,7 @@ private slots:
         QVERIFY(click(view, "acceptButton"));
         QCOMPARE(receiver.calls, QStringList{QStringLiteral("password:1234:false")});
         QCOMPARE(child(view, "passwordField")->property("text").toString(), QString());
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
     }
 
     void passwordCancelOnlyCloses()
@@ -76,7 +77,7 @@ private slots:
         QPointer<QQuickView> view = onlyVisible(QStringLiteral("AskPassword.qml"));
         QCOMPARE(view->maximumSize(), QSize(300, 250));
         QVERIFY(click(view, "rejectButton"));
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
         QVERIFY(receiver.calls.isEmpty());
     }
 
@@ -103,7 +104,7 @@ private slots:
         QCOMPARE(child(view, "rejectButton")->property("visible").toBool(), withReceiver);
         QVERIFY(click(view, qPrintable(button)));
         QCOMPARE(receiver.calls, expected);
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
     }
 
     void loadingCertificatesAndExpiring()
@@ -115,7 +116,7 @@ private slots:
         QCOMPARE(loading->rootObject()->property("popupText").toString(),
                  QStringLiteral("Enviando..."));
         m_utils->closeLoadingDialog();
-        QTRY_VERIFY(loading.isNull());
+        TRY_VERIFY(loading.isNull());
 
         AnswerReceiver receiver;
         m_utils->showCertificadosDialog(&receiver, "1chosen(QString)",
@@ -124,12 +125,12 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(child(list, "dialog"), "choose",
                                           Q_ARG(QVariant, QStringLiteral("0A1B"))));
         QCOMPARE(receiver.calls, QStringList{QStringLiteral("chosen:0A1B")});
-        QTRY_VERIFY(list.isNull());
+        TRY_VERIFY(list.isNull());
 
         m_utils->showExpiringWarningDialog(QStringLiteral("Expira hoje."), QStringLiteral("0A"));
         QPointer<QQuickView> expiring = onlyVisible(QStringLiteral("ExpiringWarning.qml"));
         QVERIFY(click(expiring, "acceptButton"));
-        QTRY_VERIFY(expiring.isNull());
+        TRY_VERIFY(expiring.isNull());
     }
 
     // A link's company titles the pop-ups of a signing: shown as plain text,
@@ -184,7 +185,7 @@ private slots:
         QCOMPARE(readAll(base + "b.p7m"), QByteArray("second"));
         QVERIFY(QMetaObject::invokeMethod(first->rootObject(), "close"));
         QVERIFY(QMetaObject::invokeMethod(second->rootObject(), "close"));
-        QTRY_VERIFY(first.isNull() && second.isNull());
+        TRY_VERIFY(first.isNull() && second.isNull());
         QCOMPARE(ended.size(), 2);
         QCOMPARE(ended.at(0).at(0).toString(), base + "b.p7m");
         QCOMPARE(ended.at(1).at(0).toString(), base + "a.p7m");
@@ -201,7 +202,7 @@ private slots:
         QCOMPARE(saveScenes().size(), 1);
         QPointer<QQuickView> scene = saveScenes().constFirst();
         QVERIFY(QMetaObject::invokeMethod(child(scene, "fileDialog"), "reject"));
-        QTRY_VERIFY(scene.isNull());
+        TRY_VERIFY(scene.isNull());
         QCOMPARE(ended.size(), 0);
         QCOMPARE(notSaved.size(), 1);
         QCOMPARE(notSaved.at(0).at(0).toBool(), true);
@@ -222,7 +223,7 @@ private slots:
         QVERIFY(warning->rootObject()->property("message").toString().startsWith(
             QStringLiteral("Não foi possível salvar a assinatura: ")));
         QVERIFY(click(warning, "acceptButton"));
-        QTRY_VERIFY(warning.isNull());
+        TRY_VERIFY(warning.isNull());
     }
 };
 

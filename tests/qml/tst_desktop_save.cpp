@@ -1,6 +1,7 @@
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
+#include "Wait.h"
 #include "dialogs/DesktopUtils.h"
 
 #include <QDir>
@@ -193,7 +194,7 @@ private slots:
         QVERIFY(message.size() > QStringLiteral("Não foi possível salvar a assinatura: ").size());
         QVERIFY(warning->rootObject()->property("popupError").toBool());
         QVERIFY(PopupFinder::click(warning, "acceptButton"));
-        QTRY_VERIFY(warning.isNull());
+        TRY_VERIFY(warning.isNull());
     }
 
     void existingFileIsReplaced()

@@ -2,6 +2,7 @@
 #include "Config.h"
 #include "FreshDatabase.h"
 #include "PopupFinder.h"
+#include "Wait.h"
 #include "dialogs/DesktopUtils.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ private slots:
             view->rootContext()->contextProperty(QStringLiteral("configModel")).value<QObject *>(),
             static_cast<QObject *>(m_database->config()));
         view->close();
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
     }
 
     void closedByTheUser_data()
@@ -75,7 +76,7 @@ private slots:
         QVERIFY(view);
         view->close();
         QCOMPARE(receiver.calls, QStringList{QStringLiteral("webClosed")});
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
         QCOMPARE(PopupFinder::visibleViews(QStringLiteral("Loading.qml")).isEmpty(), loadingClosed);
         m_utils->closeLoadingDialog();
     }
@@ -89,7 +90,7 @@ private slots:
         QVERIFY(view);
         m_utils->doneWebView();
         QVERIFY(!view || !view->isVisible());
-        QTRY_VERIFY(view.isNull());
+        TRY_VERIFY(view.isNull());
         QVERIFY(receiver.calls.isEmpty());
     }
 };

@@ -105,8 +105,8 @@ private slots:
             Qt::DirectConnection);
         window->setWidth(width);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(first.drawn);
+        QVERIFY(QTest::qWaitForWindowExposed(window, scaledWait(5000)));
+        TRY_VERIFY(first.drawn);
 
         // The frame and the header as the finished window has them (the side
         // menu and its button may still be on their way to where the width
@@ -133,7 +133,7 @@ private slots:
         save(window, QStringLiteral("finished_") + QString::fromLatin1(QTest::currentDataTag()));
         if (!docked) {
             QMetaObject::invokeMethod(program.child("menuButton"), "clicked");
-            QTRY_COMPARE(program.child("sideMenu")->property("position").toReal(), 1.0);
+            TRY_COMPARE(program.child("sideMenu")->property("position").toReal(), 1.0);
             save(window,
                  QStringLiteral("menu_open_") + QString::fromLatin1(QTest::currentDataTag()));
         }
@@ -158,9 +158,9 @@ private slots:
             QVERIFY2(QMetaObject::invokeMethod(window, function), function);
         QVERIFY(QMetaObject::invokeMethod(window, "certificateTimer", Q_ARG(QVariant, true)));
         QVERIFY(!program.built());
-        QTRY_VERIFY(!visible(program, "sideMenu"));
+        TRY_VERIFY(!visible(program, "sideMenu"));
         window->close();
-        QTRY_VERIFY(window->windowStates() & Qt::WindowMinimized);
+        TRY_VERIFY(window->windowStates() & Qt::WindowMinimized);
         QVERIFY2(problems().isEmpty(), qPrintable(problems().join(QLatin1Char('\n'))));
         QVERIFY(program.waitUntilBuilt());
         QCOMPARE(program.currentPage(), QStringLiteral("HistoricoPage"));

@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(currentPage(), QStringLiteral("HistoricoPage"));
         m_window->setWidth(400);
         QObject *button = child(m_window, "menuButton");
-        QTRY_VERIFY(button->property("visible").toBool());
+        TRY_VERIFY(button->property("visible").toBool());
         QCOMPARE(button->property("enabled").toBool(), false);
     }
 
@@ -251,18 +251,18 @@ private slots:
         QObject *button = child(m_window, "menuButton");
         QVERIFY(!button->property("visible").toBool());
         m_window->setWidth(500);
-        QTRY_VERIFY(button->property("visible").toBool());
+        TRY_VERIFY(button->property("visible").toBool());
         QQuickItem *stackItem = qobject_cast<QQuickItem *>(stack());
         QCOMPARE(stackItem->x(), 0.0);
         QObject *drawer = child(m_window, "sideMenu");
-        QTRY_VERIFY(!drawer->property("visible").toBool());
+        TRY_VERIFY(!drawer->property("visible").toBool());
         QMetaObject::invokeMethod(button, "clicked");
-        QTRY_VERIFY(drawer->property("visible").toBool());
+        TRY_VERIFY(drawer->property("visible").toBool());
         QMetaObject::invokeMethod(child(m_window, "menuCertificados"), "activate");
-        QTRY_VERIFY(!drawer->property("visible").toBool());
+        TRY_VERIFY(!drawer->property("visible").toBool());
         m_window->setWidth(776);
-        QTRY_VERIFY(drawer->property("visible").toBool());
-        QTRY_COMPARE(stackItem->x(), 210.0);
+        TRY_VERIFY(drawer->property("visible").toBool());
+        TRY_COMPARE(stackItem->x(), 210.0);
         QVERIFY(!button->property("visible").toBool());
     }
 
@@ -280,16 +280,16 @@ private slots:
         QFETCH(bool, escape);
         m_window->setWidth(400);
         m_window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(m_window, scaledWait(5000)));
         QObject *drawer = child(m_window, "sideMenu");
-        QTRY_VERIFY(!drawer->property("visible").toBool());
+        TRY_VERIFY(!drawer->property("visible").toBool());
         QMetaObject::invokeMethod(child(m_window, "menuButton"), "clicked");
-        QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
+        TRY_COMPARE(drawer->property("position").toReal(), 1.0);
         if (escape)
             QTest::keyClick(m_window, Qt::Key_Escape);
         else
             QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(300, 240));
-        QTRY_VERIFY(!drawer->property("visible").toBool());
+        TRY_VERIFY(!drawer->property("visible").toBool());
         QCOMPARE(currentPage(), QStringLiteral("HistoricoPage"));
     }
 
@@ -305,7 +305,7 @@ private slots:
         QFETCH(bool, firstExecution);
         m_window->setWidth(400);
         QObject *drawer = child(m_window, "sideMenu");
-        QTRY_VERIFY(!drawer->property("visible").toBool());
+        TRY_VERIFY(!drawer->property("visible").toBool());
         m_window->setProperty("firstExecution", firstExecution);
         QTest::mousePress(m_window, Qt::LeftButton, {}, QPoint(2, 200));
         for (int x = 12; x <= 202; x += 10)
@@ -315,14 +315,14 @@ private slots:
             QVERIFY(nothingHappensWithin(
                 300, [drawer] { return drawer->property("visible").toBool(); }));
         } else {
-            QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
+            TRY_COMPARE(drawer->property("position").toReal(), 1.0);
             QVERIFY(drawer->property("visible").toBool());
             // Dragged back from over an entry, it closes without choosing it.
             QTest::mousePress(m_window, Qt::LeftButton, {}, QPoint(150, 110));
             for (int x = 140; x >= 0; x -= 10)
                 QTest::mouseMove(m_window, QPoint(x, 110), 5);
             QTest::mouseRelease(m_window, Qt::LeftButton, {}, QPoint(0, 110), 5);
-            QTRY_VERIFY(!drawer->property("visible").toBool());
+            TRY_VERIFY(!drawer->property("visible").toBool());
             QCOMPARE(currentPage(), QStringLiteral("HistoricoPage"));
         }
         m_window->setProperty("firstExecution", false);
@@ -345,7 +345,7 @@ private slots:
         QFETCH(QString, accessibleName);
         m_window->setWidth(400);
         QObject *drawer = child(m_window, "sideMenu");
-        QTRY_VERIFY(!drawer->property("visible").toBool());
+        TRY_VERIFY(!drawer->property("visible").toBool());
         QAccessibleInterface *button =
             QAccessible::queryAccessibleInterface(child(m_window, name.constData()));
         QVERIFY(button);
@@ -354,7 +354,7 @@ private slots:
         QVERIFY(button->actionInterface());
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         if (name == "menuButton")
-            QTRY_VERIFY(drawer->property("visible").toBool());
+            TRY_VERIFY(drawer->property("visible").toBool());
         else
             QCOMPARE(currentPage(), QStringLiteral("CertificadosPage"));
     }
@@ -406,12 +406,12 @@ private slots:
         m_window->resize(m_window->minimumSize());
         QObject *list = child(stack()->property("currentItem").value<QObject *>(), "historyList");
         QVERIFY(list);
-        QTRY_COMPARE(list->property("count").toInt(), 1);
+        TRY_COMPARE(list->property("count").toInt(), 1);
         QQuickItem *signer = nullptr;
         QQuickItem *date = nullptr;
-        QTRY_VERIFY((signer = itemNamed(m_window->contentItem(), QStringLiteral("historySigner")))
-                    && (date = itemNamed(m_window->contentItem(), QStringLiteral("historyDate"))));
-        QTRY_COMPARE(m_window->width(), m_window->minimumWidth());
+        TRY_VERIFY((signer = itemNamed(m_window->contentItem(), QStringLiteral("historySigner")))
+                   && (date = itemNamed(m_window->contentItem(), QStringLiteral("historyDate"))));
+        TRY_COMPARE(m_window->width(), m_window->minimumWidth());
         const QRectF signerRect = signer->mapRectToScene(
             QRectF(0, 0, qMin(signer->width(), signer->property("contentWidth").toReal()),
                    signer->height()));
@@ -543,8 +543,8 @@ private slots:
         QObject *page = pushPage(QStringLiteral("Tokenizar.qml"));
         QVERIFY(page->property("runningOtpTimer").toBool());
         const int second = programNow.time().second();
-        QTRY_COMPARE(page->property("currentValueTimerOtp").toInt(),
-                     second > 30 ? second - 30 : second);
+        TRY_COMPARE(page->property("currentValueTimerOtp").toInt(),
+                    second > 30 ? second - 30 : second);
     }
 
     void otpCopyDropsTheFirstTwoBlanks()
@@ -627,7 +627,7 @@ private slots:
         QObject *dialog = child(pushPage(QStringLiteral("Configuracoes.qml")), "hostDialog");
         const QString host = m_database->config()->host();
         QMetaObject::invokeMethod(dialog, "open");
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        TRY_VERIFY(dialog->property("opened").toBool());
         QObject *field = child(dialog, "hostField");
         field->setProperty("text", QStringLiteral(" "));
         QMetaObject::invokeMethod(dialog, "accepted");
@@ -681,7 +681,7 @@ private slots:
                                   Q_ARG(QVariant, "01/01/2030 10:00:00"), Q_ARG(QVariant, true),
                                   Q_ARG(QVariant, connection));
         QObject *shown = page->findChild<QObject *>(dialog);
-        QTRY_VERIFY(shown->property("opened").toBool());
+        TRY_VERIFY(shown->property("opened").toBool());
         QObject *remove = child(shown, "removeButton");
         QCOMPARE(remove->property("visible").toBool(), removable);
         if (removable)
@@ -751,8 +751,8 @@ private slots:
         grab(QStringLiteral("choose_cert_authorize"));
         QMetaObject::invokeMethod(child(m_window, "ChooseCertAuthorizeDialog"), "close");
         m_window->setWidth(400);
-        QTRY_COMPARE(m_window->width(), 400);
-        QTRY_VERIFY(!child(m_window, "sideMenu")->property("visible").toBool());
+        TRY_COMPARE(m_window->width(), 400);
+        TRY_VERIFY(!child(m_window, "sideMenu")->property("visible").toBool());
         grab(QStringLiteral("narrow"));
         QVERIFY(StartedProgram::problems().isEmpty());
     }

@@ -150,7 +150,7 @@ void OtpPageTest::init()
     QVERIFY(m_window);
     m_window->show();
     m_window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, scaledWait(5000)));
     // As start-up does once the first frame is drawn, then once the page is.
     m_window->setProperty("firstFrameDrawn", true);
     m_window->setProperty("pageDrawn", true);
@@ -184,7 +184,7 @@ void OtpPageTest::press(const char *name)
 {
     auto *item = qobject_cast<QQuickItem *>(find(name));
     QVERIFY2(item, name);
-    QTRY_VERIFY2(item->isVisible(), name);
+    TRY_VERIFY2(item->isVisible(), name);
     pressItem(item);
 }
 
@@ -233,16 +233,16 @@ void OtpPageTest::answerOtpDialog(const char *button)
 {
     auto *row = qobject_cast<QQuickItem *>(find("otpRow"));
     QVERIFY(row);
-    QTRY_VERIFY(row->isVisible());
+    TRY_VERIFY(row->isVisible());
     scrollIntoView(row);
     pressItem(row);
     QObject *dialog = find("otpDialog");
     QVERIFY(dialog);
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    TRY_VERIFY(dialog->property("opened").toBool());
     auto *answer = dialog->findChild<QQuickItem *>(QString::fromLatin1(button));
     QVERIFY2(answer, button);
     pressItem(answer);
-    QTRY_VERIFY(!dialog->property("visible").toBool());
+    TRY_VERIFY(!dialog->property("visible").toBool());
 }
 
 // The menu's target: the gate asks for the password, then the page opens.
@@ -259,9 +259,9 @@ void OtpPageTest::openPageThroughGate()
 
 void OtpPageTest::chooseFirstCertificate()
 {
-    QTRY_VERIFY(find("certificateRow"));
+    TRY_VERIFY(find("certificateRow"));
     press("certificateRow");
-    QTRY_VERIFY(currentPage()->property("isSelected").toBool());
+    TRY_VERIFY(currentPage()->property("isSelected").toBool());
 }
 
 void OtpPageTest::continueShowsCodesAndCancelEnds()
@@ -271,7 +271,7 @@ void OtpPageTest::continueShowsCodesAndCancelEnds()
     press("continueButton");
     QVERIFY(Config::getInstance()->isOtpPageLoading());
     FakeUtils &utils = m_database->utils();
-    QTRY_VERIFY(utils.count("webViewAuthorize") > 0);
+    TRY_VERIFY(utils.count("webViewAuthorize") > 0);
     QObject *receiver = utils.last("webViewAuthorize").arguments.value(1).value<QObject *>();
     QVERIFY(QMetaObject::invokeMethod(receiver, "receiveOauthUriOTP",
                                       Q_ARG(QString, m_server->otp().finalUrl())));
@@ -291,14 +291,14 @@ void OtpPageTest::continueShowsCodesAndCancelEnds()
     QVERIFY(!page->property("date").toString().isEmpty());
 
     press("finalizeButton");
-    QTRY_VERIFY(!page->property("confirm").toBool());
+    TRY_VERIFY(!page->property("confirm").toBool());
     QCOMPARE(page->property("otpValue").toString(), QString());
-    QTRY_VERIFY(!m_server->http().requestsTo("/ozm/signer/invalidate_otp_app").isEmpty());
+    TRY_VERIFY(!m_server->http().requestsTo("/ozm/signer/invalidate_otp_app").isEmpty());
     QCOMPARE(m_server->http().requestsTo("/ozm/signer/invalidate_otp_app").first().form("seed"),
              seed);
     QVERIFY(Config::getInstance()->totpSeed().isEmpty());
     QVERIFY(!Config::getInstance()->isOtpPageLoading());
-    QTRY_VERIFY(qobject_cast<QQuickItem *>(find("otpCertificateList"))->isVisible());
+    TRY_VERIFY(qobject_cast<QQuickItem *>(find("otpCertificateList"))->isVisible());
 }
 
 void OtpPageTest::failureEndsLoadingAndPageLocksAgain()
@@ -309,7 +309,7 @@ void OtpPageTest::failureEndsLoadingAndPageLocksAgain()
     chooseFirstCertificate();
     press("continueButton");
     FakeUtils &utils = m_database->utils();
-    QTRY_VERIFY(utils.count("showWarningDialog") > 0);
+    TRY_VERIFY(utils.count("showWarningDialog") > 0);
     QCOMPARE(utils.last("showWarningDialog").arguments.value(0).toString(),
              QStringLiteral("Não foi possível fazer a tokenização: o servidor respondeu com o "
                             "código 500."));
@@ -323,7 +323,7 @@ void OtpPageTest::failureEndsLoadingAndPageLocksAgain()
     QVERIFY(!Config::getInstance()->getAuthenticated());
     QMetaObject::invokeMethod(currentPage(), "applicationStateChanged",
                               Q_ARG(QVariant, int(Qt::ApplicationActive)));
-    QTRY_VERIFY(onPage("HistoricoPage"));
+    TRY_VERIFY(onPage("HistoricoPage"));
 }
 
 // "Exibir tokenização" among the advanced settings: "Sim" puts the page in
@@ -337,17 +337,17 @@ void OtpPageTest::settingsDialogShowsAndHidesThePage()
     QVERIFY(!entry->isVisible());
     QMetaObject::invokeMethod(find("StackView"), "pushView",
                               Q_ARG(QVariant, QStringLiteral("Configuracoes.qml")));
-    QTRY_VERIFY(onPage("ConfiguracoesPage"));
+    TRY_VERIFY(onPage("ConfiguracoesPage"));
     press("advancedButton");
 
     answerOtpDialog("acceptButton");
     QCOMPARE(config->otpEnable(), QStringLiteral("true"));
-    QTRY_VERIFY(entry->isVisible());
+    TRY_VERIFY(entry->isVisible());
     QCOMPARE(Config::getConfigValue(Config::OTP_ENABLE).toString(), QStringLiteral("true"));
 
     answerOtpDialog("rejectButton");
     QCOMPARE(config->otpEnable(), QStringLiteral("false"));
-    QTRY_VERIFY(!entry->isVisible());
+    TRY_VERIFY(!entry->isVisible());
 }
 
 QTEST_MAIN(OtpPageTest)

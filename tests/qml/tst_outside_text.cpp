@@ -172,7 +172,7 @@ private slots:
         QStringList faults;
         // The certificate page's list.
         QVERIFY(WindowWalk::chooseMenu(m_program->window(), QStringLiteral("menuCertificados")));
-        QTRY_COMPARE(m_program->currentPage(), QStringLiteral("CertificadosPage"));
+        TRY_COMPARE(m_program->currentPage(), QStringLiteral("CertificadosPage"));
         faults << faultsOf("certificate page", m_program->window(), true, 1);
 
         // The choice of the certificate to sign with.
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(WindowWalk::chooseMenu(m_program->window(), QStringLiteral("menuHistorico")));
         m_program->contextObject<HistoricoModel>("historicoModel")
             ->signatureSave(name + QStringLiteral(".p7s"), name);
-        QTRY_COMPARE(m_program->currentPage(), QStringLiteral("HistoricoPage"));
+        TRY_COMPARE(m_program->currentPage(), QStringLiteral("HistoricoPage"));
         faults << faultsOf("history", m_program->window(), true, 2);
 
         // The gateway's choice, its list open on the name.

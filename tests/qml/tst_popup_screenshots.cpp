@@ -28,7 +28,7 @@ private:
         const QList<QQuickView *> views = PopupFinder::visibleViews(scene);
         QVERIFY2(views.size() == 1, qPrintable(scene));
         QQuickView *view = views.constFirst();
-        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QVERIFY(QTest::qWaitForWindowExposed(view, scaledWait(5000)));
         if (prepare)
             prepare(view);
         waitForStillFrames(view);

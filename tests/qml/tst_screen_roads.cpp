@@ -139,18 +139,18 @@ private slots:
         QVERIFY(connect);
         QMetaObject::invokeMethod(connect, "triggered");
         QQuickView *choice = nullptr;
-        QTRY_VERIFY((choice = PopupFinder::visibleViews("ChooseCertTypeDesktop.qml").value(0)));
+        TRY_VERIFY((choice = PopupFinder::visibleViews("ChooseCertTypeDesktop.qml").value(0)));
         QObject *fileOption = PopupFinder::child(choice, "fileOption");
         QVERIFY(fileOption && fileOption->property("visible").toBool());
         fileOption->setProperty("checked", true);
         QVERIFY(PopupFinder::click(choice, "acceptButton"));
         QFileDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = openFileDialog()));
+        TRY_VERIFY((dialog = openFileDialog()));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Selecione o seu certificado digital"));
         dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept");
-        QTRY_VERIFY(!PopupFinder::visibleViews("AskPassword.qml").isEmpty());
-        QTRY_VERIFY(PopupFinder::visibleViews("ChooseCertTypeDesktop.qml").isEmpty());
+        TRY_VERIFY(!PopupFinder::visibleViews("AskPassword.qml").isEmpty());
+        TRY_VERIFY(PopupFinder::visibleViews("ChooseCertTypeDesktop.qml").isEmpty());
         verifyNoProblems();
     }
 
@@ -174,18 +174,18 @@ private slots:
                                  m_program->window());
         receiver.receivedMessage(
             2, "/usr/bin/Valmorinde ozm://signer.valmorinde.com.br/import?type=HSM&psc=VIDAAS");
-        QTRY_COMPARE(opened.size(), 1);
+        TRY_COMPARE(opened.size(), 1);
         const QByteArray redirect = redirectOf(opened.constFirst());
         QVERIFY(redirect.contains("/psc_cloud_import"));
         receiver.receivedMessage(3, "/usr/bin/Valmorinde " + redirect);
         QObject *choice = m_program->child("chooseCertToImportPopup");
         QVERIFY(choice);
-        QTRY_VERIFY(choice->property("opened").toBool());
+        TRY_VERIFY(choice->property("opened").toBool());
         QVERIFY(m_program->window()->isVisible());
         QCOMPARE(m_program->currentPage(), QStringLiteral("HistoricoPage"));
         QMetaObject::invokeMethod(choice, "clicked", Q_ARG(int, 1), Q_ARG(QString, "5C02"));
         QQuickView *done = nullptr;
-        QTRY_VERIFY((done = PopupFinder::visibleViews("Warning.qml").value(0)));
+        TRY_VERIFY((done = PopupFinder::visibleViews("Warning.qml").value(0)));
         QCOMPARE(done->rootObject()->property("message").toString(),
                  QStringLiteral("Certificado importado com sucesso"));
         CloudBrowser::setOpener({});
@@ -210,15 +210,15 @@ private slots:
         MessageReceiver receiver(m_program->contextObject<ConexaoModel>("conexaoModel"),
                                  m_program->window());
         receiver.receivedMessage(2, "ozm://signer.valmorinde.com.br/import?type=HSM&psc=VIDAAS");
-        QTRY_COMPARE(opened.size(), 1);
+        TRY_COMPARE(opened.size(), 1);
         QQuickView *loading = nullptr;
-        QTRY_VERIFY((loading = PopupFinder::visibleViews("Loading.qml").value(0)));
+        TRY_VERIFY((loading = PopupFinder::visibleViews("Loading.qml").value(0)));
         QObject *cancel =
             loading->rootObject()->findChild<QObject *>(QStringLiteral("cancelButton"));
         QVERIFY(cancel);
         QCOMPARE(cancel->property("text").toString(), QStringLiteral("Cancelar"));
         QMetaObject::invokeMethod(cancel, "clicked");
-        QTRY_VERIFY(PopupFinder::visibleViews("Loading.qml").isEmpty());
+        TRY_VERIFY(PopupFinder::visibleViews("Loading.qml").isEmpty());
         QVERIFY(!Config::redirectClient);
         const QByteArray redirect = redirectOf(opened.constFirst());
         QVERIFY(redirect.contains("/psc_cloud_import"));
@@ -244,12 +244,12 @@ private slots:
         QObject *info = settings->findChild<QObject *>(QStringLiteral("infoDialog"));
         QVERIFY(info);
         QMetaObject::invokeMethod(info, "open");
-        QTRY_VERIFY(info->property("opened").toBool());
+        TRY_VERIFY(info->property("opened").toBool());
         auto *link = info->findChild<QQuickItem *>(QStringLiteral("licensesLink"));
         QVERIFY(link && link->isVisible());
         const QPointF centre = link->mapToScene(QPointF(link->width() / 2, link->height() / 2));
         QTest::mouseClick(m_program->window(), Qt::LeftButton, {}, centre.toPoint());
-        QTRY_COMPARE(m_program->currentPage(), QStringLiteral("LicencasPage"));
+        TRY_COMPARE(m_program->currentPage(), QStringLiteral("LicencasPage"));
         QVERIFY(!info->property("visible").toBool());
         QObject *page = m_program->currentItem();
         const QVariantList sections = page->property("sections").toList();
@@ -261,7 +261,7 @@ private slots:
             QVERIFY2(shipped.open(QIODevice::ReadOnly), qPrintable(shipped.fileName()));
             const QString expected = QString::fromUtf8(shipped.readAll());
             QVERIFY(expected.size() > 1000);
-            QTRY_COMPARE(shownText(page, i), expected);
+            TRY_COMPARE(shownText(page, i), expected);
         }
         const QStringList shippedLibraries{"Qt",        "Qt WebEngine (Chromium)",
                                            "OpenSSL",   "libp11",
@@ -295,7 +295,7 @@ private slots:
                             QStringLiteral("FULANO DE TAL"));
         QQuickItem *badge = nullptr;
         QQuickItem *name = nullptr;
-        QTRY_VERIFY((badge = itemNamed(m_program->currentItem(), "historyBadgeText")));
+        TRY_VERIFY((badge = itemNamed(m_program->currentItem(), "historyBadgeText")));
         QVERIFY((name = itemNamed(m_program->currentItem(), "historyName")));
         QCOMPARE(badge->property("text").toString(), QStringLiteral("c"));
         QCOMPARE(name->property("text").toString(), QStringLiteral("contrato-assinado.p7s"));
@@ -329,7 +329,7 @@ private slots:
                 QVERIFY2(metrics.inFontUcs4(code), qPrintable(family + QString::number(code, 16)));
         }
         QMetaObject::invokeMethod(m_program->child("menuCertificados"), "activate");
-        QTRY_COMPARE(m_program->currentPage(), QStringLiteral("CertificadosPage"));
+        TRY_COMPARE(m_program->currentPage(), QStringLiteral("CertificadosPage"));
         QObject *icon = m_program->child("headerIcon");
         QVERIFY(icon && icon->property("visible").toBool());
         QCOMPARE(icon->property("text").toString(), QStringLiteral("\uf2c3"));
@@ -365,7 +365,7 @@ private slots:
         QMetaObject::invokeMethod(m_program->child("menuTokenizar"), "activate");
         QCOMPARE(m_program->currentPage(), QStringLiteral("OTPAuthPage"));
         QQuickView *question = nullptr;
-        QTRY_VERIFY((question = PopupFinder::visibleViews("AskPassword.qml").value(0)));
+        TRY_VERIFY((question = PopupFinder::visibleViews("AskPassword.qml").value(0)));
         m_program->currentItem()->setProperty("reps", 2);
         // More checks of the page's timer (the one-second one) than its reps,
         // the page staying.
@@ -405,11 +405,11 @@ private slots:
         for (const bool first : {true, false}) {
             // The person is back at the window when choosing the entry.
             m_program->window()->requestActivate();
-            QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+            TRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
             QMetaObject::invokeMethod(m_program->child("menuTokenizar"), "activate");
             QCOMPARE(m_program->currentPage(), QStringLiteral("OTPAuthPage"));
             QQuickView *question = nullptr;
-            QTRY_VERIFY((question = PopupFinder::visibleViews("AskPassword.qml").value(0)));
+            TRY_VERIFY((question = PopupFinder::visibleViews("AskPassword.qml").value(0)));
             QObject *dialog = PopupFinder::child(question, "dialog");
             QVERIFY(dialog);
             QCOMPARE(dialog->property("confirm").toBool(), first);
@@ -421,7 +421,7 @@ private slots:
                 dialog->findChild<QObject *>(QStringLiteral("confirmField"))
                     ->setProperty("text", password);
             QVERIFY(PopupFinder::click(question, "acceptButton"));
-            QTRY_COMPARE(m_program->currentPage(), QStringLiteral("TokenizarPage"));
+            TRY_COMPARE(m_program->currentPage(), QStringLiteral("TokenizarPage"));
             QCOMPARE(m_program->child("headerTitle")->property("text").toString(),
                      QStringLiteral("Selecione o certificado para tokenizar"));
             QQuickItem *list = itemNamed(m_program->currentItem(), "otpCertificateList");
@@ -430,7 +430,7 @@ private slots:
             // Leaving the window locks the page, as losing the focus does.
             config->deAuthenticate();
             QMetaObject::invokeMethod(m_program->child("menuHistorico"), "activate");
-            QTRY_COMPARE(m_program->currentPage(), QStringLiteral("HistoricoPage"));
+            TRY_COMPARE(m_program->currentPage(), QStringLiteral("HistoricoPage"));
         }
         verifyNoProblems();
     }

@@ -130,17 +130,17 @@ private slots:
         QCOMPARE(stack->mapToScene(QPointF(0, 0)).x(), drawer->width());
         QVERIFY(!button->property("visible").toBool());
         m_window->setWidth(400);
-        QTRY_VERIFY(button->property("visible").toBool());
+        TRY_VERIFY(button->property("visible").toBool());
         QVERIFY(!drawer->isVisible());
         QCOMPARE(stack->mapToScene(QPointF(0, 0)).x(), 0.0);
         QVERIFY(press(button));
-        QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
+        TRY_COMPARE(drawer->property("position").toReal(), 1.0);
         const QImage open = m_window->grabWindow();
         QVERIFY(open.save(QStringLiteral(SIGNER_ARTEFACT_DIR "/menu_open_narrow.png")));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(300, 240));
-        QTRY_VERIFY(!drawer->isVisible());
+        TRY_VERIFY(!drawer->isVisible());
         m_window->setWidth(776);
-        QTRY_VERIFY(drawer->isVisible());
+        TRY_VERIFY(drawer->isVisible());
         QVERIFY(!button->property("visible").toBool());
         QVERIFY(m_window->grabWindow().save(QStringLiteral(SIGNER_ARTEFACT_DIR "/wide.png")));
     }
@@ -201,7 +201,7 @@ private slots:
         QVERIFY(
             log.contains(QStringLiteral("Importação de certificado HSM iniciada. PSC: BIRDID")));
         QVERIFY(log.contains(QStringLiteral("Solicitando autorização por senha ao PSC")));
-        QTRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("Warning.qml")));
+        TRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("Warning.qml")));
         QVERIFY(!log.contains(QStringLiteral("123456")));
     }
 
@@ -214,7 +214,7 @@ private slots:
         QVERIFY(press(child(choice, QStringLiteral("acceptButton"))));
         QVERIFY(!opened(choice));
         // No card here: the import says so.
-        QTRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("Warning.qml")));
+        TRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("Warning.qml")));
     }
 
     void everyCertificateCanBeRemoved()
@@ -232,7 +232,7 @@ private slots:
                              true);
         const int rows = certificates->rowCount();
         QObject *list = onPage("certificateList");
-        QTRY_VERIFY(list->property("count").toInt() == rows);
+        TRY_VERIFY(list->property("count").toInt() == rows);
         QMetaObject::invokeMethod(list, "clicked", Q_ARG(int, rows - 1), Q_ARG(QString, "Maria"),
                                   Q_ARG(QString, "52998224725"), Q_ARG(QString, "AC Teste"),
                                   Q_ARG(QString, "A3"), Q_ARG(QString, "0A1B"),
@@ -389,7 +389,7 @@ private slots:
                                                   Q_ARG(QString, QStringLiteral(".p7m"))));
                 QVERIFY(QMetaObject::invokeMethod(save->rootObject(), "close"));
             }
-            QTRY_VERIFY(save.isNull());
+            TRY_VERIFY(save.isNull());
             QCOMPARE(QFile::exists(saved + ".p7m"), !saveCancelled);
         }
         if (!told.isEmpty()) {
@@ -399,7 +399,7 @@ private slots:
                 scaledWait(10000));
             QCOMPARE(warning->rootObject()->property("message").toString(), told);
             QVERIFY(PopupFinder::click(warning, "acceptButton"));
-            QTRY_VERIFY(warning.isNull());
+            TRY_VERIFY(warning.isNull());
         }
         QVERIFY(server.transaction(server.lastCode()).signedOk || byLink);
         QCOMPARE(PopupFinder::visibleViews(QStringLiteral("Loading.qml")).size(), 0);

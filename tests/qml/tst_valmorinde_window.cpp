@@ -1,6 +1,7 @@
 #include "Config.h"
 #include "ProgramWindowTest.h"
 #include "SQLiteConnector.h"
+#include "Wait.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -51,7 +52,7 @@ private slots:
         // What the first frame does not show comes right after it.
         QVERIFY(!inWindow("GeneralWarning"));
         QVERIFY(!inWindow("SystemTrayIcon"));
-        QTRY_VERIFY(inWindow("SystemTrayIcon"));
+        TRY_VERIFY(inWindow("SystemTrayIcon"));
         QVERIFY(inWindow("GeneralWarning"));
     }
 
@@ -118,7 +119,7 @@ private slots:
         goTo("menuHistorico", "HistoricoPage");
         QVERIFY(WindowWalk::chooseMenu(m_window, QStringLiteral("menuComoFunciona")));
         QCOMPARE(WindowWalk::currentPageName(m_window), QStringLiteral("HistoricoPage"));
-        QTRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("WebViewAuthorize.qml")));
+        TRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("WebViewAuthorize.qml")));
     }
 
     void historyDialogs()
@@ -164,8 +165,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(trayItem(QStringLiteral("Abrir")), "triggered"));
         QVERIFY(m_window->isVisible());
         QVERIFY(QMetaObject::invokeMethod(trayItem(QStringLiteral("Conectar")), "triggered"));
-        QTRY_VERIFY(
-            WindowWalk::shownPopups().contains(QStringLiteral("ChooseCertTypeDesktop.qml")));
+        TRY_VERIFY(WindowWalk::shownPopups().contains(QStringLiteral("ChooseCertTypeDesktop.qml")));
         QVERIFY(trayItem(QStringLiteral("Desconectar")));
         QVERIFY(QMetaObject::invokeMethod(trayItem(QStringLiteral("Desconectar")), "triggered"));
         QVERIFY(trayItem(QStringLiteral("Conectar")));

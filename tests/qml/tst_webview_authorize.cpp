@@ -183,7 +183,7 @@ private slots:
         const QString reached = QStringLiteral("URL: ") + link.left(link.indexOf(QLatin1Char('?')));
         QTRY_VERIFY_WITH_TIMEOUT(!log.messages().filter(reached).isEmpty(), scaledWait(20000));
         if (handed) {
-            QTRY_COMPARE(done.count(), 1);
+            TRY_COMPARE(done.count(), 1);
             QCOMPARE(done.at(0).at(0).toString(), link);
         }
         QVERIFY(nothingHappensWithin(200, [&] { return done.count() > (handed ? 1 : 0); }));
@@ -198,7 +198,7 @@ private slots:
         loadChanged(QStringLiteral("https://example.test/authorize"), failed, 426);
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("incompatibleVersion"));
-        QTRY_VERIFY(!m_view->isVisible());
+        TRY_VERIFY(!m_view->isVisible());
     }
 
     void loadingAnimationOnlyUntilTheFirstSuccess()

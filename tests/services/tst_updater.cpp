@@ -2,6 +2,7 @@
 #include "FreshDatabase.h"
 #include "LogCapture.h"
 #include "Updater.h"
+#include "Wait.h"
 #include "dialogs/Utils.h"
 #include "platform/LinuxMaintenanceTool.h"
 
@@ -242,7 +243,7 @@ void TestUpdater::startUpPolicy()
         expected << kCheck;
     if (updatesAtOnce)
         expected << update;
-    QTRY_COMPARE(calls(m_folder->path()), expected);
+    TRY_COMPARE(calls(m_folder->path()), expected);
     QCOMPARE(m_db->utils().count("showWarningDialog"), asks ? 1 : 0);
     if (asks) {
         const QVariantList args = m_db->utils().last("showWarningDialog").arguments;
@@ -267,7 +268,7 @@ void TestUpdater::confirmationAcceptedStartsUpdate()
 
     makeUpdater()->updateOnStartUp();
 
-    QTRY_COMPARE(calls(m_folder->path()), (QStringList{kCheck, chosenUpdate(m_folder->path())}));
+    TRY_COMPARE(calls(m_folder->path()), (QStringList{kCheck, chosenUpdate(m_folder->path())}));
 }
 
 void TestUpdater::startUpWithoutUpdateShowsNothing()

@@ -119,7 +119,7 @@ void DeviceFlowErrorsTest::errorTable()
         const QByteArray declined = warning.arguments.value(5).toString().toLatin1();
         QVERIFY(
             FakeUtils::invokeSlot(creditClient, declined.constData(), {}, Qt::DirectConnection));
-        QTRY_VERIFY(!creditClient);
+        TRY_VERIFY(!creditClient);
     } else {
         QCOMPARE(m_signingRig->utils().count("showWarningDialog"), 1);
         QCOMPARE(warning.arguments.value(0).toString(), message);

@@ -78,7 +78,7 @@ public:
         if (!m_window)
             return false;
         m_window->show();
-        return QTest::qWaitForWindowExposed(m_window) && waitUntilBuilt();
+        return QTest::qWaitForWindowExposed(m_window, scaledWait(5000)) && waitUntilBuilt();
     }
     bool waitUntilBuilt()
     {

@@ -24,6 +24,13 @@ inline int scaledWait(int ms)
     return ms * waitFactor();
 }
 
+// Qt's QTRY_VERIFY, QTRY_VERIFY2 and QTRY_COMPARE with their 5 s time-out
+// scaled for this build. Tests wait with these, or with the _WITH_TIMEOUT forms
+// given scaledWait(ms); scripts/check-waits.py refuses any other wait.
+#define TRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, scaledWait(5000))
+#define TRY_VERIFY2(expr, message) QTRY_VERIFY2_WITH_TIMEOUT(expr, message, scaledWait(5000))
+#define TRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, scaledWait(5000))
+
 // Test functions wait with the QTRY_ macros. A helper that hands back whether
 // something came, to its caller's check or to choose its next step, cannot:
 // a QTRY_ macro fails and returns from the function it stands in. Such a

@@ -1,6 +1,7 @@
 #include "AnswerReceiver.h"
 #include "FakeUtils.h"
 #include "LogCapture.h"
+#include "Wait.h"
 #include "dialogs/UtilsFactory.h"
 
 #include <QtTest>
@@ -30,7 +31,7 @@ private slots:
         utils->askPasswordDialog(&receiver, "1password(QString,bool)", QStringLiteral("Senha"),
                                  QStringLiteral("Título"));
         QVERIFY(receiver.calls.isEmpty());
-        QTRY_COMPARE(receiver.calls, QStringList{QStringLiteral("password:s3cret:true")});
+        TRY_COMPARE(receiver.calls, QStringList{QStringLiteral("password:s3cret:true")});
         const FakeUtils::Call call = fake.last(QStringLiteral("askPasswordDialog"));
         QCOMPARE(call.arguments.at(1).toString(), QStringLiteral("1password(QString,bool)"));
         QCOMPARE(call.arguments.at(2).toString(), QStringLiteral("Senha"));

@@ -112,7 +112,7 @@ private slots:
         else
             client->getClientToken("BIRDID");
 
-        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, scaledWait(10000));
         QCOMPARE(errors.first().at(0).toInt(), 0);
         if (errorTextShown) {
             QCOMPARE(errors.first().at(1).value<Status>().detail,

@@ -762,7 +762,7 @@ void TestOzmClientCalls::reasonPhraseReachesTheLogEscaped()
     QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
     LogCapture log;
     this->call(call);
-    QTRY_COMPARE(errors.size(), 1);
+    TRY_COMPARE(errors.size(), 1);
     const QString all = log.messages().join(QLatin1Char('\n'));
     QVERIFY2(all.contains(QLatin1String("Falha\\u001b[2J\\rForjada")), qPrintable(all));
     QVERIFY(!all.contains(QChar(0x1b)));
@@ -793,7 +793,7 @@ void TestOzmClientCalls::networkFailuresReadInPortuguese()
     LogCapture log;
     QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
     m_serverRig->client->getClientToken("VIDAAS");
-    QTRY_COMPARE(errors.size(), 1);
+    TRY_COMPARE(errors.size(), 1);
     QCOMPARE(errors.first().at(1).value<Status>().detail, text);
     QVERIFY2(log.contains(QStringLiteral("Network error ")), qPrintable(log.lines().join('\n')));
 }

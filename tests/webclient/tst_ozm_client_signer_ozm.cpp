@@ -200,7 +200,7 @@ void TestOzmClientSignerOzm::downloadByTransaction()
     m_serverRig->http().script("GET", "/ozm/signer/download/9",
                                HttpFakeReply::raw(200, "signed bytes"));
     m_serverRig->client->downloadSignature("c-9", 9);
-    QTRY_COMPARE(errors.size(), 2);
+    TRY_COMPARE(errors.size(), 2);
     QCOMPARE(errors.last().at(1).value<Status>().detail, SignedReplyTexts::notASignature());
     QCOMPARE(downloaded.size(), 1);
 }
