@@ -66,6 +66,24 @@ QString nextRequest(FakeServerThread &server, Flow &flow, const QString &pem, in
     return code;
 }
 
+// Requests of perRequest hashes from the fake, one after another: each made
+// at the fake, its hashes fetched through phase 1 and the flow retargeted to
+// it, then handed to sign(request, code, hashes, digests), which says whether
+// it was signed; false when phase 1 gives too few hashes or a request is not
+// signed.
+template <typename Flow, typename Sign>
+bool forEachRequest(FakeServerThread &server, Flow &flow, const QString &pem, int requests,
+                    int perRequest, Sign sign)
+{
+    for (int request = 0; request < requests; ++request) {
+        QList<Hash> hashes;
+        const QString code = nextRequest(server, flow, pem, perRequest, hashes);
+        if (code.isEmpty() || !sign(request, code, hashes, digestsOf(hashes)))
+            return false;
+    }
+    return true;
+}
+
 // Requests of perRequest hashes from the fake, each signed by the flow (its
 // phase1Finished, retargeted to the request, timed into flowNs) and by
 // bare(digests) (timed into bareNs), alternating which goes first; false
@@ -74,20 +92,16 @@ template <typename Flow, typename Bare>
 bool timeRequests(FakeServerThread &server, Flow &flow, const QString &pem, int requests,
                   int perRequest, Bare bare, qint64 &flowNs, qint64 &bareNs)
 {
-    for (int request = 0; request < requests; ++request) {
-        QList<Hash> hashes;
-        const QString code = nextRequest(server, flow, pem, perRequest, hashes);
-        if (code.isEmpty())
-            return false;
-        const QList<QByteArray> digests = digestsOf(hashes);
-        inTurn(
-            request, [&] { flowNs += timed([&] { flow.phase1Finished(hashes, Status()); }); },
-            [&] { bareNs += timed([&] { bare(digests); }); });
-        if (!waitFor(&flow, &SignerFlow::successfullySigned)
-            || server.validSignatures(code) != perRequest)
-            return false;
-    }
-    return true;
+    return forEachRequest(
+        server, flow, pem, requests, perRequest,
+        [&](int request, const QString &code, const QList<Hash> &hashes,
+            const QList<QByteArray> &digests) {
+            inTurn(
+                request, [&] { flowNs += timed([&] { flow.phase1Finished(hashes, Status()); }); },
+                [&] { bareNs += timed([&] { bare(digests); }); });
+            return waitFor(&flow, &SignerFlow::successfullySigned)
+                   && server.validSignatures(code) == perRequest;
+        });
 }
 
 // What a bare program sends as phase 2: the raw signatures of the hashes as
@@ -148,31 +162,28 @@ bool timeRequestsWithPhase2(FakeServerThread &server, Flow &flow, const QString 
                             int perRequest, Bare bare, QList<qint64> &flowNs, QList<qint64> &bareNs)
 {
     BarePhase2 wire(server.baseUrl());
-    for (int request = 0; request < requests; ++request) {
-        QList<Hash> hashes;
-        const QString code = nextRequest(server, flow, pem, perRequest, hashes);
-        if (code.isEmpty())
-            return false;
-        const QList<QByteArray> digests = digestsOf(hashes);
-        bool flowOk = false;
-        bool bareOk = false;
-        inTurn(
-            request,
-            [&] {
-                flowNs << clientNs(server, [&] {
-                    flow.phase1Finished(hashes, Status());
-                    flowOk = waitFor(&flow, &SignerFlow::successfullySigned);
-                });
-            },
-            [&] {
-                bareNs << clientNs(server,
-                                   [&] { bareOk = wire.send(code, hashes, bare(digests)); });
-            });
-        // Both sides' signatures are checked by the fake.
-        if (!flowOk || !bareOk || server.validSignatures(code) != 2 * perRequest)
-            return false;
-    }
-    return true;
+    return forEachRequest(server, flow, pem, requests, perRequest,
+                          [&](int request, const QString &code, const QList<Hash> &hashes,
+                              const QList<QByteArray> &digests) {
+                              bool flowOk = false;
+                              bool bareOk = false;
+                              inTurn(
+                                  request,
+                                  [&] {
+                                      flowNs << clientNs(server, [&] {
+                                          flow.phase1Finished(hashes, Status());
+                                          flowOk = waitFor(&flow, &SignerFlow::successfullySigned);
+                                      });
+                                  },
+                                  [&] {
+                                      bareNs << clientNs(server, [&] {
+                                          bareOk = wire.send(code, hashes, bare(digests));
+                                      });
+                                  });
+                              // Both sides' signatures are checked by the fake.
+                              return flowOk && bareOk
+                                     && server.validSignatures(code) == 2 * perRequest;
+                          });
 }
 
 } // namespace Bench
