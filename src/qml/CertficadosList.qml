@@ -64,6 +64,7 @@ ListView {
         contentItem: Item {
             CertificateGlyph {
                 id: glyph
+                objectName: "certificateGlyph"
                 x: 12
                 y: 8
                 width: 35

@@ -86,6 +86,9 @@ Page {
     CertficadosList {
         id: list_certificados
         objectName: "certificateList"
+        // Room under the last row for "Importar" over the list's foot.
+        paddingOnLast: false
+        bottomMargin: novo_cert_botao.height + 2 * novo_cert_botao.anchors.margins
         onClicked: function (index, name, identifier, issuer, type, serial, validity, valid, connection) {
             page.showDetails(index, name, identifier, issuer, type, serial, validity, valid, connection)
         }

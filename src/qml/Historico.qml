@@ -51,6 +51,8 @@ Page {
         objectName: "historyList"
         anchors.fill: parent
         anchors.leftMargin: 15
+        // Room under the last row for the buttons over the list's foot.
+        bottomMargin: novo_cert_botao.height + 2 * novo_cert_botao.anchors.margins
         clip: true
         spacing: 10
         model: typeof historicoModel !== "undefined" ? historicoModel : null
@@ -58,7 +60,7 @@ Page {
 
         delegate: Rectangle {
             width: ListView.view.width
-            height: index === list_assinaturas.count - 1 ? 110 : 60
+            height: 60
             color: "white"
 
             Rectangle {
@@ -73,6 +75,7 @@ Page {
             }
             Rectangle {
                 id: badge
+                objectName: "historyBadge"
                 y: 5
                 width: 50
                 height: 50
