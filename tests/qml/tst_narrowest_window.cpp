@@ -170,19 +170,19 @@ private slots:
         fillHistory();
         QQuickWindow *window = m_program->window();
         window->resize(window->minimumSize());
-        QTRY_COMPARE(window->size(), window->minimumSize());
+        TRY_COMPARE(window->size(), window->minimumSize());
         QVERIFY(WindowWalk::chooseMenu(window, entry));
-        QTRY_COMPARE(m_program->currentPage(), page);
+        TRY_COMPARE(m_program->currentPage(), page);
         auto *view = qobject_cast<QQuickItem *>(WindowWalk::child(m_program->currentItem(), list));
         QVERIFY(view);
-        QTRY_COMPARE(view->property("count").toInt(), kRows);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        TRY_COMPARE(view->property("count").toInt(), kRows);
+        QVERIFY(QTest::qWaitForWindowExposed(window, scaledWait(5000)));
         // As far down as it scrolls, the room under its last row included;
         // again while rows of other heights come into view and change its length.
-        QTRY_VERIFY2(scrolledToTheEnd(view),
-                     qPrintable(QStringLiteral("contentY %1 of %2")
-                                    .arg(view->property("contentY").toReal())
-                                    .arg(view->property("contentHeight").toReal())));
+        TRY_VERIFY2(scrolledToTheEnd(view),
+                    qPrintable(QStringLiteral("contentY %1 of %2")
+                                   .arg(view->property("contentY").toReal())
+                                   .arg(view->property("contentHeight").toReal())));
         // The list scrolls: its rows are more than the window shows.
         QVERIFY(view->property("contentHeight").toReal() > view->height());
 
@@ -212,14 +212,14 @@ private slots:
         fillHistory();
         QQuickWindow *window = m_program->window();
         window->resize(window->minimumSize());
-        QTRY_COMPARE(window->size(), window->minimumSize());
+        TRY_COMPARE(window->size(), window->minimumSize());
         QVERIFY(WindowWalk::chooseMenu(window, QStringLiteral("menuHistorico")));
-        QTRY_COMPARE(m_program->currentPage(), QStringLiteral("HistoricoPage"));
+        TRY_COMPARE(m_program->currentPage(), QStringLiteral("HistoricoPage"));
         auto *view = qobject_cast<QQuickItem *>(
             WindowWalk::child(m_program->currentItem(), QStringLiteral("historyList")));
         QVERIFY(view);
-        QTRY_COMPARE(view->property("count").toInt(), kRows);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        TRY_COMPARE(view->property("count").toInt(), kRows);
+        QVERIFY(QTest::qWaitForWindowExposed(window, scaledWait(5000)));
         int rows = 0;
         for (QQuickItem *text : seenContent(view)) {
             if (text->objectName() != QLatin1String("historySigner"))
