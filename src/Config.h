@@ -242,7 +242,7 @@ private:
     int m_tempoConexaoValue = 0;
     QString m_tempoOTPText;
     int m_tempoOTPValue = 0;
-    QString m_SOPass;
+    QString m_soPass;
     QString m_otpEnable;
     QString m_signatureFolder;
     QString m_onboardingSavePoint;

@@ -51,9 +51,9 @@ QString fileUrlText(const QString &file)
 ImportFlow::ImportFlow(CertificadoModel *chooseModel, CertificadoModel *certificateModel,
                        QObject *parent)
     : QObject(parent),
-      chooseModel(chooseModel),
-      certificateModel(certificateModel),
-      client(new OzmClient(QString(), this))
+      m_chooseModel(chooseModel),
+      m_certificateModel(certificateModel),
+      m_client(new OzmClient(QString(), this))
 {
     instance = this;
     connect(UtilsFactory::getUtils(), &Utils::loadingCancelled, this, &ImportFlow::cancelWait);
@@ -62,9 +62,9 @@ ImportFlow::ImportFlow(CertificadoModel *chooseModel, CertificadoModel *certific
 void ImportFlow::cancelWait()
 {
     // The provider's redirect and the server's answers no longer reach the import.
-    client->disconnect(this);
+    m_client->disconnect(this);
 #if !defined(SIGNER_OZM_BUILD)
-    if (Config::redirectClient == client)
+    if (Config::redirectClient == m_client)
         Config::redirectClient = nullptr;
 #endif
 }
@@ -84,7 +84,7 @@ ImportFlow *ImportFlow::getInstance()
 
 QString ImportFlow::title() const
 {
-    return certificateConnection ? kConnectionTitle : kImportTitle;
+    return m_certificateConnection ? kConnectionTitle : kImportTitle;
 }
 
 void ImportFlow::importA1Certificate(QUrl file)
@@ -105,10 +105,10 @@ void ImportFlow::importA1Certificate(QString file, QString)
 
 void ImportFlow::startA1Import(const QString &file, bool connection)
 {
-    certificateConnection = connection;
+    m_certificateConnection = connection;
     // Kept as a URL text: QML hands over URLs, other callers plain paths.
-    a1File = fileUrlText(file);
-    p12.reset();
+    m_a1File = fileUrlText(file);
+    m_p12.reset();
     openA1PasswordDialog();
 }
 
@@ -123,16 +123,16 @@ void ImportFlow::importA1CertificateStep2(QString password)
 {
     qInfo().noquote() << "Iniciando validação de senha do certificado A1";
     try {
-        p12.reset(X509Manager::getInstace()->openP12(QUrl(a1File).toLocalFile(), password));
+        m_p12.reset(X509Manager::getInstace()->openP12(QUrl(m_a1File).toLocalFile(), password));
     } catch (const PasswordError &passwordError) {
         qInfo().noquote() << "Senha do certificado inválida";
         utils()->showWarningDialog(passwordError.getErrorMessage(), true, title(), this,
                                    "1openA1PasswordDialog()");
         return;
     }
-    if (!p12)
+    if (!m_p12)
         return;
-    qInfo().noquote() << (certificateConnection
+    qInfo().noquote() << (m_certificateConnection
                               ? "Senha do certificado conectado validada com sucesso"
                               : "Senha do certificado importado validada com sucesso");
 #if defined(SIGNER_OZM_BUILD)
@@ -201,9 +201,9 @@ void ImportFlow::checkKey(QString password)
 void ImportFlow::importA1CertificateStep3(QString password)
 {
     qInfo().noquote() << "Finalizando importação de certificado A1";
-    if (!p12)
+    if (!m_p12)
         return;
-    finishImport(CertificateDAO(p12.get(), password), true, password);
+    finishImport(CertificateDAO(m_p12.get(), password), true, password);
 }
 
 void ImportFlow::finishImport(CertificateDAO record, bool a1, const QString &password)
@@ -211,7 +211,7 @@ void ImportFlow::finishImport(CertificateDAO record, bool a1, const QString &pas
     // The key belongs to p12, which the next import releases.
     record.privateKey = nullptr;
 #if !defined(SIGNER_OZM_BUILD)
-    if (certificateConnection) {
+    if (m_certificateConnection) {
         connectCertificate(record, password, a1);
         return;
     }
@@ -220,8 +220,8 @@ void ImportFlow::finishImport(CertificateDAO record, bool a1, const QString &pas
 #endif
     if (!CertificateTransaction::insertCertificate(record))
         return;
-    if (certificateModel)
-        certificateModel->append(record);
+    if (m_certificateModel)
+        m_certificateModel->append(record);
     if (a1) {
         qInfo().noquote() << "Importação de certificado A1 finalizada";
         emit importFinished();
@@ -231,31 +231,31 @@ void ImportFlow::finishImport(CertificateDAO record, bool a1, const QString &pas
 
 void ImportFlow::discoverCertificates(const QString &accessToken)
 {
-    client->disconnect();
-    connect(client, qOverload<QList<PSCCertificate>>(&OzmClient::certificateDiscoveryFinished),
+    m_client->disconnect();
+    connect(m_client, qOverload<QList<PSCCertificate>>(&OzmClient::certificateDiscoveryFinished),
             this, &ImportFlow::importHsmCertificateStep3);
-    connect(client, &OzmClient::error, this, &ImportFlow::error);
+    connect(m_client, &OzmClient::error, this, &ImportFlow::error);
     qInfo().noquote() << "Buscando certificados HSM no PSC";
-    client->certificateDiscovery(accessToken);
+    m_client->certificateDiscovery(accessToken);
 }
 
 void ImportFlow::importHsmCertificateStep3(QList<PSCCertificate> certList)
 {
-    certificates.clear();
-    if (chooseModel)
-        chooseModel->removeAll();
+    m_certificates.clear();
+    if (m_chooseModel)
+        m_chooseModel->removeAll();
     for (const PSCCertificate &entry : std::as_const(certList))
-        certificates.append(CertificateDAO(entry, identifier, psc));
+        m_certificates.append(CertificateDAO(entry, m_identifier, m_psc));
     removeInvalidCerts();
     utils()->closeLoadingDialog();
-    if (certificates.isEmpty()) {
+    if (m_certificates.isEmpty()) {
         qInfo().noquote() << "Nenhum certificado HSM válido encontrado no PSC";
         utils()->showWarningDialog(QStringLiteral("Não há certificados válidos no PSC"), true,
                                    kImportTitle);
         return;
     }
-    if (certificates.size() == 1) {
-        importHsmCertificateStep4(0, certificates.first().serial);
+    if (m_certificates.size() == 1) {
+        importHsmCertificateStep4(0, m_certificates.first().serial);
         return;
     }
     qInfo().noquote() << "Solicitando seleção de certificado HSM";
@@ -264,8 +264,8 @@ void ImportFlow::importHsmCertificateStep3(QList<PSCCertificate> certList)
 
 void ImportFlow::chooseAmong(const char *slot)
 {
-    if (chooseModel)
-        chooseModel->appendList(certificates);
+    if (m_chooseModel)
+        m_chooseModel->appendList(m_certificates);
     utils()->chooseCertToImport(this, slot);
 }
 
@@ -273,13 +273,13 @@ void ImportFlow::removeInvalidCerts()
 {
     qInfo().noquote() << "Removendo certificados HSM inválidos";
     const QDateTime now = Clock::currentDateTimeUtc();
-    certificates.removeIf([&now](const CertificateDAO &cert) { return cert.validity < now; });
+    m_certificates.removeIf([&now](const CertificateDAO &cert) { return cert.validity < now; });
 }
 
 void ImportFlow::importHsmCertificateStep4(int index, QString)
 {
     qInfo().noquote() << "Finalizando importação de certificado HSM";
-    if (index < 0 || index >= certificates.size())
+    if (index < 0 || index >= m_certificates.size())
         return;
-    finishImport(certificates.at(index), false, QString());
+    finishImport(m_certificates.at(index), false, QString());
 }

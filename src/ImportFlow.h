@@ -41,7 +41,7 @@ public:
     Q_INVOKABLE void importA3Certificate();
     QList<CertificateDAO> candidates() const
     {
-        return certificates;
+        return m_certificates;
     }
     // The legal identifier as digits when it has the 11 of a CPF or the 14 of
     // a CNPJ (punctuation allowed); empty otherwise.
@@ -123,23 +123,23 @@ private:
     void connectCertificate(CertificateDAO record, const QString &password, bool keepPassword);
 #endif
 
-    CertificadoModel *chooseModel = nullptr;
-    CertificadoModel *certificateModel = nullptr;
-    QString a1File;
-    std::unique_ptr<certificate> p12;
-    OzmClient *client = nullptr;
-    QString identifier;
-    QString psc;
-    bool certificateConnection = false;
-    bool saveTokenForSign = false;
-    TokenResponse token;
-    QList<CertificateDAO> certificates;
+    CertificadoModel *m_chooseModel = nullptr;
+    CertificadoModel *m_certificateModel = nullptr;
+    QString m_a1File;
+    std::unique_ptr<certificate> m_p12;
+    OzmClient *m_client = nullptr;
+    QString m_identifier;
+    QString m_psc;
+    bool m_certificateConnection = false;
+    bool m_saveTokenForSign = false;
+    TokenResponse m_token;
+    QList<CertificateDAO> m_certificates;
 #if defined(SIGNER_OZM_BUILD)
     // The module that loaded, the reader holding the card and the PKCS#11
     // layer of the smart-card import under way.
-    QString moduleName;
-    QPointer<SmartCardReader> reader;
-    P11Core *p11Core = nullptr;
+    QString m_moduleName;
+    QPointer<SmartCardReader> m_reader;
+    P11Core *m_p11Core = nullptr;
 #endif
 
     static inline ImportFlow *instance = nullptr;

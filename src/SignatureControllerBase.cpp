@@ -30,22 +30,22 @@ void SignatureControllerBase::awaitSave()
             Qt::UniqueConnection);
     connect(utils, &Utils::signatureFileNotSaved, this, &SignatureControllerBase::saveFailed,
             Qt::UniqueConnection);
-    savePending = true;
+    m_savePending = true;
 }
 
 void SignatureControllerBase::saveEnded(QString)
 {
-    if (!savePending)
+    if (!m_savePending)
         return;
-    savePending = false;
+    m_savePending = false;
     signatureSaved();
 }
 
 void SignatureControllerBase::saveFailed(bool cancelled)
 {
-    if (!savePending)
+    if (!m_savePending)
         return;
-    savePending = false;
+    m_savePending = false;
     signatureNotSaved();
     if (cancelled)
         UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("A assinatura não foi salva."),

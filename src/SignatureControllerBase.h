@@ -36,7 +36,7 @@ protected:
     // signatureNotSaved and, when the user cancelled it, the user is told.
     void awaitSave();
     // This request no longer waits for a save.
-    void stopAwaitingSave() { savePending = false; }
+    void stopAwaitingSave() { m_savePending = false; }
     virtual void signatureSaved() = 0;
     virtual void signatureNotSaved() = 0;
 
@@ -56,5 +56,5 @@ private slots:
     void saveFailed(bool cancelled);
 
 private:
-    bool savePending = false;
+    bool m_savePending = false;
 };

@@ -84,7 +84,7 @@ void DesktopPopupWindows::releaseWindow(Kind kind, QWindow *window)
 int DesktopPopupWindows::count(Kind kind) const
 {
     prune(kind);
-    return m_windows.value(kind).size();
+    return static_cast<int>(m_windows.value(kind).size());
 }
 
 void DesktopPopupWindows::prune(Kind kind) const

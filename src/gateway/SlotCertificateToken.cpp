@@ -95,11 +95,9 @@ void SlotCertificateToken::loadSlot(bool restrictNoA1, bool)
         emit onlyA1();
         return;
     }
-    if (m_forceChoice) {
-        showChoice();
-    } else if (m_certificates.size() == 1) {
+    if (!m_forceChoice && m_certificates.size() == 1) {
         openCertificateSession();
-    } else if (!Config::pendingOtpSerial.isEmpty()) {
+    } else if (!m_forceChoice && !Config::pendingOtpSerial.isEmpty()) {
         qDebug().noquote() << "OTP serial temp: " + Config::pendingOtpSerial;
         for (int i = 0; i < m_certificates.size(); ++i) {
             if (m_certificates.at(i).serial == Config::pendingOtpSerial) {

@@ -39,7 +39,7 @@ public:
     // request at the hash limit, stays far below the message bound; the bound
     // keeps a hostile message (and its parsed form, several times larger) from
     // exhausting memory. The hash limit bounds the work of one request.
-    static constexpr qint64 maximumMessageBytes = 4 * 1024 * 1024;
+    static constexpr qint64 maximumMessageBytes = qint64{4} * 1024 * 1024;
     static constexpr int maximumHashesPerRequest = 500;
     // A request is signed a few hashes per turn of the event loop, and a slow
     // token yields after a short time, so the window stays responsive. What

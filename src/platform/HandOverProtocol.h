@@ -14,7 +14,7 @@ namespace HandOverProtocol {
 using Length = std::uint32_t;
 
 // The largest message a later launch may send.
-inline constexpr std::size_t maximumMessageBytes = 64 * 1024;
+inline constexpr std::size_t maximumMessageBytes = std::size_t{64} * 1024;
 // How long a later launch waits for the receipt. A primary still busy with
 // its own start answers late, and giving up early would only report a false
 // failure for a link that then arrives anyway.

@@ -213,7 +213,7 @@ void LocalSocketSingleInstance::readMessage(QLocalSocket *socket)
         socket->abort();
         return;
     }
-    if (socket->bytesAvailable() < static_cast<qint64>(sizeof(size) + size))
+    if (socket->bytesAvailable() < static_cast<qint64>(sizeof(size)) + size)
         return;
     socket->skip(sizeof(size));
     const QByteArray message = socket->read(size);

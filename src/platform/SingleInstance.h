@@ -15,7 +15,7 @@ class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    virtual ~SingleInstance() = default;
+    ~SingleInstance() override = default;
 
     virtual bool isPrimary() const = 0;
     bool isSecondary() const { return !isPrimary() && !hasFailed(); }

@@ -31,26 +31,26 @@ A3SignerFlow::~A3SignerFlow()
 {
     // The key goes before the module it came from.
     setKey(nullptr);
-    delete p11Certificate;
+    delete m_p11Certificate;
     dropContext();
-    if (keyModule)
-        keyModule->release();
+    if (m_keyModule)
+        m_keyModule->release();
 }
 
 void A3SignerFlow::useContext(P11Core *context, bool owned)
 {
     dropContext();
-    p11Core = context;
-    ownsContext = owned;
+    m_p11Core = context;
+    m_ownsContext = owned;
 }
 
 void A3SignerFlow::dropContext()
 {
-    reader = nullptr;
-    if (ownsContext)
-        TokenManager::closeContext(p11Core.data());
-    p11Core = nullptr;
-    ownsContext = false;
+    m_reader = nullptr;
+    if (m_ownsContext)
+        TokenManager::closeContext(m_p11Core.data());
+    m_p11Core = nullptr;
+    m_ownsContext = false;
 }
 
 void A3SignerFlow::startFlow(CertificateDAO chosen, bool flag)
@@ -104,14 +104,14 @@ void A3SignerFlow::restartWithoutCache()
 
 void A3SignerFlow::forgetCachedContext()
 {
-    reader = nullptr;
-    p11Core = nullptr;
+    m_reader = nullptr;
+    m_p11Core = nullptr;
     TokenManager::getInstance()->deleteToken(certificate.serial);
 }
 
 bool A3SignerFlow::tokenLoggedIn() const
 {
-    PKCS11_SLOT *slot = reader ? reader->slot() : nullptr;
+    PKCS11_SLOT *slot = m_reader ? m_reader->slot() : nullptr;
     int loggedIn = 0;
     return slot && PKCS11_is_logged_in(slot, 0, &loggedIn) == 0 && loggedIn;
 }
@@ -120,7 +120,7 @@ void A3SignerFlow::startFlowNotTokenized(CertificateDAO chosen)
 {
     certificate = chosen;
     useContext(new P11Core(), true);
-    p11Core->init(certificate.token_driver);
+    m_p11Core->init(certificate.token_driver);
     loadReader();
     loadP11Cert();
     askPin();
@@ -128,26 +128,26 @@ void A3SignerFlow::startFlowNotTokenized(CertificateDAO chosen)
 
 void A3SignerFlow::loadReader()
 {
-    reader = nullptr;
-    if (p11Core && !certificate.token_serial.isEmpty())
-        reader = p11Core->findSmartCardReader(certificate.token_serial);
+    m_reader = nullptr;
+    if (m_p11Core && !certificate.token_serial.isEmpty())
+        m_reader = m_p11Core->findSmartCardReader(certificate.token_serial);
     if (!cardPresent())
         throw P11Error(0, cardNotFoundText);
 }
 
 bool A3SignerFlow::cardPresent() const
 {
-    return reader && reader->hasSmartCard() && reader->holdsToken(certificate.token_serial);
+    return m_reader && m_reader->hasSmartCard() && m_reader->holdsToken(certificate.token_serial);
 }
 
 void A3SignerFlow::loadP11Cert()
 {
-    SmartCard *card = reader ? reader->getSmartCard() : nullptr;
+    SmartCard *card = m_reader ? m_reader->getSmartCard() : nullptr;
     p11certificate *found = card ? card->findCertificate(certificate.serial) : nullptr;
     if (!found)
         throw P11Error(0, certificateNotFoundText);
-    delete p11Certificate;
-    p11Certificate = found;
+    delete m_p11Certificate;
+    m_p11Certificate = found;
 }
 
 void A3SignerFlow::askPin()
@@ -183,10 +183,10 @@ void A3SignerFlow::loadPrivateKey(QString pass)
         fail(P11Error(0, cardNotFoundText));
         return;
     }
-    const bool logged = reader->userLogin(pass);
+    const bool logged = m_reader->userLogin(pass);
     SecretWipe::wipe(pass);
     if (!logged) {
-        if (reader->lastLoginError() == CryptokiCodes::TokenNotPresent) {
+        if (m_reader->lastLoginError() == CryptokiCodes::TokenNotPresent) {
             fail(P11Error(0, cardNotFoundText));
             return;
         }
@@ -202,19 +202,19 @@ void A3SignerFlow::loadPrivateKey(QString pass)
 void A3SignerFlow::cacheContext()
 {
     const int minutes = Config::getConfigValue(Config::SAVE_PASSWORD).toInt();
-    if (minutes <= 0 || !ownsContext)
+    if (minutes <= 0 || !m_ownsContext)
         return;
-    TokenManager::getInstance()->createToken(certificate.serial, p11Core.data(), minutes);
-    ownsContext = false;
+    TokenManager::getInstance()->createToken(certificate.serial, m_p11Core.data(), minutes);
+    m_ownsContext = false;
 }
 
 bool A3SignerFlow::readPkey()
 {
     try {
-        SmartCard *card = reader ? reader->getSmartCard() : nullptr;
+        SmartCard *card = m_reader ? m_reader->getSmartCard() : nullptr;
         if (!card)
             throw P11Error(0, cardNotFoundText);
-        EvpPkeyPtr key(card->getPrivateKey(p11Certificate));
+        EvpPkeyPtr key(card->getPrivateKey(m_p11Certificate));
         holdModule();
         takeKey(std::move(key));
         return true;
@@ -228,10 +228,10 @@ bool A3SignerFlow::readPkey()
 
 void A3SignerFlow::holdModule()
 {
-    if (keyModule || !p11Core)
+    if (m_keyModule || !m_p11Core)
         return;
     int rc = 0;
-    keyModule = P11Module::acquire(p11Core->modulePath(), &rc);
+    m_keyModule = P11Module::acquire(m_p11Core->modulePath(), &rc);
 }
 
 void A3SignerFlow::fail(const P11Error &error)

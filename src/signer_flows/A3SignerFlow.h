@@ -55,9 +55,9 @@ private:
     void holdModule();
     void fail(const P11Error &error);
 
-    p11certificate *p11Certificate = nullptr;
-    QPointer<SmartCardReader> reader;
-    QPointer<P11Core> p11Core;
-    bool ownsContext = false;
-    P11Module *keyModule = nullptr;
+    p11certificate *m_p11Certificate = nullptr;
+    QPointer<SmartCardReader> m_reader;
+    QPointer<P11Core> m_p11Core;
+    bool m_ownsContext = false;
+    P11Module *m_keyModule = nullptr;
 };

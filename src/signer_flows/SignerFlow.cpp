@@ -31,20 +31,20 @@ SignerFlow::SignerFlow(QString code, QString host, QString company, bool sync, Q
 
 SignerFlow::~SignerFlow()
 {
-    if (ownsClient)
+    if (m_ownsClient)
         delete client;
 }
 
 OzmClient *SignerFlow::takeClient()
 {
     client->disconnect(this);
-    ownsClient = false;
+    m_ownsClient = false;
     return client;
 }
 
 void SignerFlow::cancelWait()
 {
-    if (!ownsClient)
+    if (!m_ownsClient)
         return;
     qInfo().noquote() << "Assinatura cancelada pelo usuário";
     client->disconnect(this);

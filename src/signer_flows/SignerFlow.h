@@ -51,5 +51,5 @@ protected:
     bool startFlag = false;
 
 private:
-    bool ownsClient = true;
+    bool m_ownsClient = true;
 };

@@ -66,14 +66,14 @@ void ImportFlow::importHsmCertificate(QString psc, QString identifier, QString o
         QStringLiteral("Realizando comunicação com PSC para importação de certificado..."));
     qInfo().noquote() << "Importação de certificado HSM iniciada. PSC: "
                              + OzmClient::pscName(OzmClient::pscEnum(psc))
-                             + " - servidor: " + client->getHost();
-    this->identifier = digits;
-    this->psc = psc;
-    client->disconnect();
-    connect(client, qOverload<PWDResponse>(&OzmClient::pwdAuthorizeFinished), this,
+                             + " - servidor: " + m_client->getHost();
+    this->m_identifier = digits;
+    this->m_psc = psc;
+    m_client->disconnect();
+    connect(m_client, qOverload<PWDResponse>(&OzmClient::pwdAuthorizeFinished), this,
             &ImportFlow::importHsmCertificateStep2);
-    connect(client, &OzmClient::error, this, &ImportFlow::error);
-    client->pwdAuthorize(digits, otp, OzmClient::pscEnum(psc), 300, SIGNATURE_SESSION);
+    connect(m_client, &OzmClient::error, this, &ImportFlow::error);
+    m_client->pwdAuthorize(digits, otp, OzmClient::pscEnum(psc), 300, SIGNATURE_SESSION);
     SecretWipe::wipe(otp);
 }
 
@@ -137,9 +137,9 @@ void ImportFlow::startA3Import()
     newP11Core();
     // When no candidate loads, listing the readers throws the PKCS#11 layer's
     // own error, and that ends this step.
-    moduleName = p11Core->init(modules);
+    m_moduleName = m_p11Core->init(modules);
     QList<SmartCardReader *> withCard;
-    for (SmartCardReader *candidate : p11Core->loadSmartCardReaders()) {
+    for (SmartCardReader *candidate : m_p11Core->loadSmartCardReaders()) {
         if (candidate->hasSmartCard() && candidate->getSmartCard()->isInitialized())
             withCard.append(candidate);
     }
@@ -148,7 +148,7 @@ void ImportFlow::startA3Import()
         warn(noCardText);
         return;
     }
-    reader = withCard.first();
+    m_reader = withCard.first();
     UtilsFactory::getUtils()->askPasswordDialog(
         this, "1importA3CertificateStep2(QString)",
         QStringLiteral("Informe a senha do seu smart card."), importTitle);
@@ -156,9 +156,9 @@ void ImportFlow::startA3Import()
 
 void ImportFlow::newP11Core()
 {
-    delete p11Core;
-    reader = nullptr;
-    p11Core = new P11Core(this);
+    delete m_p11Core;
+    m_reader = nullptr;
+    m_p11Core = new P11Core(this);
 }
 
 void ImportFlow::importA3CertificateStep2(QString password)
@@ -174,30 +174,30 @@ void ImportFlow::importA3CertificateStep2(QString password)
 
 void ImportFlow::readCard(const QString &password)
 {
-    if (!reader || !reader->userLogin(password)) {
+    if (!m_reader || !m_reader->userLogin(password)) {
         warn(QStringLiteral("Senha inválida."));
         return;
     }
-    SmartCard *card = reader->getSmartCard();
+    SmartCard *card = m_reader->getSmartCard();
     const QString cardSerial = card->getSerial();
     qInfo().noquote() << "SmartCard serial" << cardSerial;
     const QList<p11certificate *> cardCertificates = card->getCertificates();
     qInfo().noquote() << "smart cards size: " + QString::number(cardCertificates.size());
-    certificates.clear();
-    if (chooseModel)
-        chooseModel->removeAll();
+    m_certificates.clear();
+    if (m_chooseModel)
+        m_chooseModel->removeAll();
     for (p11certificate *cert : cardCertificates) {
         if (cert->x509 && !X509Manager::getInstace()->legalIdentifier(cert->x509.get()).isEmpty())
-            certificates.append(cardRecord(cert, cardSerial, moduleName));
+            m_certificates.append(cardRecord(cert, cardSerial, m_moduleName));
     }
     qDeleteAll(cardCertificates);
     removeInvalidCerts();
-    if (certificates.isEmpty()) {
+    if (m_certificates.isEmpty()) {
         warn(QStringLiteral("Não há certificados válidos no seu smart card"));
         return;
     }
-    if (certificates.size() == 1) {
-        importA3CertificateStep3(0, certificates.first().serial);
+    if (m_certificates.size() == 1) {
+        importA3CertificateStep3(0, m_certificates.first().serial);
         return;
     }
     chooseAmong("1importA3CertificateStep3(int,QString)");
@@ -205,13 +205,13 @@ void ImportFlow::readCard(const QString &password)
 
 void ImportFlow::importA3CertificateStep3(int index, QString)
 {
-    if (index < 0 || index >= certificates.size())
+    if (index < 0 || index >= m_certificates.size())
         return;
-    const CertificateDAO chosen = certificates.at(index);
+    const CertificateDAO chosen = m_certificates.at(index);
     if (!CertificateTransaction::insertCertificate(chosen))
         return;
-    if (certificateModel)
-        certificateModel->append(chosen);
+    if (m_certificateModel)
+        m_certificateModel->append(chosen);
     UtilsFactory::getUtils()->showWarningDialog(QStringLiteral("Certificado importado com sucesso"),
                                                 false, importTitle);
 }

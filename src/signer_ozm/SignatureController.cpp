@@ -71,7 +71,7 @@ void SignatureController::setFlowFactory(FlowFactory factory)
 }
 
 SignatureController::SignatureController(CertificadoModel *model, QObject *parent)
-    : SignatureControllerBase(parent), client(new OzmClient(QString(), this)), model(model)
+    : SignatureControllerBase(parent), m_client(new OzmClient(QString(), this)), m_model(model)
 {
 }
 
@@ -84,54 +84,54 @@ void SignatureController::signLocalDoc(QUrl fileUrl)
                                QStringLiteral("Fazendo upload do arquivo..."));
     documentUrl = fileUrl;
     stopAwaitingSave();
-    accessToken.clear();
-    documentHash.clear();
-    serial.clear();
-    code.clear();
-    client->disconnect();
-    connect(client, qOverload<QString>(&OzmClient::getClientTokenFinished), this,
+    m_accessToken.clear();
+    m_documentHash.clear();
+    m_serial.clear();
+    m_code.clear();
+    m_client->disconnect();
+    connect(m_client, qOverload<QString>(&OzmClient::getClientTokenFinished), this,
             &SignatureController::signLocalDocStep2);
-    connect(client, &OzmClient::error, this, &SignatureController::error);
-    client->getClientToken();
+    connect(m_client, &OzmClient::error, this, &SignatureController::error);
+    m_client->getClientToken();
 }
 
 void SignatureController::signLocalDocStep2(QString token)
 {
-    accessToken = token;
-    client->disconnect();
-    connect(client, qOverload<QString>(&OzmClient::uploadDocumentFinished), this,
+    m_accessToken = token;
+    m_client->disconnect();
+    connect(m_client, qOverload<QString>(&OzmClient::uploadDocumentFinished), this,
             &SignatureController::signLocalDocStep3);
-    connect(client, &OzmClient::error, this, &SignatureController::error);
-    client->uploadDocument(accessToken, documentUrl);
+    connect(m_client, &OzmClient::error, this, &SignatureController::error);
+    m_client->uploadDocument(m_accessToken, documentUrl);
 }
 
 void SignatureController::signLocalDocStep3(QString hash)
 {
     qDebug().noquote() << "documentHash: " + hash;
-    documentHash = hash;
+    m_documentHash = hash;
     utils()->closeLoadingDialog();
-    model->chooseCert(this);
+    m_model->chooseCert(this);
 }
 
 void SignatureController::signLocalDocStep4(QString chosenSerial)
 {
     utils()->showLoadingDialog(QStringLiteral("Assinatura"),
                                QStringLiteral("Iniciando requisição de assinatura..."));
-    serial = chosenSerial;
-    const QString identifier = model->getIdentifierFromSerial(serial);
+    m_serial = chosenSerial;
+    const QString identifier = m_model->getIdentifierFromSerial(m_serial);
     qInfo().noquote() << "CPF do certificado que vai assinar: " + identifier;
-    client->disconnect();
-    connect(client, qOverload<QString>(&OzmClient::prepareSignerFinished), this,
+    m_client->disconnect();
+    connect(m_client, qOverload<QString>(&OzmClient::prepareSignerFinished), this,
             &SignatureController::signLocalDocStep5);
-    connect(client, &OzmClient::error, this, &SignatureController::error);
-    client->prepareSigner(accessToken, identifier, documentHash);
+    connect(m_client, &OzmClient::error, this, &SignatureController::error);
+    m_client->prepareSigner(m_accessToken, identifier, m_documentHash);
 }
 
 void SignatureController::signLocalDocStep5(QString registeredLink)
 {
     utils()->closeLoadingDialog();
     qDebug().noquote() << "link registrado: " + LogRedaction::url(QUrl(registeredLink));
-    urlSelected(registeredLink, true, serial);
+    urlSelected(registeredLink, true, m_serial);
 }
 
 void SignatureController::urlSelected(QString url, bool sync, QString chosenSerial)
@@ -163,25 +163,25 @@ void SignatureController::urlSelected(QString url, bool sync, QString chosenSeri
         utils()->showWarningDialog(untrustedServerText, true, QStringLiteral("Aviso"));
         return;
     }
-    code = linkCode;
-    signer = Signer{linkCode, server, company};
+    m_code = linkCode;
+    m_signer = Signer{linkCode, server, company};
     if (sync) {
         startFlow(chosenSerial, true);
         return;
     }
     utils()->stackViewPush(QStringLiteral("Historico.qml"));
-    model->removeAll();
+    m_model->removeAll();
     if (identifier.isEmpty())
-        model->loadAllValid();
+        m_model->loadAllValid();
     else
-        model->loadAllByLegalIdentifier(identifier);
-    const int count = model->getLength();
+        m_model->loadAllByLegalIdentifier(identifier);
+    const int count = m_model->getLength();
     if (count == 0)
         utils()->showWarningDialog(noCertificateText, true, company);
     else if (count == 1)
-        startSignerFlow(model->getFirstSerial());
+        startSignerFlow(m_model->getFirstSerial());
     else
-        utils()->showCertificadosDialog(this, "1startSignerFlow(QString)", company, model);
+        utils()->showCertificadosDialog(this, "1startSignerFlow(QString)", company, m_model);
 }
 
 void SignatureController::startSignerFlow(QString chosenSerial)
@@ -192,20 +192,20 @@ void SignatureController::startSignerFlow(QString chosenSerial)
 void SignatureController::startFlow(const QString &chosenSerial, bool sync)
 {
     qInfo() << "Iniciando assinatura";
-    certificate = CertificateTransaction::getCertBySerial(chosenSerial);
+    m_certificate = CertificateTransaction::getCertBySerial(chosenSerial);
     releaseFlow();
-    if (certificate.serial.isEmpty()) {
+    if (m_certificate.serial.isEmpty()) {
         error(999,
               {999, QStringLiteral("Assinatura"), QStringLiteral("Erro ao recuperar certificado")});
         return;
     }
-    qInfo().noquote() << "Assinando com certificado " + certificate.type;
-    QObject *created = flowFactory() ? flowFactory()(certificate, signer, sync) : nullptr;
+    qInfo().noquote() << "Assinando com certificado " + m_certificate.type;
+    QObject *created = flowFactory() ? flowFactory()(m_certificate, m_signer, sync) : nullptr;
     if (!created) {
-        qInfo().noquote() << "Tipo de certificado sem fluxo de assinatura: " + certificate.type;
+        qInfo().noquote() << "Tipo de certificado sem fluxo de assinatura: " + m_certificate.type;
         utils()->closeLoadingDialog();
         utils()->showWarningDialog(noFlowText, true,
-                                   signer.company.isEmpty() ? localTitle : signer.company);
+                                   m_signer.company.isEmpty() ? localTitle : m_signer.company);
         return;
     }
     flow = created;
@@ -216,7 +216,7 @@ void SignatureController::startFlow(const QString &chosenSerial, bool sync)
     else
         connect(flow, SIGNAL(successfullySigned(SignatureResponse)), this,
                 SLOT(signFinished(SignatureResponse)));
-    QMetaObject::invokeMethod(flow, "startFlow", Q_ARG(CertificateDAO, certificate),
+    QMetaObject::invokeMethod(flow, "startFlow", Q_ARG(CertificateDAO, m_certificate),
                               Q_ARG(bool, false));
 }
 
@@ -225,13 +225,13 @@ void SignatureController::syncSignFinished(SignatureResponse signatureResponse)
     utils()->loadingDialogUpdateText(QStringLiteral("Fazendo download da assinatura..."));
     qInfo().noquote() << "para fazer download do documento, transaction id: "
                              + QString::number(signatureResponse.transaction)
-                             + " e code: " + LogRedaction::codeDigest(code);
+                             + " e code: " + LogRedaction::codeDigest(m_code);
     releaseFlow();
-    client->disconnect();
-    connect(client, qOverload<QByteArray>(&OzmClient::downloadSignatureFinished), this,
+    m_client->disconnect();
+    connect(m_client, qOverload<QByteArray>(&OzmClient::downloadSignatureFinished), this,
             &SignatureController::saveSignatureLocally);
-    connect(client, &OzmClient::error, this, &SignatureController::error);
-    client->downloadSignature(code, signatureResponse.transaction);
+    connect(m_client, &OzmClient::error, this, &SignatureController::error);
+    m_client->downloadSignature(m_code, signatureResponse.transaction);
 }
 
 void SignatureController::signFinished(SignatureResponse)
@@ -250,7 +250,8 @@ void SignatureController::saveSignatureLocally(QByteArray signatureFile)
 
 void SignatureController::signatureSaved()
 {
-    emit signatureToSave(QFileInfo(documentUrl.toLocalFile()).fileName(), certificate.common_name);
+    emit signatureToSave(QFileInfo(documentUrl.toLocalFile()).fileName(),
+                         m_certificate.common_name);
 }
 
 void SignatureController::signatureNotSaved() {}
@@ -258,8 +259,9 @@ void SignatureController::signatureNotSaved() {}
 void SignatureController::signerSuccessfullyFinished()
 {
     utils()->showWarningDialog(QStringLiteral("Assinaturas realizadas com sucesso"), false,
-                               signer.company.isEmpty() ? localTitle : signer.company);
-    emit signatureToSave(QFileInfo(documentUrl.toLocalFile()).fileName(), certificate.common_name);
+                               m_signer.company.isEmpty() ? localTitle : m_signer.company);
+    emit signatureToSave(QFileInfo(documentUrl.toLocalFile()).fileName(),
+                         m_certificate.common_name);
     releaseFlow();
 }
 

@@ -34,9 +34,9 @@ public:
     explicit SignatureController(CertificadoModel *model, QObject *parent = nullptr);
     ~SignatureController() override;
 
-    OzmClient *serverClient() const { return client; }
+    OzmClient *serverClient() const { return m_client; }
     QObject *currentFlow() const { return flow; }
-    QString requestCode() const { return code; }
+    QString requestCode() const { return m_code; }
 
 signals:
     void signatureToSave(QString company, QString signer);
@@ -60,12 +60,12 @@ private:
     void signatureNotSaved() override;
     void startFlow(const QString &serial, bool sync);
 
-    OzmClient *client = nullptr;
-    CertificadoModel *model = nullptr;
-    QString accessToken;
-    QString documentHash;
-    QString serial;
-    QString code;
-    Signer signer;
-    CertificateDAO certificate;
+    OzmClient *m_client = nullptr;
+    CertificadoModel *m_model = nullptr;
+    QString m_accessToken;
+    QString m_documentHash;
+    QString m_serial;
+    QString m_code;
+    Signer m_signer;
+    CertificateDAO m_certificate;
 };

@@ -38,7 +38,7 @@ void Config::loadFromTable()
 
     setProxyPort(getConfigValue(PROXY_PORT).toString());
 
-    m_SOPass = getConfigValue(SO_PASS).toString();
+    m_soPass = getConfigValue(SO_PASS).toString();
     persistSOPass();
     emit SOPassChanged();
 
@@ -161,12 +161,12 @@ void Config::setOnboardingSavePoint(const QString &url)
 
 QString Config::SOPass() const
 {
-    return m_SOPass;
+    return m_soPass;
 }
 
 void Config::setSOPass(const QString &value)
 {
-    m_SOPass = value;
+    m_soPass = value;
     persistSOPass();
     emit SOPassChanged();
 }
@@ -208,7 +208,7 @@ void Config::persistOnboardingSavePoint()
 
 void Config::persistSOPass()
 {
-    setConfigValue(SO_PASS, m_SOPass);
+    setConfigValue(SO_PASS, m_soPass);
 }
 
 void Config::persistOtpEnable()

@@ -44,14 +44,14 @@ void ImportFlow::importA1Certificate(QString file, bool certificateConnection)
 void ImportFlow::storeA1InKeychain(const QString &password)
 {
     // Stored, it would show in no list: refused before anything is kept.
-    if (!p12 || !SOCertificateDao::isListedKind(p12->cert.get())) {
+    if (!m_p12 || !SOCertificateDao::isListedKind(m_p12->cert.get())) {
         qInfo().noquote() << "Certificado recusado: não é ICP-Brasil";
         utils()->showWarningDialog(kNotIcpBrasilText, true, kImportTitle);
         return;
     }
     qInfo().noquote() << "Iniciando escrita de certificado no SO";
     SOCertificateDao keychain;
-    if (keychain.saveCertificateInKeyStore(a1File, password)) {
+    if (keychain.saveCertificateInKeyStore(m_a1File, password)) {
         qInfo().noquote() << "Certificado salvo com sucesso no SO";
         utils()->showWarningDialog(QStringLiteral("Certificado importado com sucesso"), false,
                                    kImportTitle);
@@ -126,20 +126,20 @@ void ImportFlow::importHsmCertificate(QString psc, bool certificateConnection,
         utils()->showLoadingDialog(kImportTitle,
                                    QStringLiteral("Realizando comunicação com PSC para "
                                                   "importação de certificado..."));
-    this->psc = psc;
-    this->certificateConnection = certificateConnection;
-    this->saveTokenForSign = saveTokenForSign;
-    client->disconnect();
-    connect(client, qOverload<TokenResponse>(&OzmClient::oauthTokenFinished), this,
+    this->m_psc = psc;
+    this->m_certificateConnection = certificateConnection;
+    this->m_saveTokenForSign = saveTokenForSign;
+    m_client->disconnect();
+    connect(m_client, qOverload<TokenResponse>(&OzmClient::oauthTokenFinished), this,
             &ImportFlow::importHsmCertificateStep2);
-    connect(client, &OzmClient::error, this, &ImportFlow::error);
+    connect(m_client, &OzmClient::error, this, &ImportFlow::error);
     qInfo().noquote() << "Solicitando autorização OAuth de PSC para importação/conexao de "
                          "certificado HSM";
     if (certificateConnection)
-        client->oauthAuthorize(OzmClient::pscEnum(psc), QString(),
-                               Config::getSecondsCertificateConnection(), SIGNATURE_SESSION);
+        m_client->oauthAuthorize(OzmClient::pscEnum(psc), QString(),
+                                 Config::getSecondsCertificateConnection(), SIGNATURE_SESSION);
     else
-        client->oauthAuthorize(OzmClient::pscEnum(psc), QString(), 300, MULTI_SIGNATURE);
+        m_client->oauthAuthorize(OzmClient::pscEnum(psc), QString(), 300, MULTI_SIGNATURE);
 }
 
 void ImportFlow::importHsmCertificate(QString psc, bool certificateConnection)
@@ -150,9 +150,9 @@ void ImportFlow::importHsmCertificate(QString psc, bool certificateConnection)
 void ImportFlow::importHsmCertificateStep2(TokenResponse token)
 {
     qInfo().noquote() << "Autorização OAuth de PSC para certificado HSM realizada com sucesso";
-    identifier = token.authorized_identification;
-    this->token = token;
-    if (certificateConnection)
+    m_identifier = token.authorized_identification;
+    this->m_token = token;
+    if (m_certificateConnection)
         CertificateTransaction::setConnectionCertificateToken(token);
     discoverCertificates(token.access_token);
 }

@@ -38,10 +38,10 @@ int ImportFlow::createOTP(QString serial)
     Config::pendingOtpSerial = cert.serial;
     const QString psc =
         cert.type == QLatin1String("A1") ? QStringLiteral("VALMORINDE_SIGNER") : cert.psc.toUpper();
-    client->disconnect(this);
-    connect(client, &OzmClient::error, this, &ImportFlow::otpFailed);
-    client->oauthAuthorizeOTP(psc, cert.identifier, cert.certificate, kOtpLifetime,
-                              SIGNATURE_SESSION);
+    m_client->disconnect(this);
+    connect(m_client, &OzmClient::error, this, &ImportFlow::otpFailed);
+    m_client->oauthAuthorizeOTP(psc, cert.identifier, cert.certificate, kOtpLifetime,
+                                SIGNATURE_SESSION);
     return 100;
 }
 
@@ -50,7 +50,7 @@ void ImportFlow::otpFailed(int httpCode, Status status)
     qInfo().noquote() << QStringLiteral("Tokenização falhou: %1 %2")
                              .arg(httpCode)
                              .arg(LogRedaction::remote(status.name));
-    client->disconnect(this);
+    m_client->disconnect(this);
     Config::pendingOtpSerial.clear();
     Config::getInstance()->otpPageDoneLoading();
     showOtpMessage(status.detail.isEmpty() ? QStringLiteral("Não foi possível fazer a tokenização.")
@@ -60,9 +60,9 @@ void ImportFlow::otpFailed(int httpCode, Status status)
 void ImportFlow::invalidateOTP()
 {
     qInfo() << "Invalidando o OTP";
-    client->disconnect(this);
+    m_client->disconnect(this);
     Config::pendingOtpSerial.clear();
-    client->invalidateOTP();
+    m_client->invalidateOTP();
     Config::getInstance()->setTOTPInfos(QString(), QString(), QString(), QString(), QString());
 }
 

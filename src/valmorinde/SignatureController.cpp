@@ -36,7 +36,7 @@ Utils *utils()
 } // namespace
 
 SignatureController::SignatureController(CertificadoModel *model, QObject *parent)
-    : SignatureControllerBase(parent), client(new OzmClient(QString(), this)), model(model)
+    : SignatureControllerBase(parent), m_client(new OzmClient(QString(), this)), m_model(model)
 {
     connect(UtilsFactory::getUtils(), &Utils::loadingCancelled, this,
             &SignatureController::cancelWait);
@@ -46,9 +46,9 @@ void SignatureController::cancelWait()
 {
     // The flow, when there is one, ends itself; the server's answers to the
     // preparation are no longer heard.
-    client->disconnect(this);
+    m_client->disconnect(this);
     if (!flow)
-        signer.reset();
+        m_signer.reset();
 }
 
 SignatureController::~SignatureController() = default;
@@ -71,11 +71,11 @@ void SignatureController::signLocalDoc(QUrl fileUrl, bool removeSerial)
     stopAwaitingSave();
     qInfo() << "Iniciando assinatura de documento local";
     qDebug().noquote() << "Assinar arquivo: " + fileUrl.toString();
-    soCertificate = false;
-    model->loadAllValid();
+    m_soCertificate = false;
+    m_model->loadAllValid();
     const QString failed = RetrySingleton::getInstance()->serial();
     if (removeSerial && !failed.isEmpty())
-        model->removeFromListBySerial(failed);
+        m_model->removeFromListBySerial(failed);
     chooseLocalCertificate();
 }
 
@@ -88,15 +88,15 @@ void SignatureController::chooseLocalCertificate()
 void SignatureController::chooseCertificate(const QString &title, const char *slot,
                                             const std::function<void(QString)> &single)
 {
-    const int count = model->getLength();
+    const int count = m_model->getLength();
     if (count == 0) {
         qInfo() << "Nenhum certificado válido encontrado";
         utils()->showWarningDialog(noCertificateText, true, title);
     } else if (count == 1) {
-        single(model->getFirstSerial());
+        single(m_model->getFirstSerial());
     } else {
         qInfo() << "Solicitando seleção de certificado para assinatura local";
-        utils()->showCertificadosDialog(this, slot, title, model);
+        utils()->showCertificadosDialog(this, slot, title, m_model);
     }
 }
 
@@ -110,30 +110,30 @@ void SignatureController::startLocalSignatureFlow(QString serial)
         return;
     }
     if (!Config::getConfigValue(serial).toString().isEmpty()) {
-        soCertificate = true;
-        certificate = CertificateTransaction::getCertBySerial(serial);
+        m_soCertificate = true;
+        m_certificate = CertificateTransaction::getCertBySerial(serial);
     } else {
-        certificate =
-            soCertificate ? CertificateDAO() : CertificateTransaction::getCertBySerial(serial);
+        m_certificate =
+            m_soCertificate ? CertificateDAO() : CertificateTransaction::getCertBySerial(serial);
     }
-    if (certificate.serial.isEmpty()) {
+    if (m_certificate.serial.isEmpty()) {
         error(999,
               {999, QStringLiteral("Assinatura"), QStringLiteral("Erro ao recuperar certificado")});
         return;
     }
-    const QString psc =
-        certificate.psc.isEmpty() ? QStringLiteral("VALMORINDE_SIGNER") : certificate.psc.toUpper();
-    client->disconnect();
-    connect(client, qOverload<QString>(&OzmClient::getClientTokenFinished), this,
+    const QString psc = m_certificate.psc.isEmpty() ? QStringLiteral("VALMORINDE_SIGNER")
+                                                    : m_certificate.psc.toUpper();
+    m_client->disconnect();
+    connect(m_client, qOverload<QString>(&OzmClient::getClientTokenFinished), this,
             &SignatureController::receiveClientToken);
-    connect(client, &OzmClient::error, this, &SignatureController::error);
-    client->getClientToken(psc);
+    connect(m_client, &OzmClient::error, this, &SignatureController::error);
+    m_client->getClientToken(psc);
 }
 
 void SignatureController::receiveClientToken(QString accessToken)
 {
     qDebug() << "Receive client token";
-    qInfo().noquote() << "CPF do certificado que vai assinar: " + certificate.identifier;
+    qInfo().noquote() << "CPF do certificado que vai assinar: " + m_certificate.identifier;
     QFile document(documentUrl.toLocalFile());
     if (!document.open(QIODevice::ReadOnly)) {
         utils()->closeLoadingDialog();
@@ -151,20 +151,20 @@ void SignatureController::receiveClientToken(QString accessToken)
         return;
     }
     qInfo().noquote() << "Hash a ser assinado: " + hash;
-    client->disconnect();
-    connect(client, qOverload<QString>(&OzmClient::prepareSignerFinished), this,
+    m_client->disconnect();
+    connect(m_client, qOverload<QString>(&OzmClient::prepareSignerFinished), this,
             &SignatureController::receiveRegisteredLink);
-    connect(client, &OzmClient::error, this, &SignatureController::error);
+    connect(m_client, &OzmClient::error, this, &SignatureController::error);
     qInfo() << "Solicitando link registrado para assinatura local";
     const QString text = documentUrl.toString();
     const QString extension = text.mid(text.lastIndexOf(QLatin1Char('.')) + 1);
     if (extension == QLatin1String("pdf")) {
-        signatureStandard = QStringLiteral("pades");
+        m_signatureStandard = QStringLiteral("pades");
         Config::setFileName(documentBaseName());
-        client->uploadDocument(accessToken, documentUrl, certificate.identifier, hash, PADES);
+        m_client->uploadDocument(accessToken, documentUrl, m_certificate.identifier, hash, PADES);
     } else {
-        signatureStandard = QStringLiteral("cades");
-        client->prepareSigner(accessToken, certificate.identifier, hash, CADES);
+        m_signatureStandard = QStringLiteral("cades");
+        m_client->prepareSigner(accessToken, m_certificate.identifier, hash, CADES);
     }
 }
 
@@ -174,9 +174,9 @@ void SignatureController::receiveRegisteredLink(QString link)
     qDebug().noquote() << "registered link: " + LogRedaction::url(QUrl(link));
     const QString code =
         QUrlQuery(QUrl(link)).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-    signer = std::make_unique<Signer>(Signer{code, client->getHost(), localTitle});
+    m_signer = std::make_unique<Signer>(Signer{code, m_client->getHost(), localTitle});
     utils()->closeLoadingDialog();
-    startSignerFlow(certificate.serial, true);
+    startSignerFlow(m_certificate.serial, true);
 }
 
 void SignatureController::startSignerFlow(QString serial)
@@ -187,16 +187,16 @@ void SignatureController::startSignerFlow(QString serial)
 void SignatureController::startSignerFlow(QString serial, bool sync)
 {
     qInfo() << "Iniciando assinatura";
-    if (!soCertificate)
-        certificate = CertificateTransaction::getCertBySerial(serial);
+    if (!m_soCertificate)
+        m_certificate = CertificateTransaction::getCertBySerial(serial);
     releaseFlow();
-    if (!signer)
+    if (!m_signer)
         return;
     SignerFlow *created = createFlow(sync);
     if (!created) {
         utils()->closeLoadingDialog();
-        utils()->showWarningDialog(noFlowText, true, signer->company);
-        signer.reset();
+        utils()->showWarningDialog(noFlowText, true, m_signer->company);
+        m_signer.reset();
         return;
     }
     flow = created;
@@ -206,20 +206,20 @@ void SignatureController::startSignerFlow(QString serial, bool sync)
                 &SignatureController::syncSignFinished);
     else
         connect(created, &SignerFlow::successfullySigned, this, &SignatureController::signFinished);
-    created->startFlow(certificate, false);
+    created->startFlow(m_certificate, false);
 }
 
 SignerFlow *SignatureController::createFlow(bool sync)
 {
-    if (certificate.type == QLatin1String("A1"))
-        return new A1SignerFlow(signer->code, signer->host, signer->company, sync);
-    if (certificate.type == QLatin1String("A3"))
-        return new A3SignerFlow(signer->code, signer->host, signer->company, sync);
-    if (certificate.type == QLatin1String("HSM")) {
-        qInfo().noquote() << "Assinando com certificado " + certificate.type;
-        return new HSMSignerFlow(signer->code, signer->host, signer->company, sync);
+    if (m_certificate.type == QLatin1String("A1"))
+        return new A1SignerFlow(m_signer->code, m_signer->host, m_signer->company, sync);
+    if (m_certificate.type == QLatin1String("A3"))
+        return new A3SignerFlow(m_signer->code, m_signer->host, m_signer->company, sync);
+    if (m_certificate.type == QLatin1String("HSM")) {
+        qInfo().noquote() << "Assinando com certificado " + m_certificate.type;
+        return new HSMSignerFlow(m_signer->code, m_signer->host, m_signer->company, sync);
     }
-    qInfo().noquote() << "Tipo de certificado sem fluxo de assinatura: " + certificate.type;
+    qInfo().noquote() << "Tipo de certificado sem fluxo de assinatura: " + m_certificate.type;
     return nullptr;
 }
 
@@ -228,7 +228,7 @@ void SignatureController::urlSelected(QString url)
     if (!url.contains(QLatin1String("ozm://")))
         return;
     utils()->stackViewPush(QStringLiteral("Historico.qml"));
-    model->removeAll();
+    m_model->removeAll();
     const QUrlQuery query{QUrl(url)};
     const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     const QString identifier =
@@ -240,11 +240,11 @@ void SignatureController::urlSelected(QString url)
                                    QStringLiteral("Aviso"));
         return;
     }
-    signer = std::make_unique<Signer>(Signer{code, host, company});
+    m_signer = std::make_unique<Signer>(Signer{code, host, company});
     if (identifier.isEmpty())
-        model->loadAllValid();
+        m_model->loadAllValid();
     else
-        model->loadAllByLegalIdentifier(identifier);
+        m_model->loadAllByLegalIdentifier(identifier);
     chooseCertificate(company, "1startSignerFlow(QString)",
                       [this](const QString &serial) { startSignerFlow(serial, false); });
 }
@@ -252,7 +252,7 @@ void SignatureController::urlSelected(QString url)
 void SignatureController::syncSignFinished(SignatureResponse signatureResponse)
 {
     utils()->loadingDialogUpdateText(QStringLiteral("Salvando a assinatura..."));
-    if (signatureStandard == QLatin1String("pades")) {
+    if (m_signatureStandard == QLatin1String("pades")) {
         awaitSignedPdf();
         return;
     }
@@ -310,14 +310,14 @@ void SignatureController::endWithoutPdf(const QString &message)
 void SignatureController::signatureSaved()
 {
     // The signed PDF's save ran under the wait of its download.
-    if (signatureStandard == QLatin1String("pades"))
+    if (m_signatureStandard == QLatin1String("pades"))
         utils()->closeLoadingDialog();
     signerSuccessfullyFinished();
 }
 
 void SignatureController::signatureNotSaved()
 {
-    if (signatureStandard == QLatin1String("pades"))
+    if (m_signatureStandard == QLatin1String("pades"))
         utils()->closeLoadingDialog();
     signerFailed();
 }
@@ -332,36 +332,37 @@ void SignatureController::saveSignatureLocally(QByteArray signatureFile)
 {
     utils()->closeLoadingDialog();
     awaitSave();
-    utils()->saveFile(signatureFile, signedFileName(), certificate.common_name);
+    utils()->saveFile(signatureFile, signedFileName(), m_certificate.common_name);
 }
 
 void SignatureController::signerSuccessfullyFinished()
 {
     utils()->showWarningDialog(QStringLiteral("Assinaturas realizadas com sucesso"), false,
-                               signer ? signer->company : localTitle);
-    emit signatureToSave(QFileInfo(documentUrl.toLocalFile()).fileName(), certificate.common_name);
+                               m_signer ? m_signer->company : localTitle);
+    emit signatureToSave(QFileInfo(documentUrl.toLocalFile()).fileName(),
+                         m_certificate.common_name);
     releaseFlow();
-    signer.reset();
+    m_signer.reset();
 }
 
 void SignatureController::signerFailed()
 {
     releaseFlow();
-    signer.reset();
+    m_signer.reset();
 }
 
 void SignatureController::useSignerCertificate()
 {
     qInfo() << "Choose use Valmorinde certificate to sign";
-    model->loadAllValid();
-    soCertificate = false;
+    m_model->loadAllValid();
+    m_soCertificate = false;
     chooseLocalCertificate();
 }
 
 void SignatureController::useSOCertificate()
 {
     qInfo() << "Choose use SO certificate to sign";
-    soCertificate = true;
+    m_soCertificate = true;
     startLocalSignatureFlow(QString());
 }
 

@@ -27,7 +27,7 @@ public:
     ~SignatureController() override;
 
     SignerFlow *currentFlow() const;
-    OzmClient *serverClient() const { return client; }
+    OzmClient *serverClient() const { return m_client; }
 
 signals:
     void signatureToSave(QString company, QString signer);
@@ -66,10 +66,10 @@ private:
     SignerFlow *createFlow(bool sync);
     void watchDownload(OzmClient *downloadClient);
 
-    OzmClient *client = nullptr;
-    CertificadoModel *model = nullptr;
-    CertificateDAO certificate;
-    QString signatureStandard;
-    bool soCertificate = false;
-    std::unique_ptr<Signer> signer;
+    OzmClient *m_client = nullptr;
+    CertificadoModel *m_model = nullptr;
+    CertificateDAO m_certificate;
+    QString m_signatureStandard;
+    bool m_soCertificate = false;
+    std::unique_ptr<Signer> m_signer;
 };

@@ -37,10 +37,10 @@ bool followsHostSetting(const QString &givenHost)
 
 OzmClient::OzmClient(QString host, QObject *parent)
     : QObject(parent),
-      host(host.isEmpty() ? Config::getInstance()->host() : host),
-      manager(std::make_unique<BoundedNetworkAccessManager>())
+      m_host(host.isEmpty() ? Config::getInstance()->host() : host),
+      m_manager(std::make_unique<BoundedNetworkAccessManager>())
 {
-    manager->setTransferTimeout(s_defaultTransferTimeout);
+    m_manager->setTransferTimeout(s_defaultTransferTimeout);
     if (followsHostSetting(host))
         connect(Config::getInstance(), &Config::hostChanged, this, &OzmClient::updateHost);
 }
@@ -59,12 +59,12 @@ int OzmClient::defaultTransferTimeout()
 
 void OzmClient::setTransferTimeout(int milliseconds)
 {
-    manager->setTransferTimeout(milliseconds);
+    m_manager->setTransferTimeout(milliseconds);
 }
 
 void OzmClient::updateHost()
 {
-    host = Config::getInstance()->host();
+    m_host = Config::getInstance()->host();
 }
 
 #if defined(SIGNER_OZM_BUILD)
@@ -132,19 +132,19 @@ QString OzmClient::signatureStandardName(SignatureStandard standard)
 
 void OzmClient::detach()
 {
-    manager->disconnect();
-    downloading = false; // a reply no slot hears is not under way for anyone
+    m_manager->disconnect();
+    m_downloading = false; // a reply no slot hears is not under way for anyone
 }
 
 void OzmClient::attach(void (OzmClient::*slot)(QNetworkReply *))
 {
     detach();
-    connect(manager.get(), &QNetworkAccessManager::finished, this, slot);
+    connect(m_manager.get(), &QNetworkAccessManager::finished, this, slot);
 }
 
 QUrl OzmClient::endpoint(const QString &root, const QString &path) const
 {
-    return QUrl(host + root + path);
+    return QUrl(m_host + root + path);
 }
 
 QByteArray OzmClient::formBody(const QList<QPair<QString, QString>> &items)

@@ -42,7 +42,7 @@ public:
     static int defaultTransferTimeout();
     void setTransferTimeout(int milliseconds);
 
-    QString getHost() const { return host; }
+    QString getHost() const { return m_host; }
 
     static status parseStatus(const QJsonObject &object);
     static signatureResponse parseSignatureResponse(const QJsonObject &object);
@@ -70,7 +70,7 @@ public:
     // Whether a signed-document download was sent and its reply has not come.
     bool downloadUnderWay() const
     {
-        return downloading;
+        return m_downloading;
     }
 #endif
     QNetworkRequest buildPhase2Request(QString path, QString code);
@@ -226,33 +226,33 @@ private:
     void failLater(int httpCode, const status &record);
     bool missingSignature(const ServerReply &reply, const signatureResponse &response);
 
-    QString host;
-    bool driverSign = true;
-    QString uploadToken;
-    QString uploadSigner;
-    QString uploadHash;
-    SignatureStandard uploadStandard = RAW;
-    QString signCode;
-    QString signerSubject;
-    bool downloading = false;
-    QPointer<QFile> uploadFile;
-    std::unique_ptr<QNetworkAccessManager> manager;
+    QString m_host;
+    bool m_driverSign = true;
+    QString m_uploadToken;
+    QString m_uploadSigner;
+    QString m_uploadHash;
+    SignatureStandard m_uploadStandard = RAW;
+    QString m_signCode;
+    QString m_signerSubject;
+    bool m_downloading = false;
+    QPointer<QFile> m_uploadFile;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
     // Provider and PKCE verifier of the authorisation in progress.
-    PscEnum psc = PscEnum(0);
-    QString codeVerifier;
+    PscEnum m_psc = PscEnum(0);
+    QString m_codeVerifier;
 #if !defined(SIGNER_OZM_BUILD)
     // Anti-forgery value sent with the authorisation; its redirect must carry it.
-    QString oauthState;
-    bool redirectGuarded = false;
+    QString m_oauthState;
+    bool m_redirectGuarded = false;
     // The one-time password under way: kind ("A1" or "HSM"), the PEM in
     // base64url and the code of the last token exchange.
-    QString otpCode;
-    QString otpType;
-    QString otpCertificate;
+    QString m_otpCode;
+    QString m_otpType;
+    QString m_otpCertificate;
     // Sessions opened for a one-time password when the program has no list.
-    ConexaoModel *otpSessions = nullptr;
+    ConexaoModel *m_otpSessions = nullptr;
     // Code of the gateway session opened for the one-time password.
-    QString otpSessionCode;
+    QString m_otpSessionCode;
     void storeOtp(const QJsonObject &json, const QString &code, bool announce);
     void openOtpSession(const QString &link);
     void openAuthorization(const QUrl &url);
@@ -261,12 +261,12 @@ private:
 #if !defined(SIGNER_OZM_BUILD)
     void showNotification();
     void showCreditFailure(const QString &reason);
-    QJsonArray notifications;
-    qint32 notificationIndex = 0;
-    bool notificationOpen = false;
-    bool notificationsReplaced = false;
-    QString creditIdentifier;
-    bool creditFromDriver = false;
+    QJsonArray m_notifications;
+    qint32 m_notificationIndex = 0;
+    bool m_notificationOpen = false;
+    bool m_notificationsReplaced = false;
+    QString m_creditIdentifier;
+    bool m_creditFromDriver = false;
 #endif
 
     static inline int s_defaultTransferTimeout = 60000;

@@ -59,9 +59,9 @@ void OzmClient::oauthAuthorize(PscEnum psc, QString loginHint, int, ScopeEnum sc
     qDebug() << "Oauth Authorize";
     detach();
     const OauthChallenge pair = generateOauthChallenge();
-    this->psc = psc;
-    codeVerifier = pair.verifier;
-    oauthState = GatewayCrypto::randomString();
+    this->m_psc = psc;
+    m_codeVerifier = pair.verifier;
+    m_oauthState = GatewayCrypto::randomString();
     const QString scopeText = pscName(psc) == QLatin1String("SYN")
                                   ? QStringLiteral("signature_session")
                                   : scopeName(scope);
@@ -76,7 +76,7 @@ void OzmClient::oauthAuthorize(PscEnum psc, QString loginHint, int, ScopeEnum sc
                                                {"signerVersion", SIGNER_VERSION},
                                                {"client_id", QString()},
                                                {"redirect_uri", redirectUri("/psc_cloud_import")},
-                                               {"state", oauthState}})));
+                                               {"state", m_oauthState}})));
     openAuthorization(url);
 }
 
@@ -85,9 +85,9 @@ void OzmClient::signerAuthorize(QString prepareCode, PscEnum psc, QString loginH
 {
     detach();
     const OauthChallenge pair = generateOauthChallenge();
-    this->psc = psc;
-    codeVerifier = pair.verifier;
-    oauthState = GatewayCrypto::randomString();
+    this->m_psc = psc;
+    m_codeVerifier = pair.verifier;
+    m_oauthState = GatewayCrypto::randomString();
     QUrl url = endpoint(signerRoot, QStringLiteral("/authorize"));
     url.setQuery(QString::fromLatin1(formBody({{"response_type", "code"},
                                                {"prepare_code", prepareCode},
@@ -99,15 +99,15 @@ void OzmClient::signerAuthorize(QString prepareCode, PscEnum psc, QString loginH
                                                {"login_hint", loginHint},
                                                {"client_id", QString()},
                                                {"redirect_uri", redirectUri("/psc_cloud_signer")},
-                                               {"state", oauthState}})));
+                                               {"state", m_oauthState}})));
     openAuthorization(url);
 }
 
 void OzmClient::openAuthorization(const QUrl &url)
 {
     Config::redirectClient = this;
-    if (!redirectGuarded) {
-        redirectGuarded = true;
+    if (!m_redirectGuarded) {
+        m_redirectGuarded = true;
         OzmClient *self = this;
         connect(this, &QObject::destroyed, [self] {
             if (Config::redirectClient == self)
@@ -120,17 +120,17 @@ void OzmClient::openAuthorization(const QUrl &url)
 
 bool OzmClient::acceptRedirect(const QString &uri)
 {
-    if (oauthState.isEmpty()) {
+    if (m_oauthState.isEmpty()) {
         qInfo() << "Redirecionamento de nuvem sem autorização pendente";
         return false;
     }
     // The redirect must carry the state this authorisation sent: without it
     // any page could end the pending authorisation.
-    if (queryValue(uri, QStringLiteral("state")) != oauthState) {
+    if (queryValue(uri, QStringLiteral("state")) != m_oauthState) {
         qInfo() << "Redirecionamento de nuvem recusado: state não confere";
         return false;
     }
-    oauthState.clear();
+    m_oauthState.clear();
     return true;
 }
 
@@ -145,13 +145,13 @@ void OzmClient::receiveOauthUri(QString uri)
     if (!acceptRedirect(uri))
         return;
     if (isDenied(uri)) {
-        codeVerifier.clear();
+        m_codeVerifier.clear();
         emit error(1001, deniedStatus());
         return;
     }
     qInfo().noquote() << "Receive Oauth uri: " + LogRedaction::url(QUrl(uri));
-    const QString verifier = std::exchange(codeVerifier, QString());
-    oauthToken(signerRoot + QStringLiteral("/token_app"), parseCodefromUri(uri), verifier, psc);
+    const QString verifier = std::exchange(m_codeVerifier, QString());
+    oauthToken(signerRoot + QStringLiteral("/token_app"), parseCodefromUri(uri), verifier, m_psc);
 }
 
 void OzmClient::receiveSignerOauthUri(QString uri)
@@ -160,12 +160,12 @@ void OzmClient::receiveSignerOauthUri(QString uri)
     if (!acceptRedirect(uri))
         return;
     if (isDenied(uri)) {
-        codeVerifier.clear();
+        m_codeVerifier.clear();
         emit error(0, deniedStatus());
         return;
     }
-    const QString verifier = std::exchange(codeVerifier, QString());
-    oauthToken(signerRoot + QStringLiteral("/token"), parseCodefromUri(uri), verifier, psc);
+    const QString verifier = std::exchange(m_codeVerifier, QString());
+    oauthToken(signerRoot + QStringLiteral("/token"), parseCodefromUri(uri), verifier, m_psc);
 }
 #endif
 
@@ -176,9 +176,9 @@ QString OzmClient::parseCodefromUri(QString uri)
 
 void OzmClient::oauthToken(QString path, QString code, QString verifier, PscEnum psc)
 {
-    this->psc = psc;
+    this->m_psc = psc;
     attach(qOverload<QNetworkReply *>(&OzmClient::oauthTokenFinished));
-    QNetworkRequest request(QUrl(host + path));
+    QNetworkRequest request(QUrl(m_host + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     const QByteArray form = formBody({{"grant_type", "client_credentials"},
@@ -187,7 +187,7 @@ void OzmClient::oauthToken(QString path, QString code, QString verifier, PscEnum
                                       {"psc", pscName(psc)},
                                       {"client_id", QString()},
                                       {"client_secret", QString()}});
-    manager->post(request, form);
+    m_manager->post(request, form);
 }
 
 void OzmClient::oauthTokenFinished(QNetworkReply *reply)
@@ -203,7 +203,7 @@ void OzmClient::oauthTokenFinished(QNetworkReply *reply)
         qInfo().noquote() << "Error description: " + LogRedaction::remote(token.error_description);
         qInfo().noquote() << "Error uri: " + LogRedaction::remote(token.error_uri);
         emit error(read.httpStatus, {read.httpStatus, token.error,
-                                     token.error_description + " - PSC: " + pscName(psc)});
+                                     token.error_description + " - PSC: " + pscName(m_psc)});
         return;
     }
     if (!read.isSuccess() || token.access_token.isEmpty()) {
@@ -222,7 +222,7 @@ void OzmClient::certificateDiscovery(QString accessToken)
     QNetworkRequest request(endpoint(applicationRoot, QStringLiteral("/certificate-discovery")));
     request.setRawHeader("authorization", "Bearer " + accessToken.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    manager->get(request);
+    m_manager->get(request);
 }
 
 void OzmClient::certificateDiscoveryFinished(QNetworkReply *reply)

@@ -38,10 +38,10 @@ void OzmClient::getClientToken()
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     const ClientCredentials &credentials = ClientCredentials::inUse();
-    manager->post(request,
-                  formBody({{QStringLiteral("grant_type"), QStringLiteral("client_credentials")},
-                            {QStringLiteral("client_id"), credentials.id},
-                            {QStringLiteral("client_secret"), credentials.secret}}));
+    m_manager->post(request,
+                    formBody({{QStringLiteral("grant_type"), QStringLiteral("client_credentials")},
+                              {QStringLiteral("client_id"), credentials.id},
+                              {QStringLiteral("client_secret"), credentials.secret}}));
 }
 #else
 void OzmClient::getClientToken(QString psc)
@@ -53,12 +53,12 @@ void OzmClient::getClientToken(QString psc)
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     if (psc == QLatin1String("SERPROID"))
         psc = QStringLiteral("NEOID");
-    manager->post(request,
-                  formBody({{QStringLiteral("grant_type"), QStringLiteral("client_credentials")},
-                            {QStringLiteral("signerVersion"), QStringLiteral(SIGNER_VERSION)},
-                            {QStringLiteral("client_id"), QString()},
-                            {QStringLiteral("client_secret"), QString()},
-                            {QStringLiteral("psc"), psc}}));
+    m_manager->post(request,
+                    formBody({{QStringLiteral("grant_type"), QStringLiteral("client_credentials")},
+                              {QStringLiteral("signerVersion"), QStringLiteral(SIGNER_VERSION)},
+                              {QStringLiteral("client_id"), QString()},
+                              {QStringLiteral("client_secret"), QString()},
+                              {QStringLiteral("psc"), psc}}));
 }
 #endif
 
@@ -89,10 +89,10 @@ void OzmClient::uploadDocument(QString token, QUrl file, QString signer, QString
                                SignatureStandard standard)
 {
     const QString path = signerRoot + QStringLiteral("/document/upload");
-    uploadToken = token;
-    uploadSigner = signer;
-    uploadHash = hash;
-    uploadStandard = standard;
+    m_uploadToken = token;
+    m_uploadSigner = signer;
+    m_uploadHash = hash;
+    m_uploadStandard = standard;
 #endif
     qInfo() << "Fazendo upload do documento";
     attach(qOverload<QNetworkReply *>(&OzmClient::uploadDocumentFinished));
@@ -108,24 +108,24 @@ void OzmClient::uploadDocument(QString token, QUrl file, QString signer, QString
     }
     auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     document->setParent(multiPart);
-    uploadFile = document;
+    m_uploadFile = document;
     QHttpPart part;
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
                    QByteArray("form-data; name=\"file\"; filename=\"")
                        + uploadFileName(document->fileName()) + '"');
     part.setBodyDevice(document);
     multiPart->append(part);
-    QNetworkRequest request(QUrl(host + path));
+    QNetworkRequest request(QUrl(m_host + path));
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    QNetworkReply *reply = manager->post(request, multiPart);
+    QNetworkReply *reply = m_manager->post(request, multiPart);
     multiPart->setParent(reply);
 }
 
 void OzmClient::uploadDocumentFinished(QNetworkReply *reply)
 {
-    if (uploadFile)
-        uploadFile->close();
+    if (m_uploadFile)
+        m_uploadFile->close();
     const ServerReply read = readReply(reply);
     reply->deleteLater();
     qDebug().noquote() << "response: " + LogRedaction::body(read.body);
@@ -137,8 +137,8 @@ void OzmClient::uploadDocumentFinished(QNetworkReply *reply)
     qInfo() << "Upload de documento finalizado";
     emit uploadDocumentFinished(read.json.value(QStringLiteral("document_hash")).toString());
 #if !defined(SIGNER_OZM_BUILD)
-    if (uploadStandard == PADES)
-        prepareSigner(uploadToken, uploadSigner, uploadHash, PADES);
+    if (m_uploadStandard == PADES)
+        prepareSigner(m_uploadToken, m_uploadSigner, m_uploadHash, PADES);
 #endif
 }
 
@@ -165,7 +165,7 @@ void OzmClient::prepareSigner(QString token, QString signer, QString hash,
 #endif
     const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Indented);
     qDebug().noquote() << "\njson do prepare signer: \n" + QString::fromUtf8(json) + "\n";
-    manager->post(request, json);
+    m_manager->post(request, json);
 }
 
 void OzmClient::prepareSignerFinished(QNetworkReply *reply)

@@ -33,7 +33,7 @@ status failureNamed(const QJsonObject &reply, const QJsonObject &firstStatus)
 
 QNetworkRequest OzmClient::buildPhase2Request(QString path, QString code)
 {
-    QNetworkRequest request(QUrl(host + path));
+    QNetworkRequest request(QUrl(m_host + path));
     request.setRawHeader("code", code.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     return request;
@@ -54,7 +54,7 @@ QJsonObject OzmClient::buildPhase2Body(QList<signature> signatures)
 QNetworkRequest OzmClient::buildSignRequest(QString path, QString code, QString accessToken)
 {
     qInfo() << "Construindo requisição de assinatura";
-    QNetworkRequest request(QUrl(host + path));
+    QNetworkRequest request(QUrl(m_host + path));
     request.setRawHeader("code", code.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("authorization", "Bearer " + accessToken.toUtf8());
@@ -74,7 +74,7 @@ void OzmClient::phase1(QString code, QString certificatePem)
     url.setQuery(query);
     QNetworkRequest request(url);
     request.setRawHeader("code", code.toUtf8());
-    manager->get(request);
+    m_manager->get(request);
 }
 
 void OzmClient::phase1Finished(QNetworkReply *reply)
@@ -98,17 +98,17 @@ void OzmClient::phase2(QString code, QList<signature> signatures)
     attach(qOverload<QNetworkReply *>(&OzmClient::signFinished));
     const QByteArray body =
         QJsonDocument(buildPhase2Body(signatures)).toJson(QJsonDocument::Indented);
-    manager->post(buildPhase2Request(signerRoot + QStringLiteral("/phase2"), code), body);
+    m_manager->post(buildPhase2Request(signerRoot + QStringLiteral("/phase2"), code), body);
 }
 
 void OzmClient::syncPhase2(QString code, QList<signature> signatures)
 {
     qInfo() << "Assinatura: fase 2 (síncrona)";
-    signCode = code;
+    m_signCode = code;
     attach(qOverload<QNetworkReply *>(&OzmClient::syncSignFinished));
     const QByteArray body =
         QJsonDocument(buildPhase2Body(signatures)).toJson(QJsonDocument::Indented);
-    manager->post(buildPhase2Request(signerRoot + QStringLiteral("/syncphase2"), code), body);
+    m_manager->post(buildPhase2Request(signerRoot + QStringLiteral("/syncphase2"), code), body);
 }
 
 #if defined(SIGNER_OZM_BUILD)
@@ -117,35 +117,35 @@ void OzmClient::sign(QString code, QString accessToken)
     const QNetworkRequest request =
         buildSignRequest(signerRoot + QStringLiteral("/sign"), code, accessToken);
     attach(qOverload<QNetworkReply *>(&OzmClient::signFinished));
-    manager->post(request, QByteArray());
+    m_manager->post(request, QByteArray());
 }
 
 void OzmClient::syncSign(QString code, QString accessToken)
 {
     const QNetworkRequest request =
         buildSignRequest(signerRoot + QStringLiteral("/syncSign"), code, accessToken);
-    signCode = code;
+    m_signCode = code;
     attach(qOverload<QNetworkReply *>(&OzmClient::syncSignFinished));
-    manager->post(request, QByteArray());
+    m_manager->post(request, QByteArray());
 }
 #else
 void OzmClient::sign(QString code, QString accessToken, bool driverSign)
 {
     const QNetworkRequest request =
         buildSignRequest(signerRoot + QStringLiteral("/sign"), code, accessToken);
-    this->driverSign = driverSign;
+    this->m_driverSign = driverSign;
     attach(qOverload<QNetworkReply *>(&OzmClient::signFinished));
-    manager->post(request, QByteArray());
+    m_manager->post(request, QByteArray());
 }
 
 void OzmClient::syncSign(QString code, QString accessToken, bool driverSign)
 {
     const QNetworkRequest request =
         buildSignRequest(signerRoot + QStringLiteral("/syncSign"), code, accessToken);
-    this->driverSign = driverSign;
-    signCode = code;
+    this->m_driverSign = driverSign;
+    m_signCode = code;
     attach(qOverload<QNetworkReply *>(&OzmClient::syncSignFinished));
-    manager->post(request, QByteArray());
+    m_manager->post(request, QByteArray());
 }
 #endif
 
@@ -212,13 +212,13 @@ void OzmClient::syncSignFinished(QNetworkReply *reply)
     if (missingSignature(read, response))
         return;
 #if !defined(SIGNER_OZM_BUILD)
-    signerSubject = read.json.value(QStringLiteral("signer_certificate"))
-                        .toObject()
-                        .value(QStringLiteral("subject_dn"))
-                        .toString();
+    m_signerSubject = read.json.value(QStringLiteral("signer_certificate"))
+                          .toObject()
+                          .value(QStringLiteral("subject_dn"))
+                          .toString();
     const QByteArray decoded = QByteArray::fromBase64(response.raw_signature.toLatin1());
-    if (!decoded.contains(signaturePolicyLocation) && driverSign)
-        downloadSignature(signCode, detail);
+    if (!decoded.contains(signaturePolicyLocation) && m_driverSign)
+        downloadSignature(m_signCode, detail);
 #endif
     emit signFinished(response);
 }
@@ -233,7 +233,7 @@ void OzmClient::downloadSignature(QString code, int transaction)
         endpoint(signerRoot, QStringLiteral("/download/") + QString::number(transaction)));
     request.setRawHeader("code", code.toUtf8());
     ReplyBodyLimit::setMaximum(request, ReplyBodyLimit::documentBytes);
-    manager->get(request);
+    m_manager->get(request);
 }
 
 void OzmClient::downloadSignatureFinished(QNetworkReply *reply)
@@ -267,14 +267,14 @@ void OzmClient::downloadSignature(QString code, QString hash)
     request.setRawHeader("hash", hash.toUtf8());
     ReplyBodyLimit::setMaximum(request, ReplyBodyLimit::documentBytes);
     qDebug().noquote() << "downloadSignature request to " + LogRedaction::url(request.url());
-    manager->get(request);
-    downloading = true;
+    m_manager->get(request);
+    m_downloading = true;
 }
 
 void OzmClient::downloadSignatureFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    downloading = false;
+    m_downloading = false;
     const ServerReply read = readReply(reply);
     if (read.httpStatus != 200) {
         qInfo().noquote() << "error: " + read.errorText;
@@ -289,7 +289,7 @@ void OzmClient::downloadSignatureFinished(QNetworkReply *reply)
     }
     const QString name = PendingFileName::pop();
     qInfo().noquote() << "Download de assinatura finalizado - document name: " + name + ".pdf";
-    UtilsFactory::getUtils()->savePDF(read.body, name, signerSubject);
+    UtilsFactory::getUtils()->savePDF(read.body, name, m_signerSubject);
     emit downloadSignatureFinished(read.body);
 }
 
@@ -302,7 +302,7 @@ void OzmClient::downloadByTrasaction(QString code, int transaction)
         endpoint(signerRoot, QStringLiteral("/download/") + QString::number(transaction)));
     request.setRawHeader("code", code.toUtf8());
     ReplyBodyLimit::setMaximum(request, ReplyBodyLimit::documentBytes);
-    QNetworkReply *reply = manager->get(request);
+    QNetworkReply *reply = m_manager->get(request);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
 #endif

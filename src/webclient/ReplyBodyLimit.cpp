@@ -12,7 +12,7 @@ namespace {
 
 const auto maximumAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 41);
 // What Qt itself holds of a body before the reader takes it.
-constexpr qint64 qtBufferBytes = 256 * 1024;
+constexpr qint64 qtBufferBytes = qint64{256} * 1024;
 
 // Takes a reply's body as it arrives, up to the bound; aborts the reply as
 // soon as its announced length or its bytes pass the bound.

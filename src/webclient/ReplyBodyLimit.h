@@ -15,10 +15,10 @@ namespace ReplyBodyLimit {
 // JSON answers and other small bodies. The largest real ones (the hashes of
 // phase 1, a provider's list of certificates, the notifications) are tens of
 // kilobytes.
-constexpr qint64 smallBytes = 2 * 1024 * 1024;
+constexpr qint64 smallBytes = qint64{2} * 1024 * 1024;
 // A signed document downloaded whole: the signed PDF, and signer-ozm's
 // signature file, which may carry its document.
-constexpr qint64 documentBytes = 100 * 1024 * 1024;
+constexpr qint64 documentBytes = qint64{100} * 1024 * 1024;
 
 // The bound of a request's reply; smallBytes unless set.
 void setMaximum(QNetworkRequest &request, qint64 bytes);

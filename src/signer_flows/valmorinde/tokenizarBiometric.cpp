@@ -154,7 +154,7 @@ void tokenizarBiometric::closeConnection()
 
 void tokenizarBiometric::openGate()
 {
-    authenticated = true;
+    m_authenticated = true;
     if (onOpened)
         onOpened();
 }

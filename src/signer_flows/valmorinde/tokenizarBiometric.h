@@ -19,9 +19,9 @@ public:
     // Only editions with a keychain ("windows", "mac") open by its secret.
     static bool keychainOpensGate(const QString &edition);
 
-    bool isAuthenticated() const override { return authenticated; }
+    bool isAuthenticated() const override { return m_authenticated; }
     void startAuthentication() override;
-    void deAuthenticate() override { authenticated = false; }
+    void deAuthenticate() override { m_authenticated = false; }
 
 public slots:
     void authenticate(bool errorFirst);
@@ -46,5 +46,5 @@ private:
     bool openWithKeychainSecret();
     void openGate();
 
-    bool authenticated = false;
+    bool m_authenticated = false;
 };

@@ -34,7 +34,7 @@ void OzmClient::pwdAuthorize(QString username, QString password, PscEnum psc, in
                            {QStringLiteral("lifetime"), lifetime},
                            {QStringLiteral("psc"), pscName(psc)}};
     SecretWipe::wipe(password);
-    manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
 }
 
 void OzmClient::signerPwdAuthorize(QString code, QString password, PscEnum psc, int lifetime,
@@ -54,7 +54,7 @@ void OzmClient::signerPwdAuthorize(QString code, QString password, PscEnum psc, 
                            {QStringLiteral("lifetime"), lifetime},
                            {QStringLiteral("psc"), pscName(psc)}};
     SecretWipe::wipe(password);
-    manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
 }
 
 void OzmClient::pwdAuthorizeFinished(QNetworkReply *reply)

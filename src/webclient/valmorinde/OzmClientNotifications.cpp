@@ -47,7 +47,7 @@ void OzmClient::getNotification()
     url.setQuery(query);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, formType);
-    manager->get(request);
+    m_manager->get(request);
 }
 
 void OzmClient::notificationFinished(QNetworkReply *reply)
@@ -56,15 +56,15 @@ void OzmClient::notificationFinished(QNetworkReply *reply)
     reply->deleteLater();
     qDebug().noquote() << "response: " + LogRedaction::body(read.body);
     if (read.body.isEmpty() || reply->error() != QNetworkReply::NoError || !read.isSuccess()) {
-        if (!notificationOpen)
+        if (!m_notificationOpen)
             emit notificationsDone();
         return;
     }
-    notifications = read.json.value(QStringLiteral("notifications")).toArray();
-    notificationIndex = 0;
+    m_notifications = read.json.value(QStringLiteral("notifications")).toArray();
+    m_notificationIndex = 0;
     // A list that arrives while a dialog is open waits for its answer.
-    if (notificationOpen) {
-        notificationsReplaced = true;
+    if (m_notificationOpen) {
+        m_notificationsReplaced = true;
         return;
     }
     showNotification();
@@ -72,22 +72,22 @@ void OzmClient::notificationFinished(QNetworkReply *reply)
 
 void OzmClient::nextNotification()
 {
-    notificationOpen = false;
-    if (notificationsReplaced)
-        notificationsReplaced = false;
+    m_notificationOpen = false;
+    if (m_notificationsReplaced)
+        m_notificationsReplaced = false;
     else
-        ++notificationIndex;
+        ++m_notificationIndex;
     showNotification();
 }
 
 void OzmClient::showNotification()
 {
-    if (notificationIndex >= notifications.size()) {
+    if (m_notificationIndex >= m_notifications.size()) {
         emit notificationsDone();
         return;
     }
-    const QJsonObject shown = notifications.at(notificationIndex).toObject();
-    notificationOpen = true;
+    const QJsonObject shown = m_notifications.at(m_notificationIndex).toObject();
+    m_notificationOpen = true;
     UtilsFactory::getUtils()->showWarningDialog(
         shown.value(QStringLiteral("message")).toString(), false,
         shown.value(QStringLiteral("title")).toString(), this, "1nextNotification()",
@@ -97,8 +97,8 @@ void OzmClient::showNotification()
 void OzmClient::askReleaseCredit(QString identifier, bool driverSign)
 {
     qInfo().noquote() << "Entering em askReleaseCredit for identifier :" + identifier;
-    creditIdentifier = identifier;
-    creditFromDriver = driverSign;
+    m_creditIdentifier = identifier;
+    m_creditFromDriver = driverSign;
     UtilsFactory::getUtils()->showWarningDialog(
         QStringLiteral("O usuário ") + identifier
             + QStringLiteral(" não possui créditos para realizar a assinatura."),
@@ -119,7 +119,7 @@ void OzmClient::releaseCredit()
     attach(qOverload<QNetworkReply *>(&OzmClient::releaseCreditFinished));
     QNetworkRequest request(endpoint(signerRoot, QStringLiteral("/request_credit")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, formType);
-    manager->post(request, formBody({{QStringLiteral("identifier"), creditIdentifier}}));
+    m_manager->post(request, formBody({{QStringLiteral("identifier"), m_creditIdentifier}}));
 }
 
 void OzmClient::releaseCreditFinished(QNetworkReply *reply)
@@ -131,7 +131,7 @@ void OzmClient::releaseCreditFinished(QNetworkReply *reply)
         UtilsFactory::getUtils()->closeLoadingDialog();
         UtilsFactory::getUtils()->showWarningDialog(
             QStringLiteral("Créditos foram adicionados com sucesso para o usuário ")
-                + creditIdentifier + QStringLiteral(". Tente assinar novamente."),
+                + m_creditIdentifier + QStringLiteral(". Tente assinar novamente."),
             false, QStringLiteral("Créditos adicionados"), this, "1doRetrySignature()",
             "1creditDeclined()", false, QStringLiteral("Ok"), QStringLiteral("Cancelar"));
         return;
@@ -147,7 +147,7 @@ void OzmClient::showCreditFailure(const QString &reason)
 {
     UtilsFactory::getUtils()->closeLoadingDialog();
     UtilsFactory::getUtils()->showWarningDialog(
-        QStringLiteral("Não foi possível liberar créditos para o usuário ") + creditIdentifier
+        QStringLiteral("Não foi possível liberar créditos para o usuário ") + m_creditIdentifier
             + QStringLiteral(".\n\n") + reason,
         true, QStringLiteral("Créditos insuficientes"));
 }
@@ -155,8 +155,8 @@ void OzmClient::showCreditFailure(const QString &reason)
 void OzmClient::doRetrySignature(bool removeSerial)
 {
     qInfo().noquote() << "Should handle as driverSign: "
-                             + QString::fromLatin1(creditFromDriver ? "true" : "false");
-    if (creditFromDriver) {
+                             + QString::fromLatin1(m_creditFromDriver ? "true" : "false");
+    if (m_creditFromDriver) {
         qInfo() << "emit driverReleaseCredit";
         emit driverReleaseCredit(true);
         emit creditFinished();
@@ -177,7 +177,7 @@ void OzmClient::getAmountCredits(QString identifier)
     QNetworkRequest request(endpoint(signerRoot, QStringLiteral("/amount_credit")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const QJsonObject body{{QStringLiteral("identifiers"), QJsonArray{identifier}}};
-    manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
 }
 
 void OzmClient::getAmountCreditsFinished(QNetworkReply *reply)

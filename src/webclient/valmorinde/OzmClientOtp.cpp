@@ -55,10 +55,10 @@ void OzmClient::oauthAuthorizeOTP(QString psc, QString loginHint, QString certif
     qDebug() << "Oauth Authorize OTP";
     detach();
     const OauthChallenge pair = generateOauthChallenge();
-    this->psc = pscEnum(psc);
-    otpType = psc == a1Provider ? QStringLiteral("A1") : QStringLiteral("HSM");
-    codeVerifier = pair.verifier;
-    otpCertificate =
+    this->m_psc = pscEnum(psc);
+    m_otpType = psc == a1Provider ? QStringLiteral("A1") : QStringLiteral("HSM");
+    m_codeVerifier = pair.verifier;
+    m_otpCertificate =
         QString::fromLatin1(certificatePem.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
     QUrl url = endpoint(signerRoot, QStringLiteral("/authorize_otp_app"));
     url.setQuery(
@@ -69,11 +69,11 @@ void OzmClient::oauthAuthorizeOTP(QString psc, QString loginHint, QString certif
                                       {"lifetime", QString::number(Config::getSecondsOTP())},
                                       {"psc", psc},
                                       {"login_hint", loginHint},
-                                      {"certificate", otpCertificate},
+                                      {"certificate", m_otpCertificate},
                                       {"signerVersion", SIGNER_VERSION},
                                       {"client_id", QString()}})));
     attach(&OzmClient::OTPAuthFinished);
-    manager->get(QNetworkRequest(url));
+    m_manager->get(QNetworkRequest(url));
 }
 
 void OzmClient::OTPAuthFinished(QNetworkReply *reply)
@@ -97,7 +97,7 @@ void OzmClient::OTPAuthFinished(QNetworkReply *reply)
                                                    "1windowClosed()", false);
         return;
     }
-    storeOtp(read.json, otpCode, false);
+    storeOtp(read.json, m_otpCode, false);
 }
 
 // Stores a usable seed with the tokenization's details; a reply without
@@ -113,9 +113,9 @@ void OzmClient::storeOtp(const QJsonObject &json, const QString &code, bool anno
                                                   "Nada foi guardado.")));
         return;
     }
-    codeVerifier.clear();
-    Config::getInstance()->setTOTPInfos(seed, QString::number(lifetime), otpCertificate, otpType,
-                                        code);
+    m_codeVerifier.clear();
+    Config::getInstance()->setTOTPInfos(seed, QString::number(lifetime), m_otpCertificate,
+                                        m_otpType, code);
     if (announce)
         UtilsFactory::getUtils()->showWarningDialog(
             QStringLiteral("Tokenização realizada com sucesso!"), false, otpTitle, nullptr, nullptr,
@@ -132,7 +132,7 @@ void OzmClient::receiveOauthUriOTP(QString uri)
     }
     if (uri.contains(QLatin1String("?error=user_denied"))) {
         qInfo() << "Autorização negada";
-        codeVerifier.clear();
+        m_codeVerifier.clear();
         emit error(1001, otpFailure(1001, QStringLiteral("user_denied"),
                                     QStringLiteral("Erro durante o processo de Autorização: \n\n"
                                                    "Autorização negada pelo PSC")));
@@ -145,7 +145,7 @@ void OzmClient::receiveOauthUriOTP(QString uri)
         return;
     }
     oauthTokenOTP(signerRoot + QStringLiteral("/token_otp_app"), parseCodefromUri(uri),
-                  codeVerifier, psc);
+                  m_codeVerifier, m_psc);
 }
 
 // The gateway session of the one-time password. It goes to the program's
@@ -155,9 +155,9 @@ void OzmClient::openOtpSession(const QString &link)
 {
     ConexaoModel *list = Config::conexaoModel;
     if (!list) {
-        if (!otpSessions)
-            otpSessions = new ConexaoModel(this);
-        list = otpSessions;
+        if (!m_otpSessions)
+            m_otpSessions = new ConexaoModel(this);
+        list = m_otpSessions;
     }
     SlotSocket *session = list->createSocketInternal(link);
     if (!session) {
@@ -165,14 +165,14 @@ void OzmClient::openOtpSession(const QString &link)
                                  QStringLiteral("Não foi possível abrir a conexão do OTP.")));
         return;
     }
-    otpSessionCode = session->getAuthorizeDao().code;
-    Config::getInstance()->setTOTPCode(otpSessionCode);
+    m_otpSessionCode = session->getAuthorizeDao().code;
+    Config::getInstance()->setTOTPCode(m_otpSessionCode);
 }
 
 void OzmClient::oauthTokenOTP(QString path, QString code, QString verifier, PscEnum psc)
 {
     detach();
-    const QUrl url(host + path);
+    const QUrl url(m_host + path);
     qDebug().noquote() << "url: " + LogRedaction::url(url);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -183,10 +183,10 @@ void OzmClient::oauthTokenOTP(QString path, QString code, QString verifier, PscE
                                       {"client_id", QString()},
                                       {"psc", pscName(psc)},
                                       {"lifetime", "30"},
-                                      {"certificate", otpCertificate}});
-    otpCode = code;
+                                      {"certificate", m_otpCertificate}});
+    m_otpCode = code;
     attach(&OzmClient::oauthTokenOTPFinished);
-    manager->post(request, form);
+    m_manager->post(request, form);
 }
 
 void OzmClient::oauthTokenOTPFinished(QNetworkReply *reply)
@@ -195,7 +195,7 @@ void OzmClient::oauthTokenOTPFinished(QNetworkReply *reply)
     const ServerReply read = readReply(reply);
     reply->deleteLater();
     if (!read.json.value(QStringLiteral("otp_seed")).toString().isEmpty()) {
-        storeOtp(read.json, otpCode, true);
+        storeOtp(read.json, m_otpCode, true);
         return;
     }
     qInfo().noquote() << "Error: " + LogRedaction::remote(read.errorText);
@@ -210,10 +210,10 @@ void OzmClient::oauthTokenOTPFinished(QNetworkReply *reply)
                               QStringLiteral("Erro ao fazer a tokenização:\n A autenticação no "
                                              "serviço %1 está fora do ar. Entre em contato com o "
                                              "fornecedor.\n")
-                                  .arg(pscName(psc))));
+                                  .arg(pscName(m_psc))));
         return;
     }
-    storeOtp(read.json, otpCode, true);
+    storeOtp(read.json, m_otpCode, true);
 }
 
 void OzmClient::invalidateOTP()
@@ -221,20 +221,20 @@ void OzmClient::invalidateOTP()
     qInfo() << "Invalidate OTP";
     detach();
     Config *config = Config::getInstance();
-    for (ConexaoModel *list : {Config::conexaoModel, otpSessions}) {
+    for (ConexaoModel *list : {Config::conexaoModel, m_otpSessions}) {
         if (!list)
             continue;
         list->removeSocket(config->getTOTPCode());
-        if (!otpSessionCode.isEmpty())
-            list->removeSocket(otpSessionCode);
+        if (!m_otpSessionCode.isEmpty())
+            list->removeSocket(m_otpSessionCode);
     }
-    otpSessionCode.clear();
+    m_otpSessionCode.clear();
     QNetworkRequest request(endpoint(signerRoot, QStringLiteral("/invalidate_otp_app")));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     attach(&OzmClient::OTPInvalidateFinished);
-    manager->post(request, formBody({{"certificate", config->totpCertificate()},
-                                     {"seed", config->totpSeed()}}));
+    m_manager->post(request, formBody({{"certificate", config->totpCertificate()},
+                                       {"seed", config->totpSeed()}}));
 }
 
 void OzmClient::OTPInvalidateFinished(QNetworkReply *reply)
