@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -25,9 +26,12 @@ namespace {
 }
 
 #if !defined(SIGNER_OZM_BUILD)
-// The same records as far as the rows show them (shared texts compare at once).
+// The same records as far as the rows show them (a shared list, or shared
+// texts, compare at once).
 bool sameRecords(const QList<CertificateDAO> &a, const QList<CertificateDAO> &b)
 {
+    if (a.isSharedWith(b))
+        return true;
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
@@ -74,29 +78,6 @@ qint64 nextExpiry(const QList<CertificateDAO> &records, qint64 now)
            && a.valid == b.valid && a.psc == b.psc && a.connection == b.connection
            && a.statusDescription == b.statusDescription;
 }
-
-#if !defined(SIGNER_OZM_BUILD)
-// Certificates without a status first; an A3 that the keychain also lists as A1 once.
-QList<CertificateDAO> orderedForDisplay(const QList<CertificateDAO> &certs)
-{
-    QList<CertificateDAO> ordered = certs;
-    std::stable_partition(ordered.begin(), ordered.end(), [](const CertificateDAO &cert) {
-        return cert.statusDescription.isEmpty();
-    });
-    QSet<QString> a1Serials;
-    for (const CertificateDAO &cert : ordered) {
-        if (cert.type == QLatin1String("A1"))
-            a1Serials.insert(cert.serial);
-    }
-    QList<CertificateDAO> shown;
-    for (const CertificateDAO &cert : ordered) {
-        if (cert.type == QLatin1String("A3") && a1Serials.contains(cert.serial))
-            continue;
-        shown.append(cert);
-    }
-    return shown;
-}
-#endif
 
 } // namespace
 
@@ -372,11 +353,13 @@ void CertificadoModel::loadAllOnce(const QList<CertificadoModel *> &lists,
 }
 #else
 // Each step takes a turn of the event loop of its own, so the window draws
-// between them: the keychain listed off the window's thread, the cards'
-// first scan (which loads their drivers), the reading of the certificates,
-// their rows made once, then each list. bench/list_certificates at 2000
-// identities: the window's thread held at most 150 ms when the reading and
-// both lists took one turn.
+// between them: the cards' first scan (which loads their drivers) while the
+// keychain is listed off the window's thread, the reading of the
+// certificates, their rows made once, then each list. bench/list_certificates
+// at 2000 identities: the window's thread held at most 150 ms when the
+// reading and both lists took one turn; at 10 identities the fill took 1.21
+// to 1.28 times the bare listing, 1.49 to 1.58 when the cards waited for the
+// keychain (load average 4 to 6).
 void CertificadoModel::loadAllOnce(const QList<CertificadoModel *> &lists,
                                    std::function<void()> filled)
 {
@@ -384,17 +367,25 @@ void CertificadoModel::loadAllOnce(const QList<CertificadoModel *> &lists,
     const auto nextTurn = [first](std::function<void()> step) {
         QTimer::singleShot(0, first, std::move(step));
     };
-    KeychainCertificateSource::whenListed(first, [=] {
-        SmartCardCertificateSource::certificates();
+    const auto fill = [=] {
+        const QList<CertificateDAO> certificates = CertificateTransaction::getCertList();
         nextTurn([=] {
-            const QList<CertificateDAO> certificates = CertificateTransaction::getCertList();
-            nextTurn([=] {
-                const QList<Certificado> rows = first->rowsOf(certificates);
-                for (CertificadoModel *list : lists)
-                    nextTurn([list, rows] { list->loadRows(rows); });
-                nextTurn(filled);
-            });
+            const QList<Certificado> rows = first->rowsOf(certificates);
+            for (CertificadoModel *list : lists)
+                nextTurn([list, rows] { list->loadRows(rows); });
+            nextTurn(filled);
         });
+    };
+    // The keychain and the cards both in; whichever comes last fills.
+    const auto sourcesLeft = std::make_shared<int>(2);
+    const auto sourceIn = [=] {
+        if (--*sourcesLeft == 0)
+            nextTurn(fill);
+    };
+    KeychainCertificateSource::whenListed(first, sourceIn);
+    nextTurn([=] {
+        SmartCardCertificateSource::certificates();
+        sourceIn();
     });
 }
 #endif
@@ -411,11 +402,36 @@ void CertificadoModel::loadFrom(const QList<CertificateDAO> &certs)
     loadRows(rowsOf(certs));
 }
 
+// Certificates without a status first; an A3 that the keychain also lists as
+// A1 once. The records are not copied: at the first fill of thousands of
+// rows each copy touches memory the process never used yet
+// (bench/list_certificates at 2000 identities, with the keychain's answer
+// not copied either: the window's thread held at most 6.4 to 9.9 ms, 13.6 to
+// 16.3 ms before, load average 4 to 6).
 QList<CertificadoModel::Certificado> CertificadoModel::rowsOf(const QList<CertificateDAO> &certs)
 {
+    const auto isA1 = [](const CertificateDAO &cert) { return cert.type == QLatin1String("A1"); };
+    const auto isA3 = [](const CertificateDAO &cert) { return cert.type == QLatin1String("A3"); };
+    QSet<QString> a3Serials;
+    for (const CertificateDAO &cert : certs) {
+        if (isA3(cert))
+            a3Serials.insert(cert.serial);
+    }
+    QSet<QString> alsoA1;
+    for (const CertificateDAO &cert : certs) {
+        if (!a3Serials.isEmpty() && isA1(cert) && a3Serials.contains(cert.serial))
+            alsoA1.insert(cert.serial);
+    }
     QList<Certificado> rows;
-    for (const CertificateDAO &cert : orderedForDisplay(certs))
-        rows.append(rowFromRecord(cert, validityText(cert.validity)));
+    rows.reserve(certs.size());
+    for (const bool withStatus : {false, true}) {
+        for (const CertificateDAO &cert : certs) {
+            if (cert.statusDescription.isEmpty() == withStatus
+                || (isA3(cert) && alsoA1.contains(cert.serial)))
+                continue;
+            rows.append(rowFromRecord(cert, validityText(cert.validity)));
+        }
+    }
     return rows;
 }
 
@@ -467,6 +483,8 @@ void CertificadoModel::reload()
         mergeRows(rowsOf(records));
         m_reloaded = {records, m_rows, now, nextExpiry(records, now)};
     }
+    // Records alike but not shared are kept, so the next reload compares none.
+    m_reloaded.records = records;
     m_timer->start(REFRESH_INTERVAL_MS);
 }
 

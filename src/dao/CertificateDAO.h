@@ -25,6 +25,8 @@ public:
     static void nameFormat(QString &name);
     QString getValiditAsString() const;
     QString getValidityForVisualization() const;
+    // Every field alike (the key by its address).
+    bool operator==(const CertificateDAO &) const = default;
 
     int id = 0;
     QString certificate;

@@ -18,6 +18,7 @@
 
 namespace {
 
+// Empty: every certificate.
 using Accept = std::function<bool(const CertificateDAO &)>;
 
 bool isValid(const CertificateDAO &cert)
@@ -33,9 +34,10 @@ QString serials(const QList<CertificateDAO> &certs)
     return text;
 }
 
-[[maybe_unused]] QList<CertificateDAO> filtered(const QList<CertificateDAO> &certs,
-                                                const Accept &accept)
+QList<CertificateDAO> filtered(const QList<CertificateDAO> &certs, const Accept &accept)
 {
+    if (!accept)
+        return certs;
     QList<CertificateDAO> kept;
     for (const CertificateDAO &cert : certs) {
         if (accept(cert))
@@ -44,33 +46,68 @@ QString serials(const QList<CertificateDAO> &certs)
     return kept;
 }
 
-// Table rows selected by the statement, then the connected certificate and the
-// keychain identities that pass the same conditions, then the cards'.
-QList<CertificateDAO> assemble(const QString &condition, const QVariantList &values,
-                               const Accept &accept)
+// What each source answered, in the order the lists show them.
+struct Sources
 {
-    QList<CertificateDAO> list;
+    QList<CertificateDAO> table; // with the connected certificate
+    QList<CertificateDAO> keychain;
+    QList<CertificateDAO> cards;
+
+    bool operator==(const Sources &) const = default;
+};
+
+#if !defined(SIGNER_OZM_BUILD)
+// The keychain's serials when its answer is not the one logged last; else
+// their count only: the page asks every few seconds, and the keychain may
+// hold thousands of identities.
+void logKeychain(const QList<CertificateDAO> &keychain)
+{
+    static QList<CertificateDAO> logged;
+    if (keychain.isSharedWith(logged)) {
+        qDebug().noquote() << "SO certs: the same" << keychain.size();
+        return;
+    }
+    logged = keychain;
+    logListWhenChanged("SO certs:", serials(keychain));
+}
+#endif
+
+// Table rows selected by the statement, then the connected certificate, the
+// keychain identities and the cards' certificates, each list as its source
+// answered it.
+Sources read(const QString &condition, const QVariantList &values, const Accept &accept)
+{
+    Sources sources;
     QSqlQuery query;
     if (Sql::run(query, QStringLiteral("SELECT * FROM certificate") + condition, values)) {
         while (query.next())
-            list.append(CertificateTransaction::makeCertificate(query, query.record()));
+            sources.table.append(CertificateTransaction::makeCertificate(query, query.record()));
     } else {
         qDebug().noquote() << query.lastError().text();
     }
 #if !defined(SIGNER_OZM_BUILD)
     const CertificateDAO connected = CertificateTransaction::getConnectionCertificate();
-    if (!connected.certificate.isEmpty() && accept(connected))
-        list.append(connected);
-    logListWhenChanged("Database certs:", serials(list));
-    const QList<CertificateDAO> keychain =
-        filtered(KeychainCertificateSource::certificates(), accept);
-    list.append(keychain);
-    logListWhenChanged("SO certs:", serials(keychain));
-    list.append(filtered(SmartCardCertificateSource::certificates(), accept));
+    if (!connected.certificate.isEmpty() && (!accept || accept(connected)))
+        sources.table.append(connected);
+    logListWhenChanged("Database certs:", serials(sources.table));
+    sources.keychain = KeychainCertificateSource::certificates();
+    logKeychain(sources.keychain);
+    sources.cards = SmartCardCertificateSource::certificates();
 #else
     Q_UNUSED(accept)
-    logListWhenChanged("Database certs:", serials(list));
+    logListWhenChanged("Database certs:", serials(sources.table));
 #endif
+    return sources;
+}
+
+// The certificates of every source that pass the conditions.
+QList<CertificateDAO> assemble(const QString &condition, const QVariantList &values,
+                               const Accept &accept)
+{
+    const Sources sources = read(condition, values, accept);
+    QList<CertificateDAO> list = sources.table;
+    list.append(filtered(sources.keychain, accept));
+    list.append(filtered(sources.cards, accept));
     qDebug().noquote() << "certlist Lenth: " + QString::number(list.size());
     return list;
 }
@@ -87,9 +124,26 @@ QList<CertificateDAO> withoutStatus(const QList<CertificateDAO> &certs)
 
 } // namespace
 
+// The page asks for this list every few seconds: while every source answers
+// as last time (an unchanged keychain shares its last answer, so comparing it
+// costs nothing), the list made then is handed out again, shared, and the
+// certificates page compares nothing more (bench/idle_certificates at 2000
+// identities: 0.23 % of a core on the page, 0.33 % before; the default page
+// 0.18 %; load average 6 to 9).
 QList<CertificateDAO> CertificateTransaction::getCertList()
 {
-    return assemble(QString(), {}, [](const CertificateDAO &) { return true; });
+    static Sources last;
+    static QList<CertificateDAO> lastList;
+    const Sources sources = read(QString(), {}, {});
+    if (sources != last) {
+        QList<CertificateDAO> list;
+        list.reserve(sources.table.size() + sources.keychain.size() + sources.cards.size());
+        list << sources.table << sources.keychain << sources.cards;
+        last = sources;
+        lastList = list;
+    }
+    qDebug().noquote() << "certlist Lenth: " + QString::number(lastList.size());
+    return lastList;
 }
 
 QList<CertificateDAO> CertificateTransaction::getValidCertList()

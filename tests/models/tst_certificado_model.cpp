@@ -371,12 +371,13 @@ void CertificadoModelTest::unchangedReloadFollowsTimeAndDroppedRows()
     model().stopTimer();
 }
 
-// Polled every few seconds: an unchanged list writes no line the log keeps;
-// a changed one writes its serials once.
+// Polled every few seconds: an unchanged list writes no line the log keeps,
+// and its debug lines count the keychain's identities instead of naming each
+// (thousands in a large keychain); a changed one writes its serials once.
 void CertificadoModelTest::periodicReloadLogsListsOnlyWhenTheyChange()
 {
     store(record(QStringLiteral("01"), inDays(30)));
-    m_sources.keychain = {record(QStringLiteral("02"), inDays(30))};
+    m_sources.keychain = {record(QStringLiteral("7E02"), inDays(30))};
     model().loadAll();
     model().stopTimer();
     const auto written = [](const LogCapture &log) {
@@ -392,6 +393,8 @@ void CertificadoModelTest::periodicReloadLogsListsOnlyWhenTheyChange()
         for (int i = 0; i < 3; ++i)
             model().tokenVerificationSlot();
         QCOMPARE(written(log), QStringList());
+        for (const LogCapture::Entry &entry : log.entries())
+            QVERIFY2(!entry.message.contains(QLatin1String("7E02")), qPrintable(entry.message));
     }
     LogCapture log(false);
     m_sources.keychain.append(record(QStringLiteral("03"), inDays(30)));

@@ -203,16 +203,26 @@ QList<CertificateDAO> SOCertificateDao::findSOCertificates()
     Answer answer;
     answer.identities = identities;
     answer.since = nowMs;
-    for (CertificateDAO record : std::as_const(m_listing.records)) {
+    bool asListed = true;
+    for (const CertificateDAO &record : std::as_const(m_listing.records)) {
         if (!cardSerials)
             cardSerials = validCardSerials();
         answer.anyListed = true;
+        const qint64 validity = record.validity.toMSecsSinceEpoch();
+        if (cardSerials->contains(record.serial) || nowMs >= validity)
+            asListed = false;
+        else
+            answer.until = qMin(answer.until, validity);
+    }
+    // The listing's own records when none is left out or marked: a copy of
+    // thousands touches memory the process never used yet (at its first fill).
+    if (asListed)
+        answer.records = m_listing.records;
+    for (qsizetype i = 0; !asListed && i < m_listing.records.size(); ++i) {
+        CertificateDAO record = m_listing.records.at(i);
         if (cardSerials->contains(record.serial))
             continue;
-        const qint64 validity = record.validity.toMSecsSinceEpoch();
-        if (nowMs < validity)
-            answer.until = qMin(answer.until, validity);
-        else
+        if (nowMs >= record.validity.toMSecsSinceEpoch())
             record.statusDescription = Config::expiredStatusText;
         answer.records.append(record);
     }
