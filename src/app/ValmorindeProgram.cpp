@@ -9,6 +9,7 @@
 #include "Updater.h"
 #include "app/HeldUntilReady.h"
 #include "app/StartupCommon.h"
+#include "app/WindowFonts.h"
 #include "crypto/OpenSslProviders.h"
 #include "dao/valmorinde/KeychainSigner.h"
 #include "dao/valmorinde/SOCertificateDao.h"
@@ -55,10 +56,8 @@ public:
 
     void start()
     {
-        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":images/icon.png")));
         openDatabaseAndSettings();
         createModels();
-        fillCertificateLists();
         setListProperties();
         UtilsFactory::initializeUtils(m_engine.get());
         m_utils = UtilsFactory::getUtils();
@@ -66,8 +65,14 @@ public:
         buildPage();
     }
 
+    // The certificate lists, which the first page does not show, the other
+    // screens' fonts and the rest of the window come once that page is drawn
+    // (bench/first_frame offscreen, paired, 4 x 16 starts: 2.16 with the lists
+    // and fonts before the page, 1.97 after).
     void finish()
     {
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":images/icon.png")));
+        fillCertificateLists();
         buildRestOfWindow();
         reportStorageErrors();
         prepareFirstRun();
@@ -99,7 +104,7 @@ private:
         m_filteredCertificates = std::make_unique<CertificadoModel>();
     }
 
-    // After the first frame: OpenSSL's providers, the user's identity store
+    // After the first page: OpenSSL's providers, the user's identity store
     // and the smart cards. Both lists are then filled once, from one reading
     // of the certificates (one smart-card scan) once the keychain is listed
     // off the window's thread; their refresh timers stay stopped until a page
@@ -216,9 +221,11 @@ private:
     // the web view's host.
     void buildPage() { m_root->setProperty(kFirstFrameDrawn, true); }
 
-    // Then the dialogs, the file dialog and the tray, which gets its tooltip.
+    // Then the other screens' fonts, the dialogs, the file dialog and the tray,
+    // which gets its tooltip.
     void buildRestOfWindow()
     {
+        WindowFonts::ensureScreenFontsLoaded();
         m_root->setProperty(kPageDrawn, true);
         StartupCommon::setTrayTooltip(m_root, m_utils->getComponentsVersion());
     }

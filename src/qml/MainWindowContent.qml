@@ -3,9 +3,10 @@ import QtQuick.Controls
 import StatusBar 0.1
 
 // The main window's page area, built once its first frame is drawn: the
-// status bar, the pages' fonts, the page stack opening on the signature
-// history, and the web view's host. main.qml places it below the header and
-// sets pageLeft to the docked menu's width.
+// status bar, the page stack opening on the signature history, and the web
+// view's host (the other screens' fonts come with the rest of the window,
+// WindowFonts). main.qml places it below the header and sets pageLeft to the
+// docked menu's width.
 Item {
     id: content
 
@@ -17,13 +18,6 @@ Item {
         theme: StatusBar.Dark
         color: "#104858"
     }
-
-    // Each screen names the code point of the icon it shows.
-    FontLoader { source: "qrc:/fonts/fontello_storage.ttf" }
-    FontLoader { source: "qrc:/fonts/otp.ttf" }
-    FontLoader { source: "qrc:/fonts/Quicksand/Quicksand-Light.ttf" }
-    FontLoader { source: "qrc:/fonts/Quicksand/Quicksand-Regular.ttf" }
-    FontLoader { source: "qrc:/fonts/Quicksand/Quicksand-Medium.ttf" }
 
     StackView {
         id: stackView

@@ -357,7 +357,11 @@ private slots:
                                               Q_ARG(bool, false), Q_ARG(QString, QString())));
         } else {
             goTo("menuHistorico", "HistoricoPage");
-            QObject *chooser = onPage("signFileDialog");
+            // The page builds its file dialog when first asked, as its sign button does.
+            QVariant dialog;
+            QVERIFY(QMetaObject::invokeMethod(page(), "signFileDialog",
+                                              Q_RETURN_ARG(QVariant, dialog)));
+            QObject *chooser = dialog.value<QObject *>();
             QVERIFY(chooser);
             QVERIFY(chooser->setProperty("file", QUrl::fromLocalFile(document)));
             QVERIFY(QMetaObject::invokeMethod(chooser, "accepted"));
