@@ -26,27 +26,21 @@ constexpr Qt::WindowFlags kDialogFlags =
 // While a modal window shows, the keyboard focus never stays on the main
 // window it blocks: a click there (Qt activates a window on any click), a later
 // launch or the tray hands the focus on to the modal window, brought to the
-// front.
-class FocusFollowsModalWindow : public QObject
+// front. Installed once per application: the guard is the application's child
+// of that name.
+void installFocusFollowsModalWindow()
 {
-public:
-    static void install()
-    {
-        QCoreApplication *application = QCoreApplication::instance();
-        if (!application
-            || application->findChild<FocusFollowsModalWindow *>(QString(),
-                                                                 Qt::FindDirectChildrenOnly))
-            return;
-        auto *guard = new FocusFollowsModalWindow(application);
-        connect(qGuiApp, &QGuiApplication::focusWindowChanged, guard, [](QWindow *focus) {
-            if (focus && focus == DesktopPopup::mainWindow())
-                DesktopPopup::raisePopups();
-        });
-    }
-
-private:
-    using QObject::QObject;
-};
+    static const QString name = QStringLiteral("focusFollowsModalWindow");
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || application->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *guard = new QObject(application);
+    guard->setObjectName(name);
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, guard, [](QWindow *focus) {
+        if (focus && focus == DesktopPopup::mainWindow())
+            DesktopPopup::raisePopups();
+    });
+}
 
 } // namespace
 
@@ -83,12 +77,12 @@ void DesktopPopup::placeOverMainWindow(QWindow *window)
     client.moveTop(
         qBound(screenArea.top(), client.top(), screenArea.bottom() - client.height() + 1));
     window->setPosition(client.topLeft());
-    FocusFollowsModalWindow::install();
+    installFocusFollowsModalWindow();
 }
 
 void DesktopPopup::keepFocusOnModalWindows()
 {
-    FocusFollowsModalWindow::install();
+    installFocusFollowsModalWindow();
 }
 
 void DesktopPopup::raisePopups()

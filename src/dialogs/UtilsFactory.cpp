@@ -2,6 +2,7 @@
 
 #include "base/UserWarning.h"
 
+#include "dialogs/DesktopPopup.h"
 #include "dialogs/DesktopUtils.h"
 #include "dialogs/WidgetFileDialogs.h"
 
@@ -47,6 +48,7 @@ void UtilsFactory::initializeUtils(QQmlApplicationEngine *engine)
     desktopUtils->setEngine(engine);
     plainUtils->setEngine(engine);
     WidgetFileDialogs::install();
+    DesktopPopup::keepFocusOnModalWindows();
 }
 
 Utils *UtilsFactory::getUtils()

@@ -60,14 +60,14 @@ inline bool screenshot(const QString &name)
                 artefactDir() + QLatin1Char('/') + name + QStringLiteral(".png")});
 }
 
-// Clicks of one button at a point; several come as quickly as a person's
-// double-click.
-inline bool click(int x, int y, int button = 1, int count = 1)
+// Clicks of one button at a point; several come delayMs apart, by default as
+// quickly as a person's double-click.
+inline bool click(int x, int y, int button = 1, int count = 1, int delayMs = 80)
 {
     return run(QStringLiteral("xdotool"),
                {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
                 QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
-                QStringLiteral("--delay"), QStringLiteral("80"), QString::number(button)});
+                QStringLiteral("--delay"), QString::number(delayMs), QString::number(button)});
 }
 
 // Types into the window that has the keyboard focus.
@@ -148,10 +148,11 @@ public:
         return found.value("visible").toBool() && (opened.isNull() || opened.toBool());
     }
 
-    // A real click (or count clicks in a row) on a showing, enabled item: in
-    // its middle unless told where, as fractions of its width and height.
+    // A real click (or count clicks in a row, delayMs apart) on a showing,
+    // enabled item: in its middle unless told where, as fractions of its width
+    // and height.
     bool click(const QString &window, const QStringList &path, double across = 0.5,
-               double down = 0.5, int count = 1)
+               double down = 0.5, int count = 1, int delayMs = 80)
     {
         // A window the program just showed takes clicks once the X server shows it.
         waitUntil([&] { return this->window(window).value("exposed").toBool(); }, 5000);
@@ -163,7 +164,7 @@ public:
         }
         return DesktopRig::click(found.value("x").toInt() + int(found.value("w").toInt() * across),
                                  found.value("y").toInt() + int(found.value("h").toInt() * down), 1,
-                                 count);
+                                 count, delayMs);
     }
 
 private:

@@ -62,6 +62,14 @@ private:
                && m_road.waitFor(kFileDialog);
     }
 
+    int shownFileDialogs()
+    {
+        const QJsonArray windows = probe().windows();
+        return int(std::count_if(windows.begin(), windows.end(), [](const QJsonValue &window) {
+            return window["name"] == kFileDialog && window["visible"].toBool();
+        }));
+    }
+
     int historyCount()
     {
         return probe()
@@ -195,13 +203,7 @@ private slots:
         QVERIFY(m_road.waitFor(kFileDialog));
         QTRY_VERIFY_WITH_TIMEOUT(probe().window(kFileDialog).value("focused").toBool(),
                                  scaledWait(kWait));
-        const QJsonArray windows = probe().windows();
-        QCOMPARE(std::count_if(windows.begin(), windows.end(),
-                               [](const QJsonValue &window) {
-                                   return window["name"] == kFileDialog
-                                          && window["visible"].toBool();
-                               }),
-                 1);
+        QCOMPARE(shownFileDialogs(), 1);
         QCOMPARE(probe()
                      .property(kFileDialog, {QStringLiteral("lookInLabel")}, QStringLiteral("text"))
                      .toString(),
@@ -294,6 +296,54 @@ private slots:
         QVERIFY(DesktopRig::key(QStringLiteral("Escape")));
         QVERIFY(m_road.waitGone(kPassword));
         QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
+    }
+
+    void slowClicksOnAssinar_data()
+    {
+        QTest::addColumn<int>("apartMs");
+        // Past the double-click time (400 ms): the second click comes as the
+        // dialog opens, or once it shows.
+        QTest::newRow("as the dialog opens") << 600;
+        QTest::newRow("once the dialog shows") << 0;
+    }
+
+    // Two slow clicks on "Assinar", the second after the file dialog opened:
+    // it lands on the main window, which the dialog blocks. One dialog still,
+    // and it keeps the keyboard.
+    void slowClicksOnAssinar()
+    {
+        QFETCH(int, apartMs);
+        QVERIFY(m_road.goTo(QStringLiteral("menuHistorico"), QStringLiteral("HistoricoPage")));
+        const QStringList sign{QStringLiteral("@page"), QStringLiteral("signButton")};
+        const auto shown = [this] {
+            return QJsonDocument(probe().windows()).toJson(QJsonDocument::Compact);
+        };
+        if (apartMs > 0) {
+            QVERIFY(probe().click(kMain, sign, 0.5, 0.5, 2, apartMs));
+        } else {
+            QVERIFY(probe().click(kMain, sign));
+            QVERIFY(m_road.waitFor(kFileDialog));
+            QTRY_VERIFY2_WITH_TIMEOUT(probe().window(kFileDialog).value("focused").toBool(),
+                                      shown().constData(), scaledWait(kWait));
+            QVERIFY(probe().click(kMain, sign));
+        }
+        QVERIFY(m_road.waitFor(kFileDialog));
+        const auto keyboardOnTheDialog = [this] {
+            return shownFileDialogs() == 1 && probe().window(kFileDialog).value("focused").toBool();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(keyboardOnTheDialog(), shown().constData(), scaledWait(kWait));
+        // Long enough for a second dialog, or the keyboard handed back, to come.
+        QVERIFY2(nothingHappensWithin(1500, [&] { return !keyboardOnTheDialog(); }),
+                 shown().constData());
+        QVERIFY(DesktopRig::type(QStringLiteral("lento")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            probe()
+                .property(kFileDialog, {QStringLiteral("fileNameEdit")}, QStringLiteral("text"))
+                .toString(),
+            QStringLiteral("lento"), scaledWait(kWait));
+        QVERIFY(DesktopRig::key(QStringLiteral("Escape")));
+        QVERIFY(m_road.waitGone(kFileDialog));
+        QCOMPARE(shownFileDialogs(), 0);
     }
 
     // "Assinar", a document chosen in the file dialog, one of the two
