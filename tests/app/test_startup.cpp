@@ -360,8 +360,12 @@ private Q_SLOTS:
         const QString before = log.left(log.indexOf(routed));
         const qsizetype listed = before.lastIndexOf(QStringLiteral("SO certs:"));
         QVERIFY2(listed >= 0, qPrintable(log));
+        // The full list, or a later refresh that found the same identities.
         const QString serials = before.mid(listed).section(QLatin1Char('\n'), 0, 0);
-        QCOMPARE(serials.count(QStringLiteral(" 7E")), identities);
+        QVERIFY2(serials.count(QStringLiteral(" 7E")) == identities
+                     || serials.trimmed()
+                            == QStringLiteral("SO certs: the same %1").arg(identities),
+                 qPrintable(serials));
         QVERIFY(before.count(QStringLiteral("Loading certificates from database")) >= 2);
         QDir(QDir::homePath() + QStringLiteral("/.pki")).removeRecursively();
     }
