@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWebSocket>
 
 // How a session answers what the gateway relays: one table of messages and
 // the status each one gets, in the order the session checks them.
@@ -363,8 +364,21 @@ private slots:
         QFETCH(int, frameBytes);
         QFETCH(bool, answered);
         LogCapture logs(false);
+        int sentCode = 0;
         GatewayRig rig;
-        QVERIFY(rig.authorize(rig.link()));
+        SlotSocket *session = rig.authorize(rig.link());
+        QVERIFY(session);
+        // The code of the close frame the session's socket writes, read when it
+        // announces the frame (the first aboutToClose): the gateway may meet a
+        // write error on the reset connection before it reads that frame.
+        QWebSocket *socket =
+            session->findChild<QWebSocket *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(socket);
+        QObject watch;
+        connect(socket, &QWebSocket::aboutToClose, &watch, [&sentCode, socket] {
+            if (sentCode == 0)
+                sentCode = int(socket->closeCode());
+        });
         const QString token = rig.token();
         rig.gateway.clearFrames();
         rig.gateway.setOutgoingFrameBytes(frameBytes);
@@ -374,11 +388,11 @@ private slots:
         if (answered) {
             QCOMPARE(GatewayRig::statusOf(rig.gateway.waitForReply(id, 10000)), 910);
             QVERIFY(rig.gateway.closeCodes().isEmpty());
+            QCOMPARE(sentCode, 0);
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(rig.gateway.closeCodes(),
-                                  QList<int>{QWebSocketProtocol::CloseCodeTooMuchData},
-                                  scaledWait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.gateway.closeCodes().size(), 1, scaledWait(10000));
+        QCOMPARE(sentCode, int(QWebSocketProtocol::CloseCodeTooMuchData));
         QCOMPARE(GatewayRig::statusOf(rig.gateway.waitForReply(id, 500)), -1);
         QVERIFY(!logs.contains("acima do limite"));
     }

@@ -69,7 +69,9 @@ public:
     void sendRaw(const QByteArray &text);
     // Largest frame a message is cut into (Qt's default unless set; 0 resets).
     void setOutgoingFrameBytes(quint64 bytes) { m_outgoingFrameBytes = bytes; }
-    // Close codes of the connections the client has closed, oldest first.
+    // Close codes of the connections that ended, oldest first, as the gateway's
+    // socket reads them: 1000 too when a write error ended the connection
+    // before the client's close frame was read.
     QList<int> closeCodes() const { return m_closeCodes; }
     void sendReply(const QString &requestId, int code, const QString &restriction = QString());
     void drop();
