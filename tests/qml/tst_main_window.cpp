@@ -31,21 +31,6 @@ QObject *child(QObject *root, const char *name)
     return root ? root->findChild<QObject *>(QString::fromLatin1(name)) : nullptr;
 }
 
-// Items a view makes (its rows) are found among child items only.
-QQuickItem *itemNamed(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    const QList<QQuickItem *> items = root->childItems();
-    for (QQuickItem *item : items) {
-        if (item->objectName() == name)
-            return item;
-        if (QQuickItem *found = itemNamed(item, name))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestMainWindow : public QObject
@@ -98,8 +83,7 @@ private:
 private slots:
     void init()
     {
-        m_program = std::make_unique<StartedProgram>(StartedProgram::Dialogs::Recorded);
-        QVERIFY(m_program->showAndWaitUntilBuilt());
+        QVERIFY((m_program = StartedProgram::shownAndBuilt(StartedProgram::Dialogs::Recorded)));
         m_database = &m_program->database();
         m_certificates = m_program->contextObject<CertificadoModel>("certificadoModel");
         m_history = m_program->contextObject<HistoricoModel>("historicoModel");
@@ -110,12 +94,7 @@ private slots:
         WindowWalk::problems().clear();
     }
 
-    void cleanup()
-    {
-        const QStringList problems = StartedProgram::problems();
-        m_program.reset();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    }
+    void cleanup() { StartedProgram::endWithoutProblems(m_program); }
 
     void loadsWithoutProblems()
     {
@@ -409,8 +388,10 @@ private slots:
         TRY_COMPARE(list->property("count").toInt(), 1);
         QQuickItem *signer = nullptr;
         QQuickItem *date = nullptr;
-        TRY_VERIFY((signer = itemNamed(m_window->contentItem(), QStringLiteral("historySigner")))
-                   && (date = itemNamed(m_window->contentItem(), QStringLiteral("historyDate"))));
+        TRY_VERIFY((signer = WindowWalk::itemNamed(m_window->contentItem(),
+                                                   QStringLiteral("historySigner")))
+                   && (date = WindowWalk::itemNamed(m_window->contentItem(),
+                                                    QStringLiteral("historyDate"))));
         TRY_COMPARE(m_window->width(), m_window->minimumWidth());
         const QRectF signerRect = signer->mapRectToScene(
             QRectF(0, 0, qMin(signer->width(), signer->property("contentWidth").toReal()),

@@ -127,16 +127,10 @@ private:
 private slots:
     void init()
     {
-        m_program = std::make_unique<StartedProgram>(StartedProgram::Dialogs::Recorded);
-        QVERIFY(m_program->showAndWaitUntilBuilt());
+        QVERIFY((m_program = StartedProgram::shownAndBuilt(StartedProgram::Dialogs::Recorded)));
     }
 
-    void cleanup()
-    {
-        const QStringList problems = StartedProgram::problems();
-        m_program.reset();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    }
+    void cleanup() { StartedProgram::endWithoutProblems(m_program); }
 
     void lastRowClearOfTheButtons_data()
     {

@@ -121,16 +121,10 @@ private slots:
     void init()
     {
         m_images.clearRequests();
-        m_program = std::make_unique<StartedProgram>();
-        QVERIFY(m_program->showAndWaitUntilBuilt());
+        QVERIFY((m_program = StartedProgram::shownAndBuilt()));
     }
 
-    void cleanup()
-    {
-        const QStringList problems = StartedProgram::problems();
-        m_program.reset();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    }
+    void cleanup() { StartedProgram::endWithoutProblems(m_program); }
 
     void hostileNames_data()
     {

@@ -75,22 +75,6 @@ QByteArray redirectOf(const QUrl &page)
     return reply->rawHeader("Location");
 }
 
-// The first item with that object name among the item's visual descendants.
-QQuickItem *itemNamed(QObject *root, const char *name)
-{
-    auto *item = qobject_cast<QQuickItem *>(root);
-    if (!item)
-        return nullptr;
-    const QList<QQuickItem *> children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (child->objectName() == QLatin1String(name))
-            return child;
-        if (QQuickItem *found = itemNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // Roads a person walks through the current program's own screens and dialogs,
@@ -112,18 +96,9 @@ private:
 private slots:
     void initTestCase() { QVERIFY(KeychainStoreTestSupport::createDatabase()); }
 
-    void init()
-    {
-        m_program = std::make_unique<StartedProgram>();
-        QVERIFY(m_program->showAndWaitUntilBuilt());
-    }
+    void init() { QVERIFY((m_program = StartedProgram::shownAndBuilt())); }
 
-    void cleanup()
-    {
-        const QStringList problems = StartedProgram::problems();
-        m_program.reset();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    }
+    void cleanup() { StartedProgram::endWithoutProblems(m_program); }
 
     // Tray, "Conectar", "Arquivo (.p12 ou .pfx)", "Avançar": the file dialog
     // opens without a native dialog provider and the chosen file is imported.
@@ -295,8 +270,8 @@ private slots:
                             QStringLiteral("FULANO DE TAL"));
         QQuickItem *badge = nullptr;
         QQuickItem *name = nullptr;
-        TRY_VERIFY((badge = itemNamed(m_program->currentItem(), "historyBadgeText")));
-        QVERIFY((name = itemNamed(m_program->currentItem(), "historyName")));
+        TRY_VERIFY((badge = WindowWalk::itemNamed(m_program->currentItem(), "historyBadgeText")));
+        QVERIFY((name = WindowWalk::itemNamed(m_program->currentItem(), "historyName")));
         QCOMPARE(badge->property("text").toString(), QStringLiteral("c"));
         QCOMPARE(name->property("text").toString(), QStringLiteral("contrato-assinado.p7s"));
         verifyNoProblems();
@@ -424,7 +399,8 @@ private slots:
             TRY_COMPARE(m_program->currentPage(), QStringLiteral("TokenizarPage"));
             QCOMPARE(m_program->child("headerTitle")->property("text").toString(),
                      QStringLiteral("Selecione o certificado para tokenizar"));
-            QQuickItem *list = itemNamed(m_program->currentItem(), "otpCertificateList");
+            QQuickItem *list =
+                WindowWalk::itemNamed(m_program->currentItem(), "otpCertificateList");
             QVERIFY(list && list->isVisible());
             QVERIFY(PopupFinder::visibleViews("AskPassword.qml").isEmpty());
             // Leaving the window locks the page, as losing the focus does.

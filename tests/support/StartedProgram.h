@@ -14,6 +14,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <memory>
 
@@ -83,6 +84,25 @@ public:
     bool waitUntilBuilt()
     {
         return waitUntil([this] { return m_built; }, 10000);
+    }
+
+    // The start of a window test: a program started, its window shown and the
+    // whole program built; null when any of that failed.
+    static std::unique_ptr<StartedProgram> shownAndBuilt(Dialogs dialogs = Dialogs::Real)
+    {
+        auto program = std::make_unique<StartedProgram>(dialogs);
+        if (!program->showAndWaitUntilBuilt())
+            return nullptr;
+        return program;
+    }
+
+    // The end of a window test: ends the program and fails the test on any
+    // QML problem recorded until then.
+    static void endWithoutProblems(std::unique_ptr<StartedProgram> &program)
+    {
+        const QStringList recorded = problems();
+        program.reset();
+        QVERIFY2(recorded.isEmpty(), qPrintable(recorded.join(QLatin1Char('\n'))));
     }
 
     QQuickWindow *window() const { return m_window; }

@@ -3,6 +3,7 @@
 #include "PopupFinder.h"
 
 #include <QCoreApplication>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QStringList>
 #include <QTest>
@@ -54,6 +55,23 @@ inline void install()
 inline QObject *child(QObject *root, const QString &name)
 {
     return root ? root->findChild<QObject *>(name) : nullptr;
+}
+
+// The first item with that object name among the item's visual descendants:
+// the rows a view makes are child items only, not QObject children.
+inline QQuickItem *itemNamed(QObject *root, const QString &name)
+{
+    auto *item = qobject_cast<QQuickItem *>(root);
+    if (!item)
+        return nullptr;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
 }
 
 inline QObject *currentPage(QObject *root)

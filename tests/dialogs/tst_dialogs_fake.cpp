@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-class TestFakeUtils : public QObject
+class TestDialogsFake : public QObject
 {
     Q_OBJECT
 
@@ -197,5 +197,5 @@ private slots:
 #endif
 };
 
-QTEST_MAIN(TestFakeUtils)
-#include "test_fake_utils.moc"
+QTEST_MAIN(TestDialogsFake)
+#include "tst_dialogs_fake.moc"

@@ -7,7 +7,7 @@
 #include <QQmlApplicationEngine>
 #include <QtTest>
 
-class TestUtilsInWindow : public QObject
+class TestDialogsInWindow : public QObject
 {
     Q_OBJECT
 
@@ -27,7 +27,7 @@ private slots:
     {
         m_engine = new QQmlApplicationEngine;
         m_engine->load(QUrl::fromLocalFile(QStringLiteral(SIGNER_TEST_SOURCE_DIR)
-                                           + QStringLiteral("/utils/TestWindow.qml")));
+                                           + QStringLiteral("/dialogs/TestWindow.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_utils = new Utils;
         m_utils->setEngine(m_engine);
@@ -332,5 +332,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUtilsInWindow)
-#include "test_utils_in_window.moc"
+QTEST_MAIN(TestDialogsInWindow)
+#include "tst_dialogs_in_window.moc"
