@@ -4,7 +4,7 @@
 set -euo pipefail
 
 BUILD_PACKAGES=(
-  build-essential cmake pkg-config ccache
+  build-essential dpkg-dev cmake pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-declarative-private-dev
   qt6-websockets-dev qt6-httpserver-dev qt6-webengine-dev qt6-webchannel-dev

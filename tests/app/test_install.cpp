@@ -4,18 +4,58 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 // Installs the build into a temporary prefix, as a package would, and starts
-// the installed programs from another folder, each in a fresh HOME.
+// the installed programs from another folder, each in a fresh HOME. Built
+// with FROM_PACKAGE, the same checks run on the Debian package `cpack -G DEB`
+// makes, unpacked into a temporary root, together with its control fields
+// and its list of files.
 class TestInstall : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_prefix;
+#ifdef FROM_PACKAGE
+    QTemporaryDir m_work;
+    QString m_package;
+    QString m_listing;
+    // Where the files run from once the package is installed.
+    static QString namedPrefix()
+    {
+        return QStringLiteral("/usr");
+    }
+    QString installed(const QString &path) const
+    {
+        return m_prefix.filePath(QStringLiteral("usr/") + path);
+    }
+#else
+    QString namedPrefix() const
+    {
+        return m_prefix.path();
+    }
+    QString installed(const QString &path) const
+    {
+        return m_prefix.filePath(path);
+    }
+#endif
 
-    QString installed(const QString &path) const { return m_prefix.filePath(path); }
+    // Runs a tool to its end; its output (both channels), or a null string
+    // with the output written out when it failed.
+    static QString run(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        const bool done = process.waitForFinished(300000);
+        const QString output = QString::fromUtf8(process.readAll());
+        if (done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            return output.isNull() ? QStringLiteral("") : output;
+        qWarning().noquote() << program << arguments.join(QLatin1Char(' ')) << "failed:" << output;
+        return QString();
+    }
 
     static QString logText(const QString &home)
     {
@@ -39,13 +79,28 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_prefix.isValid());
-        QProcess install;
-        install.setProcessChannelMode(QProcess::ForwardedChannels);
-        install.start(QStringLiteral("cmake"),
-                      {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
-                       QStringLiteral("--prefix"), m_prefix.path()});
-        QVERIFY(install.waitForFinished(300000));
-        QCOMPARE(install.exitCode(), 0);
+#ifdef FROM_PACKAGE
+        QVERIFY(m_work.isValid());
+        QVERIFY(!run(QStringLiteral("cpack"),
+                     {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                      QStringLiteral(BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
+                      m_work.path()})
+                     .isNull());
+        const QStringList packages =
+            QDir(m_work.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
+        QCOMPARE(packages.size(), 1);
+        m_package = m_work.filePath(packages.first());
+        m_listing = run(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), m_package});
+        QVERIFY(!m_listing.isEmpty());
+        QVERIFY(!run(QStringLiteral("dpkg-deb"),
+                     {QStringLiteral("--extract"), m_package, m_prefix.path()})
+                     .isNull());
+#else
+        QVERIFY(
+            !run(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
+                                           QStringLiteral("--prefix"), m_prefix.path()})
+                 .isNull());
+#endif
     }
 
     void filesAreLaidOut_data()
@@ -66,7 +121,39 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QVERIFY2(QFileInfo(installed(path)).isFile(), qPrintable(installed(path)));
+#ifdef FROM_PACKAGE
+        QVERIFY2(m_listing.contains(QStringLiteral(" ./usr/%1\n").arg(path)),
+                 qPrintable(m_listing));
+#endif
     }
+
+#ifdef FROM_PACKAGE
+    // The libraries the programs link, as dpkg-shlibdeps names their packages,
+    // and the run-time packages no library names.
+    void packageDeclaresItsDependencies_data()
+    {
+        QTest::addColumn<QString>("package");
+        for (const char *package :
+             {"libqt6core6", "libqt6gui6", "libqt6qml6", "libqt6quick6", "libqt6network6",
+              "libqt6websockets6", "libqt6sql6", "libqt6widgets6", "libssl3", "libnss3",
+              "libpcsclite1", "libp11-3", "libqt6keychain1", "qml6-module-qtquick-controls",
+              "qml6-module-qtwebengine", "pcscd", "gnome-keyring"})
+            QTest::newRow(package) << QString::fromLatin1(package);
+    }
+
+    void packageDeclaresItsDependencies()
+    {
+        QFETCH(QString, package);
+        const QString depends =
+            run(QStringLiteral("dpkg-deb"),
+                {QStringLiteral("--field"), m_package, QStringLiteral("Depends")});
+        QStringList names;
+        static const QRegularExpression separator(QStringLiteral("[,|]"));
+        for (const QString &entry : depends.split(separator))
+            names << entry.section(QLatin1Char('('), 0, 0).trimmed();
+        QVERIFY2(names.contains(package), qPrintable(depends));
+    }
+#endif
 
     // The entry runs the installed launcher by its absolute path and takes
     // the links.
@@ -74,9 +161,9 @@ private Q_SLOTS:
     {
         const QString entry =
             fileText(installed(QStringLiteral("share/applications/valmorinde.desktop")));
-        QVERIFY2(entry.contains(QStringLiteral("\nExec=\"%1\" %u\n")
-                                    .arg(installed(QStringLiteral("bin/Valmorinde")))),
-                 qPrintable(entry));
+        QVERIFY2(
+            entry.contains(QStringLiteral("\nExec=\"%1/bin/Valmorinde\" %u\n").arg(namedPrefix())),
+            qPrintable(entry));
         QVERIFY(entry.contains(QStringLiteral("\nMimeType=x-scheme-handler/ozm;\n")));
         QVERIFY(entry.contains(QStringLiteral("\nIcon=valmorinde\n")));
         QVERIFY(!fileText(installed(QStringLiteral("share/applications/signer-ozm.desktop")))
