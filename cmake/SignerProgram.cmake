@@ -60,14 +60,19 @@ endfunction()
 
 #   signer_launcher(<target> OUTPUT_DIRECTORY <dir>)
 # Valmorinde's launcher, named Valmorinde, built into <dir> beside the
-# program it runs. Qt-free and linked dynamically: it runs before Qt is
-# loaded, and the system's C library updates reach it.
+# program it runs. Qt-free and linked dynamically against the C library
+# alone: it runs before Qt is loaded, and the system's C library updates
+# reach it. The C++ runtime it uses (a few strings) is linked in, so a start
+# maps one library instead of four (a launch into a program that ends at
+# once, perf stat, 100 runs: 14.5-15.3 ms with the C++ runtime shared, 10.8-11.1
+# ms with it linked in, against 6.4 ms for the program alone).
 function(signer_launcher target)
   cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "" ${ARGN})
   add_executable(${target} ${PROJECT_SOURCE_DIR}/src/app/launcher_valmorinde.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/LinuxCoreDumps.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${SIGNER_WARNINGS})
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc "LINKER:--as-needed")
   set_target_properties(${target} PROPERTIES OUTPUT_NAME Valmorinde
     RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
 endfunction()
