@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import "dialogs"
 
 // Valmorinde's certificates page: tokens and connected certificates show

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import "dialogs"
 
 // The certificate choice of a connection as a pop-up of the main window.

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import "dialogs"
 
 Popup {
@@ -35,7 +36,7 @@ Popup {
     padding: 0
     background: DialogBackground {}
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300 } }
-    Overlay.modal: Rectangle {
+    T.Overlay.modal: Rectangle {
         color: "black"
         opacity: 0
         NumberAnimation on opacity { from: 0; to: 0.5; duration: 300 }

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // Valmorinde's settings: the shared rows, updates and the program's
 // information, then on request the advanced ones (server, biometrics,
@@ -136,7 +137,7 @@ ConfiguracoesBase {
     ProxyHostDialog {
         id: proxyHostDialog
         objectName: "proxyHostDialog"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         onProxyChosen: {
             configModel.proxyHost = _host
             configModel.proxyPort = _port
@@ -147,7 +148,7 @@ ConfiguracoesBase {
     ProxyUsernameDialog {
         id: proxyUsernameDialog
         objectName: "proxyUsernameDialog"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         onCredentialsChosen: {
             configModel.setProxyUsernameAndPassword(_username, _password)
             console.log("proxy username: " + _username)
@@ -157,12 +158,12 @@ ConfiguracoesBase {
         id: infoDialog
         objectName: "infoDialog"
         onLicensesRequested: configuracoesView.StackView.view.push("Licencas.qml")
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
     }
     OtpDialog {
         id: otpDialog
         objectName: "otpDialog"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         onAccepted: configModel.setOtpEnable("true")
         onRejected: configModel.setOtpEnable("false")
     }

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import "dialogs"
 
 // The settings page each program shows in its own form: how long passwords
@@ -156,7 +157,7 @@ ScrollView {
     }
 
     component Confirmation: WarningDialog {
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         x: (parent.width - width) / 2
         y: (parent.height - height) / 2
         buttonAcceptText: "Sim"
@@ -213,7 +214,7 @@ ScrollView {
     HostDialog {
         id: hostDialog
         objectName: "hostDialog"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         onHostChosen: {
             if (_host === "") {
                 console.log("host is empty")
@@ -226,7 +227,7 @@ ScrollView {
     UpdateConfigDialog {
         id: updateConfigDialog
         objectName: "updateConfigDialog"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
     }
 
     Connections {

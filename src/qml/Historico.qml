@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import "dialogs"
 
 // The signature history, the page the window opens on. Its file dialog and

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import "../licenses/texts.js" as Licences
 
 // The licences of the software the program is built with and ships, as

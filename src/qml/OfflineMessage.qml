@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // Shown over a web page that could not be loaded, in place of the engine's
 // own error page.

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import "dialogs"
 
 // The frame shared by the settings dialogs: title, line, message and two buttons.

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // One settings row: a caption with a subtitle on the left, a control on the right.
 Item {

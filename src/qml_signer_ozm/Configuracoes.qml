@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // signer-ozm's settings: password keeping, history size, server, updates and,
 // where the system offers it, biometrics in place of the master key.

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import "dialogs"
 
 // The main window of signer-ozm: no tray, so closing the window ends the program.
@@ -53,7 +54,7 @@ ApplicationWindow {
     MenuLateral {
         id: drawer
         objectName: "sideMenu"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         z: -1
         stack: stackView
     }

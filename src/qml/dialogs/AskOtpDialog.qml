@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // Credentials of the password grant with a cloud provider: the holder's CPF or
 // CNPJ (punctuation allowed) and the provider's one-time code. The screen that

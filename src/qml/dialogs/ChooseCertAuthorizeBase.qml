@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // The choice of the certificate that authorises a connection: a title, a
 // line of text, the certificates' names, "Cancelar" and "Avançar". The

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // One entry of a choice list whose texts come from outside (certificate
 // names): shown as plain text, never as markup.

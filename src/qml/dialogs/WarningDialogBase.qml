@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // A message pop-up: a title, the message as plain text and a row of buttons,
 // the second the default. The warning and the wrong-password dialogs are its

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // A password refused: "Tentar novamente" (the default), "Cancelar" and, below
 // them, "Esqueceu a senha?", which answers as confirm.

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // signer-ozm's choice of where the certificate to import is kept.
 Popup {

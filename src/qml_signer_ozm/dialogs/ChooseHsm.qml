@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // signer-ozm's choice of cloud provider; the one-time code is asked next.
 Popup {
