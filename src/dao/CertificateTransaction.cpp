@@ -159,8 +159,9 @@ bool CertificateTransaction::existsCertificate(const QString &serial)
     QList<CertificateDAO> all;
     if (hasConnectionCertificate())
         all.append(connectionCertificate);
-    all.append(KeychainCertificateSource::certificates());
-    all.append(SmartCardCertificateSource::certificates());
+    const QList<CertificateDAO> cards = SmartCardCertificateSource::certificates();
+    all.append(KeychainCertificateSource::certificatesBeside(cards));
+    all.append(cards);
     for (const CertificateDAO &cert : all) {
         if (cert.serial == serial)
             return true;
