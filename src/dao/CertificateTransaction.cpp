@@ -159,9 +159,8 @@ bool CertificateTransaction::existsCertificate(const QString &serial)
     QList<CertificateDAO> all;
     if (hasConnectionCertificate())
         all.append(connectionCertificate);
-    const QList<CertificateDAO> cards = SmartCardCertificateSource::certificates();
-    all.append(KeychainCertificateSource::certificatesBeside(cards));
-    all.append(cards);
+    all.append(KeychainCertificateSource::certificates());
+    all.append(SmartCardCertificateSource::certificates());
     for (const CertificateDAO &cert : all) {
         if (cert.serial == serial)
             return true;

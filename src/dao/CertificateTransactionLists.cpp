@@ -90,10 +90,9 @@ Sources read(const QString &condition, const QVariantList &values, const Accept 
     if (!connected.certificate.isEmpty() && (!accept || accept(connected)))
         sources.table.append(connected);
     logListWhenChanged("Database certs:", serials(sources.table));
-    // One scan of the cards serves both their list and the keychain's.
-    sources.cards = SmartCardCertificateSource::certificates();
-    sources.keychain = KeychainCertificateSource::certificatesBeside(sources.cards);
+    sources.keychain = KeychainCertificateSource::certificates();
     logKeychain(sources.keychain);
+    sources.cards = SmartCardCertificateSource::certificates();
 #else
     Q_UNUSED(accept)
     logListWhenChanged("Database certs:", serials(sources.table));

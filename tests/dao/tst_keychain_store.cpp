@@ -14,7 +14,6 @@
 #include "platform/NssIdentityStore.h"
 
 #include <QCryptographicHash>
-#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -106,13 +105,8 @@ CertSpec certSpec(const QString &commonName, const QByteArray &serial)
 class CardCertificates : public SmartCardCertificateSource
 {
 public:
-    QList<CertificateDAO> getCertListSC() override
-    {
-        ++scans;
-        return certificates;
-    }
+    QList<CertificateDAO> getCertListSC() override { return certificates; }
     QList<CertificateDAO> certificates;
-    int scans = 0;
 };
 
 QStringList serialsOf(const QList<CertificateDAO> &certs)
@@ -147,7 +141,6 @@ private slots:
     void recordFieldsFromCertificate();
     void reachesTheCertificateLists();
     void cardCertificateListedOnce();
-    void refreshScansCardsOnce();
     void findBySerial_data();
     void findBySerial();
     void signatureEqualsOpenSsl();
@@ -328,30 +321,6 @@ void KeychainStoreTest::cardCertificateListedOnce()
     for (const CertificateDAO &cert : listed) {
         if (cert.serial == QStringLiteral("0A1B2C3D4E"))
             QCOMPARE(cert.type, QStringLiteral("A3"));
-    }
-}
-
-// A refresh reads the cards once, for their own rows and for the keychain's,
-// and still follows a card put in or taken out.
-void KeychainStoreTest::refreshScansCardsOnce()
-{
-    const QString serial = QStringLiteral("0A1B2C3D4E");
-    CertificateDAO onCard = m_dao->findCertificateBySerial(serial);
-    onCard.type = QStringLiteral("A3");
-    KeychainCertificateSource::install(m_dao.get());
-    const auto uninstall = qScopeGuard([] { KeychainCertificateSource::install(nullptr); });
-    for (const bool inserted : {false, true, true, false, false}) {
-        m_cards.certificates = inserted ? QList<CertificateDAO>{onCard} : QList<CertificateDAO>();
-        const int scans = m_cards.scans;
-        QStringList types;
-        for (const CertificateDAO &cert : CertificateTransaction::getCertList()) {
-            if (cert.serial == serial)
-                types.append(cert.type);
-        }
-        QCOMPARE(m_cards.scans - scans, 1);
-        QCOMPARE(types, QStringList{inserted ? QStringLiteral("A3") : QStringLiteral("A1")});
-        QVERIFY(!CertificateTransaction::existsCertificate(QStringLiteral("ABCDEF")));
-        QCOMPARE(m_cards.scans - scans, 2);
     }
 }
 

@@ -12,18 +12,6 @@ QList<CertificateDAO> KeychainCertificateSource::certificates()
     return s_installed ? s_installed->findSOCertificates() : QList<CertificateDAO>();
 }
 
-QList<CertificateDAO>
-KeychainCertificateSource::certificatesBeside(const QList<CertificateDAO> &cards)
-{
-    return s_installed ? s_installed->findSOCertificatesBeside(cards) : QList<CertificateDAO>();
-}
-
-QList<CertificateDAO>
-KeychainCertificateSource::findSOCertificatesBeside(const QList<CertificateDAO> &)
-{
-    return findSOCertificates();
-}
-
 void KeychainCertificateSource::whenCurrent(QObject *, std::function<void()> done)
 {
     done();

@@ -15,9 +15,6 @@ class KeychainCertificateSource
 public:
     virtual ~KeychainCertificateSource() = default;
     virtual QList<CertificateDAO> findSOCertificates() = 0;
-    // The same answer with the cards' certificates already read for it, so
-    // a refresh scans the cards once. By default the cards are not needed.
-    virtual QList<CertificateDAO> findSOCertificatesBeside(const QList<CertificateDAO> &cards);
     // Calls done once findSOCertificates() answers without a slow listing;
     // a source that lists off the window's thread calls it later, on the
     // window's thread, unless the context is gone by then. By default at once.
@@ -26,7 +23,6 @@ public:
     // The installed store is not owned; pass nullptr to remove it.
     static void install(KeychainCertificateSource *source);
     static QList<CertificateDAO> certificates();
-    static QList<CertificateDAO> certificatesBeside(const QList<CertificateDAO> &cards);
     // whenCurrent() of the installed source; at once when there is none.
     static void whenListed(QObject *context, std::function<void()> done);
 

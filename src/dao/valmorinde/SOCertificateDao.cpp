@@ -36,11 +36,11 @@ bool isIcpBrasil(X509 *cert)
     return SOCertificateDao::getOrganizationName(cert).contains(kIcpBrasil);
 }
 
-QStringList validCardSerials(const QList<CertificateDAO> &cards)
+QStringList validCardSerials()
 {
     QStringList serials;
     const QDateTime now = Clock::currentDateTimeUtc();
-    for (const CertificateDAO &cert : cards) {
+    for (const CertificateDAO &cert : SmartCardCertificateSource::certificates()) {
         if (now < cert.validity)
             serials.append(cert.serial);
     }
@@ -178,31 +178,19 @@ const SOCertificateDao::Parsed &SOCertificateDao::parsedOf(const QByteArray &der
     return *known;
 }
 
-QList<CertificateDAO> SOCertificateDao::findSOCertificates()
-{
-    return answerBeside(SmartCardCertificateSource::certificates);
-}
-
-QList<CertificateDAO> SOCertificateDao::findSOCertificatesBeside(const QList<CertificateDAO> &cards)
-{
-    return answerBeside([&cards] { return cards; });
-}
-
 // While the store answers with its last listing, the cards hold the same
 // certificates and no record reached its expiry, the last answer stands: the
 // page's 3-second refresh then does not walk every identity again. A clock
 // set back also asks again. bench/idle_certificates at 2000 identities: 0.93 %
-// of a core on the certificates page, 1.23 % before (under load). The cards
-// are asked for only when something is listed.
-QList<CertificateDAO>
-SOCertificateDao::answerBeside(const std::function<QList<CertificateDAO>()> &cards)
+// of a core on the certificates page, 1.23 % before (under load).
+QList<CertificateDAO> SOCertificateDao::findSOCertificates()
 {
     const QList<QByteArray> identities = m_store->identities();
     std::optional<QStringList> cardSerials;
     const qint64 nowMs = Clock::currentDateTime().toMSecsSinceEpoch();
     if (identities.isSharedWith(m_answer.identities) && m_answer.since <= nowMs
         && nowMs < m_answer.until) {
-        cardSerials = m_answer.anyListed ? validCardSerials(cards()) : QStringList();
+        cardSerials = m_answer.anyListed ? validCardSerials() : QStringList();
         if (*cardSerials == m_answer.cardSerials)
             return m_answer.records;
     }
@@ -218,7 +206,7 @@ SOCertificateDao::answerBeside(const std::function<QList<CertificateDAO>()> &car
     bool asListed = true;
     for (const CertificateDAO &record : std::as_const(m_listing.records)) {
         if (!cardSerials)
-            cardSerials = validCardSerials(cards());
+            cardSerials = validCardSerials();
         answer.anyListed = true;
         const qint64 validity = record.validity.toMSecsSinceEpoch();
         if (cardSerials->contains(record.serial) || nowMs >= validity)

@@ -38,7 +38,6 @@ public:
     SOCertificateDao &operator=(const SOCertificateDao &) = delete;
 
     QList<CertificateDAO> findSOCertificates() override;
-    QList<CertificateDAO> findSOCertificatesBeside(const QList<CertificateDAO> &cards) override;
     // Lists the store and parses the identities not met before on a thread
     // of its own, then calls done; at once when nothing changed.
     void whenCurrent(QObject *context, std::function<void()> done) override;
@@ -83,8 +82,6 @@ private:
     const Parsed &parsedOf(const QByteArray &der);
     // DER of the first identity that the search by serial accepts; empty if none.
     QByteArray certificateBySerial(const QString &serial);
-    // The answer, its cards' certificates read through `cards` when needed.
-    QList<CertificateDAO> answerBeside(const std::function<QList<CertificateDAO>()> &cards);
     void listOffThread();
     void listed(const Listing &listing);
 
