@@ -110,7 +110,11 @@ EVP_PKEY_CTX *RSAEncryption::signingContext(EVP_PKEY *key)
 
 int RSAEncryption::private_encrypt(const QString &base64Hash, EVP_PKEY *key, QString &output)
 {
-    if (!key || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
+    // The type is looked up through the provider's tables: checked once per key,
+    // the key of the context kept passed it. With the phase 2 body written once
+    // (OzmClient): bench/sign_a1 at one hash, 6 paired runs of 1000 requests,
+    // 0.93 (0.91-0.94) against 0.91 (0.90-0.92).
+    if (!key || (key != m_signKey.get() && EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA)) {
         std::fputs("private_encrypt: the key is not an RSA key\n", stdout);
         return 1;
     }

@@ -144,7 +144,12 @@ QString LogRedaction::body(const QByteArray &body)
         return QStringLiteral("<%1 bytes, não JSON>").arg(body.size());
     if (document.isArray())
         return cut(oneLineJson(QJsonDocument(redacted(document.array()).toArray())), bodyLimit);
-    return cut(oneLineJson(QJsonDocument(redactedObject(document.object()))), bodyLimit);
+    return object(document.object());
+}
+
+QString LogRedaction::object(const QJsonObject &object)
+{
+    return cut(oneLineJson(QJsonDocument(redactedObject(object))), bodyLimit);
 }
 
 QString LogRedaction::url(const QUrl &url)

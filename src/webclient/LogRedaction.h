@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QUrl>
 
@@ -14,6 +15,9 @@ public:
     // A reply or request body: credential fields masked, link queries cut;
     // a body that is not JSON is described by its size only.
     static QString body(const QByteArray &body);
+    // The same for an object already parsed: the line body() gives for its
+    // compact JSON, without writing and parsing it again.
+    static QString object(const QJsonObject &object);
     // A URL without its query and fragment.
     static QString url(const QUrl &url);
     // Text from the other side (ids, names, details) as one log-safe line:

@@ -74,7 +74,8 @@ public:
     }
 #endif
     QNetworkRequest buildPhase2Request(QString path, QString code);
-    QJsonObject buildPhase2Body(QList<signature> signatures);
+    // The phase 2 body as sent (indented JSON), logged as it goes.
+    QByteArray buildPhase2Body(const QList<signature> &signatures);
     QNetworkRequest buildSignRequest(QString path, QString code, QString accessToken);
 
     // Document preparation.
@@ -224,7 +225,7 @@ private:
     void detach();
     QUrl endpoint(const QString &root, const QString &path) const;
     void failLater(int httpCode, const status &record);
-    bool missingSignature(const ServerReply &reply, const signatureResponse &response);
+    bool missingSignature(const ServerReply &reply, const QByteArray &decoded);
 
     QString m_host;
     bool m_driverSign = true;

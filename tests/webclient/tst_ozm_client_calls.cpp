@@ -68,6 +68,8 @@ private slots:
 
     void syncReplyDownloadsWithoutPolicy();
     void syncReplyWithPolicyDoesNotDownload();
+    void syncPhase2LogsWhatItSendsAndTheStatusMasked_data();
+    void syncPhase2LogsWhatItSendsAndTheStatusMasked();
     void cloudSyncWithoutDriverSignDoesNotDownload();
     void failedDownloadComesAfterSignFinished();
 
@@ -490,6 +492,55 @@ void TestOzmClientCalls::syncReplyWithPolicyDoesNotDownload()
     QVERIFY(waitForAny({&signedSpy}));
     QVERIFY(nothingHappensWithin(50, [this] { return m_serverRig->http().requestCount() > 1; }));
     QCOMPARE(m_serverRig->http().requestCount(), 1);
+}
+
+void TestOzmClientCalls::syncPhase2LogsWhatItSendsAndTheStatusMasked_data()
+{
+    QTest::addColumn<QJsonObject>("status");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("success") << QJsonObject{{"code", 0}, {"name", "SUCCESS"}, {"detail", ""}}
+                             << R"({"code":"<oculto>","detail":"","name":"SUCCESS"})";
+    QTest::newRow("credential fields and a link")
+        << QJsonObject{{"name", "OK"},
+                       {"access_token", "s3cr3t"},
+                       {"detail", "https://x.example/a?token=s3cr3t"},
+                       {"extra", QJsonObject{{"Password", "s3cr3t"}, {"n", 1.5}}}}
+        << R"({"access_token":"<oculto>","detail":"https://x.example/a?<...>",)"
+           R"("extra":{"Password":"<oculto>","n":1.5},"name":"OK"})";
+    QTest::newRow("controls") << QJsonObject{{"name", QString::fromUtf8("A\x1b[2J\r\xc2\x85"
+                                                                        "B\\")}}
+                              << R"({"name":"A\u001b[2J\r\u0085B\\"})";
+    QTest::newRow("too long") << QJsonObject{{"detail", QString(5000, QLatin1Char('d'))}}
+                              << R"({"detail":")" + QString(4096 - 11, QLatin1Char('d'))
+                                     + QString::fromUtf8("\xe2\x80\xa6(+917)");
+}
+
+// The log shows the phase 2 body as sent and the answer's status with its
+// credentials masked, escaped on one line.
+void TestOzmClientCalls::syncPhase2LogsWhatItSendsAndTheStatusMasked()
+{
+    QFETCH(QJsonObject, status);
+    QFETCH(QString, logged);
+    const QByteArray cms = "cms " + OzmClient::signaturePolicyLocation + " end";
+    const QJsonObject body{
+        {"status", status},
+        {"signatures",
+         QJsonArray{QJsonObject{{"transaction", 41},
+                                {"raw_signature", QString::fromLatin1(cms.toBase64())},
+                                {"status", QJsonObject{{"name", "SIGNATURE_VALID"}}}}}}};
+    m_serverRig->http().script("POST", "/ozm/signer/syncphase2", HttpFakeReply::json(200, body));
+    QSignalSpy signedSpy(m_serverRig->client.get(),
+                         qOverload<SignatureResponse>(&OzmClient::signFinished));
+    QSignalSpy errors(m_serverRig->client.get(), &OzmClient::error);
+    LogCapture log;
+    m_serverRig->client->syncPhase2("c", {{"t\"1", "c2lnMQ=="}, {"t2", "c2lnMg=="}});
+    QVERIFY(waitForAny({&signedSpy, &errors}));
+    const QStringList messages = log.messages();
+    const QByteArray sent = m_serverRig->http().lastRequest().body;
+    QVERIFY2(messages.contains("Phase2 body: " + QString::fromUtf8(sent)),
+             qPrintable(messages.join('\n')));
+    QVERIFY2(messages.contains("Signature Response Status: " + logged),
+             qPrintable(messages.join('\n')));
 }
 
 void TestOzmClientCalls::cloudSyncWithoutDriverSignDoesNotDownload()
