@@ -62,6 +62,14 @@ private:
                && m_road.waitFor(kFileDialog);
     }
 
+    // The text of one of the open file dialog's fields or labels.
+    QString fileDialogText(const char *objectName)
+    {
+        return probe()
+            .property(kFileDialog, {QString::fromLatin1(objectName)}, QStringLiteral("text"))
+            .toString();
+    }
+
     int shownFileDialogs()
     {
         const QJsonArray windows = probe().windows();
@@ -204,21 +212,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(probe().window(kFileDialog).value("focused").toBool(),
                                  scaledWait(kWait));
         QCOMPARE(shownFileDialogs(), 1);
-        QCOMPARE(probe()
-                     .property(kFileDialog, {QStringLiteral("lookInLabel")}, QStringLiteral("text"))
-                     .toString(),
-                 QStringLiteral("Procurar em:"));
-        QCOMPARE(
-            probe()
-                .property(kFileDialog, {QStringLiteral("fileTypeLabel")}, QStringLiteral("text"))
-                .toString(),
-            QStringLiteral("Arquivos do tipo:"));
+        QCOMPARE(fileDialogText("lookInLabel"), QStringLiteral("Procurar em:"));
+        QCOMPARE(fileDialogText("fileTypeLabel"), QStringLiteral("Arquivos do tipo:"));
         QVERIFY(DesktopRig::type(QStringLiteral("nada")));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            probe()
-                .property(kFileDialog, {QStringLiteral("fileNameEdit")}, QStringLiteral("text"))
-                .toString(),
-            QStringLiteral("nada"), scaledWait(kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(fileDialogText("fileNameEdit"), QStringLiteral("nada"),
+                                  scaledWait(kWait));
         QVERIFY(m_road.shot(QStringLiteral("07-assinar-em-portugues")));
         QVERIFY(DesktopRig::key(QStringLiteral("Escape")));
         QVERIFY(m_road.waitGone(kFileDialog));
@@ -336,11 +334,8 @@ private slots:
         QVERIFY2(nothingHappensWithin(1500, [&] { return !keyboardOnTheDialog(); }),
                  shown().constData());
         QVERIFY(DesktopRig::type(QStringLiteral("lento")));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            probe()
-                .property(kFileDialog, {QStringLiteral("fileNameEdit")}, QStringLiteral("text"))
-                .toString(),
-            QStringLiteral("lento"), scaledWait(kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(fileDialogText("fileNameEdit"), QStringLiteral("lento"),
+                                  scaledWait(kWait));
         QVERIFY(DesktopRig::key(QStringLiteral("Escape")));
         QVERIFY(m_road.waitGone(kFileDialog));
         QCOMPARE(shownFileDialogs(), 0);
